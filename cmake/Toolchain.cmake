@@ -1,0 +1,27 @@
+# Compiler flags shared by every target, and the fast-build helpers when present.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM AND NOT VARNEL_FUZZ)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# CPU pixel arithmetic must give the same bits as the GPU path: no fused multiply-add.
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+
+if(VARNEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Release)
+endif()
+# The test build: optimised enough to run the pixel tests quickly, with full debug info.
+set(CMAKE_CXX_FLAGS_TEST "-O1 -g" CACHE STRING "")
+set(CMAKE_C_FLAGS_TEST "-O1 -g" CACHE STRING "")
