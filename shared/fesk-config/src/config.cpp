@@ -307,8 +307,11 @@ Json efectiva_hasta(std::optional<ConfigLayer> hasta) {
   }
   if (hasta == ConfigLayer::Context) return merged;
 
-  if (auto context = load_layer_value(ConfigLayer::Context)) merge_json(merged, std::move(*context));
-  if (context_secrets) merge_json(merged, std::move(*context_secrets));
+  // The context layer's secrets belong to its file: they apply only with it.
+  if (auto context = load_layer_value(ConfigLayer::Context)) {
+    merge_json(merged, std::move(*context));
+    if (context_secrets) merge_json(merged, std::move(*context_secrets));
+  }
   return merged;
 }
 
