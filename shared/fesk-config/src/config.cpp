@@ -78,7 +78,9 @@ std::expected<std::optional<std::string>, ConfigError> read_file(const std::file
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::unexpected(errno_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR, path));
+    return std::unexpected(ConfigError::io(std::make_error_code(std::errc::invalid_argument),
+                                           path.string() + ": not a regular file"));
   }
   std::string bytes;
   char buffer[16384];
@@ -310,7 +312,7 @@ Json efectiva_hasta(std::optional<ConfigLayer> hasta) {
   // The context layer's secrets belong to its file: they apply only with it.
   if (auto context = load_layer_value(ConfigLayer::Context)) {
     merge_json(merged, std::move(*context));
-    if (context_secrets) merge_json(merged, std::move(*context_secrets));
+    if (context_secrets && context_secrets->is_object()) merge_json(merged, std::move(*context_secrets));
   }
   return merged;
 }

@@ -260,10 +260,11 @@ std::expected<ConfigWatcher, ConfigError> ConfigWatcher::spawn(ReloadCallback ca
                                            "no se pudo iniciar el hilo de recarga"));
   try {
     watcher.debounce_thread.emplace([receiver = std::move(receiver), callback = std::move(callback)]() mutable {
-      // "fesk-config-debounce" cut to the 15 bytes Linux keeps of a thread's name.
-      pthread_setname_np(pthread_self(), "fesk-config-deb");
       debounce_loop(std::move(receiver), std::move(callback));
     });
+    // Named from here, so the name is in place when spawn returns:
+    // "fesk-config-debounce" cut to the 15 bytes Linux keeps of a thread's name.
+    pthread_setname_np(watcher.debounce_thread->native_handle(), "fesk-config-deb");
   } catch (const std::system_error& error) {
     return std::unexpected(
         ConfigError::io(error.code(), std::string("no se pudo iniciar el hilo de recarga: ") + error.what()));

@@ -71,10 +71,12 @@ TEST(ConfigLoad, NothingThereGivesTheDefaultRecordSilently) {
 
 TEST(ConfigLoad, LayersMergeInOrder) {
   ConfigHome home;
-  home.write("config.json", R"({"lang": "qu-PE", "modules": {"a": false},
-                               "ai": {"llm": {"model": "m"}, "ias": [{"nombre": "U1"}, {"nombre": "U2"}]}})");
+  home.write("config.json", R"({"lang": "qu-PE", "modules": {"a": false}, "agente": {"perfil": "dev"},
+                               "ai": {"llm": {"model": "m"}, "ias": [{"nombre": "U1"}, {"nombre": "U2"}],
+                                      "por_rol": {"r1": "U1", "r2": "U2"}}})");
   home.write("credenciales.json", R"({"ai": {"llm": {"api_key": "k"}}})");
-  home.write("context.json", R"({"lang": "en-US", "modules": {"b": false}, "ai": {"ias": [{"nombre": "C"}]}})");
+  home.write("context.json", R"({"lang": "en-US", "modules": {"b": false}, "agente": {"root": true},
+                                "ai": {"ias": [{"nombre": "C"}], "por_rol": {"r2": "C", "r3": "C"}}})");
   Capture capture;
   FeskConfig config = FeskConfig::load();
   EXPECT_EQ(config.lang, "en-US");
@@ -85,6 +87,9 @@ TEST(ConfigLoad, LayersMergeInOrder) {
   EXPECT_EQ(config.modules, modules);
   ASSERT_EQ(config.ai.ias.size(), 1u) << "an array of a higher layer replaces the lower one whole";
   EXPECT_EQ(config.ai.ias[0].nombre, "C");
+  EXPECT_EQ(config.ai.por_rol, (std::map<std::string, std::string>{{"r1", "U1"}, {"r2", "C"}, {"r3", "C"}}));
+  EXPECT_EQ(config.agente.perfil, "dev");
+  EXPECT_EQ(config.agente.root, std::optional<bool>(true));
   EXPECT_EQ(*efectiva_hasta(ConfigLayer::Context).find("lang"), Json("qu-PE"));
   EXPECT_TRUE(capture.events().empty());
 }
