@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,11 @@ const std::filesystem::path& config_file() {
     if (!mkdtemp(root.data())) abort();
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     std::filesystem::create_directories(std::filesystem::path(root) / "fesk");
+    static const std::filesystem::path home = root;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(home, ignored);
+    });
     return std::filesystem::path(root) / "fesk" / "config.json";
   }();
   return file;

@@ -218,14 +218,16 @@ std::expected<void, ConfigError> update_credentials(const std::filesystem::path&
 
 namespace detail {
 
-// Creates the folder and its missing ancestors, each readable by the owner only.
 std::expected<void, ConfigError> create_private_folder(const std::filesystem::path& folder) {
   std::filesystem::path prefix;
+  struct stat info {};
   for (auto& part : folder) {
     prefix /= part;
+    // Existing ancestors are skipped without asking mkdir, which may answer
+    // for a read-only one with an error rather than "exists".
+    if (::stat(prefix.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno_error(errno, prefix));
   }
-  struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return std::unexpected(errno_error(errno, folder));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(errno_error(ENOTDIR, folder));
   return {};
