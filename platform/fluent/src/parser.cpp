@@ -137,6 +137,11 @@ class Parser {
         ++lines;
         continue;
       }
+      // Blanks before the end of input are a blank line too.
+      if (cur_peek() == kEof) {
+        skip_to_peek();
+        return lines;
+      }
       reset_peek(line_start);
       return lines;
     }
@@ -152,6 +157,7 @@ class Parser {
         peek();
         continue;
       }
+      if (cur_peek() == kEof) return blank;
       reset_peek(line_start);
       return blank;
     }
