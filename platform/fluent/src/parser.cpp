@@ -99,6 +99,9 @@ class Parser {
   std::size_t pos_ = 0;
   std::size_t peek_ = 0;  // offset of the look-ahead from pos_
   std::size_t depth_ = 0;
+  std::size_t counted_offset_ = 0;
+  std::size_t counted_line_ = 1;
+  std::size_t counted_column_ = 1;
 
   int at(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : kEof; }
   int cur() const { return at(pos_); }
@@ -264,22 +267,29 @@ class Parser {
     }
   }
 
-  Annotation annotate(const SyntaxError& error, std::size_t offset) const {
+  // Errors arrive in source order, so line and column are counted onwards
+  // from the previous error: hostile input with many errors stays linear.
+  Annotation annotate(const SyntaxError& error, std::size_t offset) {
     Annotation a;
     a.code = error.code;
     a.message = error.message;
     a.offset = offset;
-    a.line = 1;
-    a.column = 1;
-    for (std::size_t i = 0; i < offset && i < s_.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(s_[i]);
+    if (offset < counted_offset_) {
+      counted_offset_ = 0;
+      counted_line_ = 1;
+      counted_column_ = 1;
+    }
+    for (; counted_offset_ < offset && counted_offset_ < s_.size(); ++counted_offset_) {
+      unsigned char c = static_cast<unsigned char>(s_[counted_offset_]);
       if (c == '\n') {
-        ++a.line;
-        a.column = 1;
+        ++counted_line_;
+        counted_column_ = 1;
       } else if ((c & 0xC0) != 0x80) {
-        ++a.column;
+        ++counted_column_;
       }
     }
+    a.line = counted_line_;
+    a.column = counted_column_;
     return a;
   }
 

@@ -223,12 +223,12 @@ TEST(FluentParser, RecoversAtTheNextEntry) {
 }
 
 TEST(FluentParser, ErrorTextNamesLineAndColumn) {
-  auto resource = fluent::parse("ok = 1\n# ñ\nbad é = x\n");
+  auto resource = fluent::parse("ok = 1\n# ñ\nbad é = x\nfine = y\n}oops\nm = { $x ->\n  *[a] A\n   [b]\n}\n");
   auto errors = resource.errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].line, 3u);
-  EXPECT_EQ(errors[0].column, 5u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].text(), "E0003 at line 3, column 5: expected token \"=\"");
+  EXPECT_EQ(errors[1].text(), "E0002 at line 5, column 1: expected an entry start");
+  EXPECT_EQ(errors[2].text(), "E0012 at line 8, column 7: expected value");
 }
 
 fluent::Bundle bundle_of(const std::string& source, const char* locale = "en-US") {

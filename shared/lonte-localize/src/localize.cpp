@@ -114,7 +114,8 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 // Reads a whole override file, refusing anything but a regular file of sane size in UTF-8.
 std::expected<std::string, std::string> read_text(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO named like an override cannot stall start-up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(std::system_category().message(errno));
   struct Closer {
     int fd;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -252,6 +254,7 @@ TEST_F(Localize, LoadsOnlyReadableFtlFilesFromTheFolder) {
   dir.write("broken.ftl", std::string("varnel-cut = \xff\xfe\n"));
   dir.write("not a locale.ftl", "varnel-cut = no\n");
   fs::create_directories(dir.path() / "folder.ftl");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.ftl").c_str(), 0600), 0);
 
   base::trace::Capture capture;
   EXPECT_EQ(lonte_localize::load_overrides_from_dir(dir.path()), 2u);
@@ -270,6 +273,7 @@ TEST_F(Localize, LoadsOnlyReadableFtlFilesFromTheFolder) {
   EXPECT_EQ(messages, (std::multiset<std::string>{
                           "no se pudo leer override '" + (dir.path() / "broken.ftl").string() + "'",
                           "no se pudo leer override '" + (dir.path() / "folder.ftl").string() + "'",
+                          "no se pudo leer override '" + (dir.path() / "fifo.ftl").string() + "'",
                           "override '" + (dir.path() / "not a locale.ftl").string() + "' inválido",
                       }));
 
