@@ -237,8 +237,10 @@ std::expected<void, LocalizeError> State::ensure_bundle(std::string_view locale)
 namespace detail {
 
 Cell& cell() {
-  static Cell instance;
-  return instance;
+  // Never destroyed: threads still looking up texts while the process exits
+  // must not meet a torn-down lock.
+  static Cell* instance = new Cell;
+  return *instance;
 }
 
 void reset_for_tests() {
