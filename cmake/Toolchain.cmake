@@ -14,6 +14,12 @@ endif()
 # CPU pixel arithmetic must give the same bits as the GPU path: no fused multiply-add.
 add_compile_options(-Wall -Wextra -ffp-contract=off)
 
+# clang before 19 reports concepts below the C++20 level, which hides libstdc++ 12's
+# <expected>; clang 16's concepts support is enough for what <expected> and <variant> use.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-macro-redefined> $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
+endif()
+
 if(VARNEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
