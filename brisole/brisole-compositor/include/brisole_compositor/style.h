@@ -1,0 +1,142 @@
+// The toolkit-wide colour and length values and the layout style record every view carries. The
+// style is handed whole to the flexbox engine at mount; the view engine sets and compares it but
+// never interprets it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brisole_compositor {
+
+// sRGB, straight (not premultiplied) alpha.
+struct Color {
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
+
+  static constexpr Color rgba(float r, float g, float b, float a) { return Color{r, g, b, a}; }
+  static constexpr Color rgb(float r, float g, float b) { return Color{r, g, b, 1.0f}; }
+  friend constexpr bool operator==(const Color&, const Color&) = default;
+};
+
+using OptColor = std::optional<Color>;
+
+// Pixels or a fraction of the containing size (1.0 = 100 %). Padding, borders and gaps use it.
+struct LengthPercent {
+  enum class Kind : std::uint8_t { Px, Percent };
+  Kind kind = Kind::Px;
+  float value = 0.0f;
+
+  constexpr LengthPercent() = default;
+  constexpr LengthPercent(Kind k, float v) : kind(k), value(v) {}
+  constexpr LengthPercent(float pixels) : value(pixels) {}  // NOLINT: a bare number is pixels
+  friend constexpr bool operator==(const LengthPercent&, const LengthPercent&) = default;
+};
+
+// Pixels, a fraction of the containing size, or auto. Sizes, margins, inset and flex basis use it.
+struct Length {
+  enum class Kind : std::uint8_t { Px, Percent, Auto };
+  Kind kind = Kind::Auto;
+  float value = 0.0f;
+
+  constexpr Length() = default;
+  constexpr Length(Kind k, float v) : kind(k), value(v) {}
+  constexpr Length(float pixels) : kind(Kind::Px), value(pixels) {}  // NOLINT
+  constexpr Length(LengthPercent l)  // NOLINT
+      : kind(l.kind == LengthPercent::Kind::Px ? Kind::Px : Kind::Percent), value(l.value) {}
+  bool is_px() const { return kind == Kind::Px; }
+  bool is_auto() const { return kind == Kind::Auto; }
+  friend constexpr bool operator==(const Length&, const Length&) = default;
+};
+
+constexpr LengthPercent px(float pixels) { return LengthPercent(LengthPercent::Kind::Px, pixels); }
+// `fraction` 1.0 is 100 %.
+constexpr LengthPercent percent(float fraction) {
+  return LengthPercent(LengthPercent::Kind::Percent, fraction);
+}
+inline constexpr Length auto_len{Length::Kind::Auto, 0.0f};
+
+template <class T>
+struct Edges {
+  T left{}, right{}, top{}, bottom{};
+  friend constexpr bool operator==(const Edges&, const Edges&) = default;
+};
+
+template <class T>
+struct Size2 {
+  T width{}, height{};
+  friend constexpr bool operator==(const Size2&, const Size2&) = default;
+};
+
+enum class Display : std::uint8_t { Flex, Block, Grid, None };
+enum class Position : std::uint8_t { Relative, Absolute };
+enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
+enum class FlexWrap : std::uint8_t { NoWrap, Wrap, WrapReverse };
+enum class Overflow : std::uint8_t { Visible, Clip, Hidden, Scroll };
+// Align items / self and justify items / self.
+enum class AlignItems : std::uint8_t { Start, End, FlexStart, FlexEnd, Center, Baseline, Stretch };
+// Align content and justify content.
+enum class AlignContent : std::uint8_t {
+  Start, End, FlexStart, FlexEnd, Center, Stretch, SpaceBetween, SpaceEvenly, SpaceAround
+};
+
+// One grid track size: fixed, fraction of free space, or content-sized; `min`/`max` give minmax().
+struct TrackSize {
+  enum class Kind : std::uint8_t { Px, Percent, Fr, Auto, MinContent, MaxContent };
+  Kind min_kind = Kind::Auto;
+  float min_value = 0.0f;
+  Kind max_kind = Kind::Auto;
+  float max_value = 0.0f;
+  friend bool operator==(const TrackSize&, const TrackSize&) = default;
+};
+
+// A grid line placement: auto, a line number (negative counts from the end) or a span.
+struct GridPlacement {
+  enum class Kind : std::uint8_t { Auto, Line, Span };
+  Kind kind = Kind::Auto;
+  std::int16_t value = 0;
+  friend bool operator==(const GridPlacement&, const GridPlacement&) = default;
+};
+
+struct GridArea {
+  std::string name;
+  std::uint16_t row_start = 0, row_end = 0, column_start = 0, column_end = 0;
+  friend bool operator==(const GridArea&, const GridArea&) = default;
+};
+
+struct Style {
+  Display display = Display::Flex;
+  FlexDirection flex_direction = FlexDirection::Row;
+  FlexWrap flex_wrap = FlexWrap::NoWrap;
+  Position position = Position::Relative;
+  Overflow overflow_x = Overflow::Visible;
+  Overflow overflow_y = Overflow::Visible;
+
+  Edges<Length> inset{auto_len, auto_len, auto_len, auto_len};
+  Size2<Length> size{auto_len, auto_len};
+  Size2<Length> min_size{auto_len, auto_len};
+  Size2<Length> max_size{auto_len, auto_len};
+  Edges<Length> margin{px(0), px(0), px(0), px(0)};
+  Edges<LengthPercent> padding{};
+  Edges<LengthPercent> border{};
+  Size2<LengthPercent> gap{};  // width = column gap, height = row gap
+
+  Length flex_basis = auto_len;
+  float flex_grow = 0.0f;
+  float flex_shrink = 1.0f;
+  std::optional<float> aspect_ratio;
+
+  std::optional<AlignItems> align_items, align_self, justify_items, justify_self;
+  std::optional<AlignContent> align_content, justify_content;
+
+  std::vector<TrackSize> grid_template_rows, grid_template_columns;
+  std::vector<TrackSize> grid_auto_rows, grid_auto_columns;
+  std::vector<GridArea> grid_template_areas;
+  // One list of names per grid line.
+  std::vector<std::vector<std::string>> grid_row_names, grid_column_names;
+  GridPlacement grid_row_start, grid_row_end, grid_column_start, grid_column_end;
+
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
+}  // namespace brisole_compositor
