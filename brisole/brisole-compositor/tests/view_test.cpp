@@ -81,8 +81,9 @@ TEST(View, NewNodeHasEveryDefault) {
   EXPECT_EQ(s.flex_shrink, 1.0f);
   EXPECT_FALSE(s.aspect_ratio || s.align_items || s.justify_content);
   EXPECT_EQ(s.overflow_x, bc::Overflow::Visible);
-  EXPECT_TRUE(s.grid_template_rows.empty() && s.grid_template_areas.empty());
-  EXPECT_EQ(s.grid_row_start.kind, bc::GridPlacement::Kind::Auto);
+  EXPECT_TRUE(s.grid->template_rows.empty() && s.grid->template_areas.empty() && s.grid->row_names.empty());
+  EXPECT_EQ(s.grid->row_start.kind, bc::GridPlacement::Kind::Auto);
+  EXPECT_FALSE(s.grid.allocated());
 
   EXPECT_EQ(View::column().style().flex_direction, bc::FlexDirection::Column);
   EXPECT_EQ(View::row().style().flex_direction, bc::FlexDirection::Row);
@@ -490,6 +491,16 @@ TEST(View, StyleBuildersWriteTheirFields) {
   bc::Style other = s;
   other.padding.left = 1.5f;
   EXPECT_NE(s, other);
+  // An allocated grid part equal to the defaults compares equal to none; copies are deep.
+  bc::Style grid = s;
+  grid.grid.edit();
+  EXPECT_EQ(grid, s);
+  grid.grid.edit().template_columns.push_back({});
+  bc::Style grid_copy = grid;
+  EXPECT_NE(grid, s);
+  EXPECT_EQ(grid_copy, grid);
+  grid_copy.grid.edit().template_columns[0].max_kind = bc::TrackSize::Kind::Fr;
+  EXPECT_NE(grid_copy, grid);
 }
 
 TEST(Easing, EaseOutCubic) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,49 @@ struct GridArea {
   friend bool operator==(const GridArea&, const GridArea&) = default;
 };
 
+// The grid part of a style, which few nodes use.
+struct GridStyle {
+  std::vector<TrackSize> template_rows, template_columns;
+  std::vector<TrackSize> auto_rows, auto_columns;
+  std::vector<GridArea> template_areas;
+  // One list of names per grid line.
+  std::vector<std::vector<std::string>> row_names, column_names;
+  GridPlacement row_start, row_end, column_start, column_end;
+  friend bool operator==(const GridStyle&, const GridStyle&) = default;
+};
+
+// A deep-copied box of a GridStyle whose absence means every grid default, so that a style
+// without grid settings stays small and allocation-free.
+class GridBox {
+ public:
+  GridBox() = default;
+  GridBox(const GridBox& o) : p_(o.p_ ? std::make_unique<GridStyle>(*o.p_) : nullptr) {}
+  GridBox(GridBox&&) noexcept = default;
+  GridBox& operator=(const GridBox& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<GridStyle>(*o.p_) : nullptr;
+    return *this;
+  }
+  GridBox& operator=(GridBox&&) noexcept = default;
+
+  // The grid settings (every default when none were set).
+  const GridStyle& get() const {
+    static const GridStyle defaults;
+    return p_ ? *p_ : defaults;
+  }
+  const GridStyle* operator->() const { return &get(); }
+  // For writing; allocates the box on first use.
+  GridStyle& edit() {
+    if (!p_) p_ = std::make_unique<GridStyle>();
+    return *p_;
+  }
+  bool allocated() const { return p_ != nullptr; }
+
+  friend bool operator==(const GridBox& a, const GridBox& b) { return a.get() == b.get(); }
+
+ private:
+  std::unique_ptr<GridStyle> p_;
+};
+
 struct Style {
   Display display = Display::Flex;
   FlexDirection flex_direction = FlexDirection::Row;
@@ -129,12 +173,7 @@ struct Style {
   std::optional<AlignItems> align_items, align_self, justify_items, justify_self;
   std::optional<AlignContent> align_content, justify_content;
 
-  std::vector<TrackSize> grid_template_rows, grid_template_columns;
-  std::vector<TrackSize> grid_auto_rows, grid_auto_columns;
-  std::vector<GridArea> grid_template_areas;
-  // One list of names per grid line.
-  std::vector<std::vector<std::string>> grid_row_names, grid_column_names;
-  GridPlacement grid_row_start, grid_row_end, grid_column_start, grid_column_end;
+  GridBox grid;
 
   friend bool operator==(const Style&, const Style&) = default;
 };
