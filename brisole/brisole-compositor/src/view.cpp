@@ -209,6 +209,7 @@ BRISOLE_COLD_BUILDER(effects, effects, std::vector<Effect>, std::move(value))
 BRISOLE_COLD_BUILDER(drag_payload, drag_payload, std::uint64_t, value)
 BRISOLE_COLD_BUILDER(focusable, focus_id, std::uint64_t, value)
 BRISOLE_COLD_BUILDER(selectable, selectable, std::uint64_t, value)
+BRISOLE_COLD_BUILDER(transform, transform, geometry::Affine, value)
 BRISOLE_COLD_BUILDER(transform_origin, transform_origin, TransformOrigin, value)
 BRISOLE_COLD_BUILDER(repaint_boundary, repaint_boundary, std::uint64_t, value)
 BRISOLE_COLD_BUILDER(layout_builder, layout_builder, LayoutBuilder, std::move(value))
@@ -268,6 +269,22 @@ View&& View::translate_fraction(double fx, double fy) && {
 
 View&& View::memo(std::uint64_t key, std::uint64_t stamp, MemoBuilder builder) && {
   rare_mut().memo = MemoNode{std::move(builder), key, stamp};
+  return std::move(*this);
+}
+
+View&& View::animated_enter(std::uint64_t key, Duration duration) && {
+  AnimSpec spec;
+  spec.duration = duration;
+  spec.key = key;
+  spec.enter = true;
+  spec.fade_in_on_content = true;
+  rare_mut().anim = spec;
+  return std::move(*this);
+}
+
+View&& View::animated_inout(std::uint64_t key, Duration duration) && {
+  std::move(*this).animated_enter(key, duration);
+  rare_->anim->exit = true;
   return std::move(*this);
 }
 

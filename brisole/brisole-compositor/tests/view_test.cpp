@@ -143,6 +143,9 @@ std::vector<BuilderCase> cold_builders() {
       {"drag_payload", [](View v) { return std::move(v).drag_payload(9); }},
       {"focusable", [](View v) { return std::move(v).focusable(9); }},
       {"selectable", [](View v) { return std::move(v).selectable(9); }},
+      {"transform", [](View v) { return std::move(v).transform(geometry::Affine::rotate(0.5)); }},
+      {"animated_enter", [](View v) { return std::move(v).animated_enter(1, 160ms); }},
+      {"animated_inout", [](View v) { return std::move(v).animated_inout(1, 160ms); }},
       {"translate_fraction", [](View v) { return std::move(v).translate_fraction(0.5, 0); }},
       {"transform_origin", [](View v) { return std::move(v).transform_origin({}); }},
       {"repaint_boundary", [](View v) { return std::move(v).repaint_boundary(3); }},
@@ -225,6 +228,12 @@ void expect_cold_defaults_except(const bc::ViewRare& r, std::string_view name) {
   if (unless("selectable")) {
     EXPECT_FALSE(r.selectable);
   }
+  if (unless("transform")) {
+    EXPECT_FALSE(r.transform);
+  }
+  if (name.substr(0, 8) != "animated") {
+    EXPECT_FALSE(r.anim);
+  }
   if (unless("tooltip")) {
     EXPECT_FALSE(r.tooltip);
   }
@@ -272,6 +281,29 @@ TEST(View, EachColdBuilderCreatesTheColdPartWithEveryOtherDefault) {
     EXPECT_EQ(v.rare().get(), first);
     // Cold builders leave the inline fields alone.
     EXPECT_FALSE(v.text() || v.on_click() || v.semantics() || v.background());
+  }
+}
+
+TEST(View, AnimatedEnterAndInoutFillTheSpec) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    View view;
+    bool exit;
+  };
+  Case cases[] = {{"enter", View::new_().animated_enter(7, 160ms), false},
+                  {"inout", View::new_().animated_inout(7, 160ms), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bc::AnimSpec& a = *c.view.rare()->anim;
+    EXPECT_FALSE(a.from || a.content_id || a.exit_transform);
+    EXPECT_EQ(a.duration, 160ms);
+    EXPECT_EQ(a.key, 7u);
+    EXPECT_EQ(a.easing, &bc::anim::ease_out_cubic);
+    EXPECT_TRUE(a.enter);
+    EXPECT_EQ(a.exit, c.exit);
+    EXPECT_TRUE(a.fade_in_on_content);
+    EXPECT_FALSE(a.underlay || a.hold);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brisole_compositor/msg.h"
+#include "geometry/affine.h"
 #include "brisole_compositor/style.h"
 
 namespace brisole_compositor {
@@ -229,6 +230,21 @@ struct Sticky {
   std::optional<float> top, right, bottom, left;
 };
 
+// Enter and exit animation of a keyed node.
+struct AnimSpec {
+  std::optional<geometry::Affine> from;  // where an entering node starts
+  std::optional<std::uint64_t> content_id;  // a change is shown as a cross-fade
+  std::optional<geometry::Affine> exit_transform;  // where an exit or cross-fade ghost moves to
+  Duration duration{};
+  Easing easing = anim::ease_out_cubic;
+  std::uint64_t key = 0;
+  bool enter = false;               // fade in from opacity 0 when the key is first seen
+  bool exit = false;                // leave a fading ghost when the node disappears
+  bool fade_in_on_content = false;  // fade in after a content-id change
+  bool underlay = false;            // paint a cross-fade ghost beneath the node
+  bool hold = false;                // a ghost stays opaque until its time is up
+};
+
 struct SizeAnimSpec {
   std::uint64_t key = 0;
   Duration duration{};
@@ -356,11 +372,16 @@ class View {
   View&& drag_payload(std::uint64_t payload) &&;
   View&& focusable(std::uint64_t focus_id) &&;
   View&& selectable(std::uint64_t key) &&;
+  View&& transform(geometry::Affine t) &&;
   View&& translate_fraction(double fx, double fy) &&;
   View&& transform_origin(TransformOrigin origin) &&;
   View&& repaint_boundary(std::uint64_t key) &&;
   View&& memo(std::uint64_t key, std::uint64_t stamp, MemoBuilder builder) &&;
   View&& layout_builder(LayoutBuilder builder) &&;
+  // Fade in on first appearance (and after a content change).
+  View&& animated_enter(std::uint64_t key, Duration duration) &&;
+  // As `animated_enter`, and leave a fading ghost on exit.
+  View&& animated_inout(std::uint64_t key, Duration duration) &&;
   View&& animate_size(std::uint64_t key, Duration duration, Easing easing = anim::ease_out_cubic) &&;
   View&& hero(std::uint64_t key, Duration duration, Easing easing = anim::ease_out_cubic) &&;
   View&& ripple(Color color, std::uint64_t key, Duration duration) &&;
@@ -431,10 +452,12 @@ struct ViewRare {
   std::optional<std::uint64_t> drag_payload;
   std::optional<std::uint64_t> focus_id;
   std::optional<std::uint64_t> selectable;
+  std::optional<geometry::Affine> transform;
   std::optional<std::pair<double, double>> translate_fraction;
   std::optional<TransformOrigin> transform_origin;
   std::optional<std::uint64_t> repaint_boundary;
   std::optional<MemoNode> memo;
+  std::optional<AnimSpec> anim;
   std::vector<Effect> effects;
   std::optional<std::string> tooltip;
   std::optional<ClipPolygon> clip_polygon;
