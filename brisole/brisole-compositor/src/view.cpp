@@ -214,6 +214,9 @@ BRISOLE_COLD_BUILDER(transform_origin, transform_origin, TransformOrigin, value)
 BRISOLE_COLD_BUILDER(repaint_boundary, repaint_boundary, std::uint64_t, value)
 BRISOLE_COLD_BUILDER(layout_builder, layout_builder, LayoutBuilder, std::move(value))
 BRISOLE_COLD_BUILDER(sticky, sticky, Sticky, value)
+BRISOLE_COLD_BUILDER(gradient, gradient, scene::Gradient, std::move(value))
+BRISOLE_COLD_BUILDER(image, image, scene::Image, std::move(value))
+BRISOLE_COLD_BUILDER(blend_mode, blend_mode, scene::BlendMode, value)
 BRISOLE_COLD_BUILDER(image_fit, image_fit, std::uint8_t, value)
 BRISOLE_COLD_BUILDER(mask_placement, mask_placement, MaskPlacement, value)
 BRISOLE_COLD_BUILDER(backdrop_blur, backdrop_blur, float, value)
@@ -305,6 +308,13 @@ View&& View::ripple(Color color, std::uint64_t key, Duration duration) && {
 
 View&& View::intrinsic_size(float width, float height) && {
   rare_mut().intrinsic_size = std::pair{width, height};
+  return std::move(*this);
+}
+
+View&& View::mask(scene::Image first, std::vector<MaskLayer> layers) && {
+  ViewRare& r = rare_mut();
+  r.mask_image = std::move(first);
+  r.mask_layers = std::move(layers);
   return std::move(*this);
 }
 

@@ -132,6 +132,13 @@ std::vector<BuilderCase> inline_builders() {
   };
 }
 
+scene::Image tiny_image() {
+  scene::Image img;
+  img.data = std::make_shared<const scene::ImageData>(std::vector<std::uint8_t>(4, 255));
+  img.width = img.height = 1;
+  return img;
+}
+
 std::vector<BuilderCase> cold_builders() {
   using namespace std::chrono_literals;
   auto point = [](float, float, float, float) -> bc::OptMsg { return std::nullopt; };
@@ -155,6 +162,10 @@ std::vector<BuilderCase> cold_builders() {
       {"hero", [](View v) { return std::move(v).hero(1, 200ms); }},
       {"ripple", [](View v) { return std::move(v).ripple({}, 1, 300ms); }},
       {"sticky", [](View v) { return std::move(v).sticky(bc::Sticky{0.0f, {}, {}, {}}); }},
+      {"gradient", [](View v) { return std::move(v).gradient(scene::Gradient::linear({0, 0}, {1, 0}, {})); }},
+      {"image", [](View v) { return std::move(v).image(tiny_image()); }},
+      {"mask", [](View v) { return std::move(v).mask(tiny_image(), {{tiny_image(), bc::MaskCompose::Intersect}}); }},
+      {"blend_mode", [](View v) { return std::move(v).blend_mode({scene::Mix::Multiply, scene::Compose::SrcOver}); }},
       {"image_fit", [](View v) { return std::move(v).image_fit(1); }},
       {"intrinsic_size", [](View v) { return std::move(v).intrinsic_size(200, 100); }},
       {"mask_placement", [](View v) { return std::move(v).mask_placement({}); }},
@@ -233,6 +244,19 @@ void expect_cold_defaults_except(const bc::ViewRare& r, std::string_view name) {
   }
   if (name.substr(0, 8) != "animated") {
     EXPECT_FALSE(r.anim);
+  }
+  if (unless("gradient")) {
+    EXPECT_FALSE(r.gradient);
+  }
+  if (unless("image")) {
+    EXPECT_FALSE(r.image);
+  }
+  if (unless("mask")) {
+    EXPECT_FALSE(r.mask_image);
+    EXPECT_TRUE(r.mask_layers.empty());
+  }
+  if (unless("blend_mode")) {
+    EXPECT_FALSE(r.blend_mode);
   }
   if (unless("tooltip")) {
     EXPECT_FALSE(r.tooltip);
@@ -476,6 +500,22 @@ TEST(View, DestructionReleasesEveryMessageAndHandler) {
   }
   EXPECT_EQ(Bulky::live, 0);
   EXPECT_TRUE(watch.expired());
+}
+
+TEST(View, ImagesShareTheirPixelsAndMaskLayersKeepTheirOrder) {
+  scene::Image first = tiny_image();
+  scene::Image second = tiny_image();
+  View v = View::new_().image(first).mask(first, {{second, bc::MaskCompose::Subtract},
+                                                  {first, bc::MaskCompose::Exclude}});
+  EXPECT_EQ(first.data.use_count(), 4);  // the node's image, mask image and second layer
+  EXPECT_EQ(v.rare()->mask_image->data, first.data);
+  ASSERT_EQ(v.rare()->mask_layers.size(), 2u);
+  EXPECT_EQ(v.rare()->mask_layers[0].image.data, second.data);
+  EXPECT_EQ(v.rare()->mask_layers[0].compose, bc::MaskCompose::Subtract);
+  EXPECT_EQ(v.rare()->mask_layers[1].compose, bc::MaskCompose::Exclude);
+  v = std::move(v).mask(second);  // a new mask replaces the layers too
+  EXPECT_TRUE(v.rare()->mask_layers.empty());
+  EXPECT_EQ(first.data.use_count(), 2);
 }
 
 TEST(View, ValuesAreStoredUnchecked) {

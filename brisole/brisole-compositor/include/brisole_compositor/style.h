@@ -1,6 +1,6 @@
-// The toolkit-wide colour and length values and the layout style record every view carries. The
-// style is handed whole to the flexbox engine at mount; the view engine sets and compares it but
-// never interprets it.
+// The toolkit-wide length values and the layout style record every view carries. The style is
+// handed whole to the flexbox engine at mount; the view engine sets and compares it but never
+// interprets it.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,6 @@
 #include <vector>
 
 namespace brisole_compositor {
-
-// sRGB, straight (not premultiplied) alpha.
-struct Color {
-  float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
-
-  static constexpr Color rgba(float r, float g, float b, float a) { return Color{r, g, b, a}; }
-  static constexpr Color rgb(float r, float g, float b) { return Color{r, g, b, 1.0f}; }
-  friend constexpr bool operator==(const Color&, const Color&) = default;
-};
-
-using OptColor = std::optional<Color>;
 
 // Pixels or a fraction of the containing size (1.0 = 100 %). Padding, borders and gaps use it.
 struct LengthPercent {

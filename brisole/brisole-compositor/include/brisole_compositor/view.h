@@ -17,9 +17,14 @@
 
 #include "brisole_compositor/msg.h"
 #include "geometry/affine.h"
+#include "scene/scene.h"
 #include "brisole_compositor/style.h"
 
 namespace brisole_compositor {
+
+// The toolkit's colour is the scene's: four f32, sRGB, straight alpha.
+using Color = scene::Color;
+using OptColor = std::optional<Color>;
 
 // What a custom painter draws with: the scene and the typesetter. Defined by the paint pass, so
 // that this header needs neither.
@@ -226,6 +231,12 @@ struct MaskPlacement {
   bool alpha = true;  // false: the mask's luminance masks
 };
 
+// A further mask image and how it combines with the masks before it.
+struct MaskLayer {
+  scene::Image image;
+  MaskCompose compose = MaskCompose::Add;
+};
+
 struct Sticky {
   std::optional<float> top, right, bottom, left;
 };
@@ -386,7 +397,12 @@ class View {
   View&& hero(std::uint64_t key, Duration duration, Easing easing = anim::ease_out_cubic) &&;
   View&& ripple(Color color, std::uint64_t key, Duration duration) &&;
   View&& sticky(Sticky offsets) &&;
+  View&& gradient(scene::Gradient g) &&;  // geometry in unit coordinates mapped onto the box
+  View&& image(scene::Image img) &&;
   View&& image_fit(std::uint8_t code) &&;
+  // The first mask image and the further layers.
+  View&& mask(scene::Image first, std::vector<MaskLayer> layers = {}) &&;
+  View&& blend_mode(scene::BlendMode mode) &&;
   View&& intrinsic_size(float width, float height) &&;
   View&& mask_placement(MaskPlacement placement) &&;
   View&& backdrop_blur(float radius) &&;
@@ -458,6 +474,8 @@ struct ViewRare {
   std::optional<std::uint64_t> repaint_boundary;
   std::optional<MemoNode> memo;
   std::optional<AnimSpec> anim;
+  std::optional<scene::Gradient> gradient;
+  std::vector<MaskLayer> mask_layers;
   std::vector<Effect> effects;
   std::optional<std::string> tooltip;
   std::optional<ClipPolygon> clip_polygon;
@@ -469,6 +487,8 @@ struct ViewRare {
   std::optional<SizeAnimSpec> size_anim;
   std::optional<HeroSpec> hero;
   std::optional<RippleSpec> ripple;
+  std::optional<scene::Image> image;
+  std::optional<scene::Image> mask_image;
 
   GpuPainter paint_gpu;
   Painter paint_over;
@@ -495,6 +515,7 @@ struct ViewRare {
   std::optional<ClipCircle> clip_circle;
   std::optional<Insets> clip_box_inset;
   std::optional<MaskPlacement> mask_placement;
+  std::optional<scene::BlendMode> blend_mode;  // none: no blend layer is pushed
   bool defer_single_click = false;
   std::uint8_t image_fit = 4;  // 1 cover, 2 fill, 3 none (natural size, centred), other contain
   CursorKind cursor = CursorKind::None;
