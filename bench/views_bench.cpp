@@ -1,6 +1,10 @@
 // Building and dropping a 10,000-node view tree, the work every frame repeats, with heap
 // allocations counted. Goal: at most one allocation per node on the inline path. Baseline: the
 // same shape built from a bare node struct holding only its child list.
+// A tree of this size is several megabytes; with glibc's default trim threshold the freed heap
+// top goes back to the system after each drop and is faulted in again by the next build, which
+// on a virtual machine can cost more than the building itself (compare a run with
+// MALLOC_TRIM_THRESHOLD_=1000000000).
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -14,6 +18,9 @@
 namespace {
 std::atomic<std::size_t> g_allocations{0};
 }  // namespace
+
+// GCC cannot see that these replacements pair malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);

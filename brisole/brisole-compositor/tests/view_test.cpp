@@ -118,7 +118,7 @@ std::vector<BuilderCase> inline_builders() {
       {"opacity", [](View v) { return std::move(v).opacity(0.5f); }},
       {"overlay", [](View v) { return std::move(v).overlay(true); }},
       {"clip", [](View v) { return std::move(v).clip(true); }},
-      {"paint_with", [](View v) { return std::move(v).paint_with([](bc::PaintContext&, bc::NodeRect) {}); }},
+      {"paint_with", [](View v) { return std::move(v).paint_with([](scene::Scene&, brisole_text::Typesetter&, bc::NodeRect) {}); }},
       {"role", [](View v) { return std::move(v).role(bc::semantics::Role::Button); }},
       {"aria_label", [](View v) { return std::move(v).aria_label("x"); }},
       {"aria_description", [](View v) { return std::move(v).aria_description("x"); }},
@@ -200,7 +200,7 @@ std::vector<BuilderCase> cold_builders() {
       {"draggable_at", [](View v) { return std::move(v).draggable_at([](bc::DragPhase, float, float, float, float) { return std::nullopt; }); }},
       {"draggable_fling", [](View v) { return std::move(v).draggable_fling([](bc::DragPhase, float, float, float, float) { return std::nullopt; }); }},
       {"on_drop", [](View v) { return std::move(v).on_drop([](std::uint64_t p) { return Pick{int(p)}; }); }},
-      {"paint_over", [](View v) { return std::move(v).paint_over([](bc::PaintContext&, bc::NodeRect) {}); }},
+      {"paint_over", [](View v) { return std::move(v).paint_over([](scene::Scene&, brisole_text::Typesetter&, bc::NodeRect) {}); }},
       {"paint_gpu", [](View v) { return std::move(v).paint_gpu([](bc::GpuPaintContext&, bc::NodeRect, std::uint32_t, std::uint32_t) {}); }},
   };
 }
@@ -473,7 +473,7 @@ TEST(View, ChildrenReplaceReleasesTheOldChildren) {
   auto token = std::make_shared<int>(0);
   std::weak_ptr<int> watch = token;
   View v = View::column().children(
-      View::new_().paint_with([t = std::move(token)](bc::PaintContext&, bc::NodeRect) {}),
+      View::new_().paint_with([t = std::move(token)](scene::Scene&, brisole_text::Typesetter&, bc::NodeRect) {}),
       View::new_().text("b", 12, {}));
   ASSERT_EQ(v.children().size(), 2u);
   EXPECT_FALSE(watch.expired());
@@ -493,7 +493,7 @@ TEST(View, DestructionReleasesEveryMessageAndHandler) {
             .draggable([t = token](bc::DragPhase, float, float) { return std::nullopt; })
             .memo(1, 1, [t = token] { return View::new_(); })
             .layout_builder([t = token](float, float) { return View::new_(); }),
-        View::new_().paint_with([t = token](bc::PaintContext&, bc::NodeRect) {}));
+        View::new_().paint_with([t = token](scene::Scene&, brisole_text::Typesetter&, bc::NodeRect) {}));
     token.reset();
     EXPECT_EQ(Bulky::live, 2);
     EXPECT_FALSE(watch.expired());

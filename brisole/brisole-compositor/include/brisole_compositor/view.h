@@ -20,15 +20,17 @@
 #include "scene/scene.h"
 #include "brisole_compositor/style.h"
 
+namespace brisole_text {
+// The text shaper and layout cache a painter draws text with; only passed by reference here.
+class Typesetter;
+}  // namespace brisole_text
+
 namespace brisole_compositor {
 
 // The toolkit's colour is the scene's: four f32, sRGB, straight alpha.
 using Color = scene::Color;
 using OptColor = std::optional<Color>;
 
-// What a custom painter draws with: the scene and the typesetter. Defined by the paint pass, so
-// that this header needs neither.
-struct PaintContext;
 // What a GPU painter draws with: device, queue, command encoder and target view. Defined by the
 // GPU layer.
 struct GpuPaintContext;
@@ -50,7 +52,8 @@ struct ScrollTake {
 
 class View;
 
-using Painter = Handler<void(PaintContext&, NodeRect)>;
+// (scene, typesetter, node rectangle)
+using Painter = Handler<void(scene::Scene&, brisole_text::Typesetter&, NodeRect)>;
 // (context, node rectangle, target width, target height)
 using GpuPainter = Handler<void(GpuPaintContext&, NodeRect, std::uint32_t, std::uint32_t)>;
 // (x, y, width, height): a local point and the node's size, or a window point and the node's size.
