@@ -98,6 +98,24 @@ const View* clickable_ancestor(const View& root, const View& target) {
   return nullptr;
 }
 
+namespace {
+OptMsg click_found(const View& root, const View* found) {
+  if (!found) return std::nullopt;
+  const View* target = clickable_ancestor(root, *found);
+  if (!target) return std::nullopt;
+  if (target->on_click()) return target->on_click()->clone();
+  return target->rare()->on_click_at(0.0f, 0.0f, 0.0f, 0.0f);
+}
+}  // namespace
+
+OptMsg click_text(const View& root, std::string_view text) {
+  return click_found(root, find_by_text(root, text));
+}
+
+OptMsg click_tooltip(const View& root, std::string_view tooltip) {
+  return click_found(root, find_by_tooltip(root, tooltip));
+}
+
 std::string all_text(const View& root, std::string_view separator) {
   std::string out;
   walk(root, [&](const View& v, std::size_t) {

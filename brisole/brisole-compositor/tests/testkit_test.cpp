@@ -73,6 +73,11 @@ TEST(Testkit, InvokesMessagesAndHandlers) {
   EXPECT_FALSE(tk::scroll(redo, 0, 1));
   EXPECT_FALSE(tk::hover_enter(undo));  // no cold part at all on the text nodes
   EXPECT_EQ(tk::as<int>(tk::click(undo)), nullptr);
+
+  EXPECT_EQ(tk::as<PanelMsg>(tk::click_text(root, "Deshacer"))->action, Action::Undo);
+  EXPECT_EQ(tk::as<PanelMsg>(tk::click_tooltip(root, "Rehacer"))->action, Action::Redo);
+  EXPECT_FALSE(tk::click_text(root, "Zoom 100 %"));  // nothing clickable above it
+  EXPECT_FALSE(tk::click_text(root, "Nada"));
 }
 
 }  // namespace

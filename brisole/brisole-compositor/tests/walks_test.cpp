@@ -146,6 +146,7 @@ TEST(LayoutBuilders, TreeWithoutBuildersIsRebuiltInPlace) {
 struct FakeNode {
   bool has_layout_builder;
   std::uint64_t layout_node;
+  std::size_t subtree_end;
 };
 struct FakeRect {
   float x, y, width, height;
@@ -160,10 +161,30 @@ struct FakeLayout {
 };
 
 TEST(LayoutBuilders, ConstraintsComeFromBuilderNodesInOrder) {
-  const std::vector<FakeNode> nodes = {{false, 1}, {true, 2}, {false, 3}, {true, 4}, {true, 5}};
+  // root(1) > [builder(2), x(3), builder(4) without a rectangle, builder(5)]
+  const std::vector<FakeNode> nodes = {{false, 1, 5}, {true, 2, 2}, {false, 3, 3}, {true, 4, 4}, {true, 5, 5}};
   FakeLayout layout{{{1, {0, 0, 1000, 800}}, {2, {5, 5, 300, 200}}, {5, {0, 0, 12.5f, 7}}}};
   const std::vector<lb::Constraint> want = {{300, 200}, {0, 0}, {12.5f, 7}};
   EXPECT_EQ(lb::collect_builder_constraints(nodes, layout), want);
+}
+
+TEST(LayoutBuilders, BuildersInsideABuilderSubtreeTakeNoSize) {
+  // root(1) > [builder(2) > [builder(3)], builder(4)]: the second pass never visits node 3, so
+  // builder 4 must get the second size, not the third.
+  const std::vector<FakeNode> nodes = {{false, 1, 4}, {true, 2, 3}, {true, 3, 3}, {true, 4, 4}};
+  FakeLayout layout{{{2, {0, 0, 100, 50}}, {3, {0, 0, 7, 7}}, {4, {0, 0, 60, 30}}}};
+  const std::vector<lb::Constraint> sizes = lb::collect_builder_constraints(nodes, layout);
+  const std::vector<lb::Constraint> want = {{100, 50}, {60, 30}};
+  EXPECT_EQ(sizes, want);
+
+  std::vector<lb::Constraint> calls;
+  View second = View::column().children(
+      std::move(builder_node(&calls, "outer").children(builder_node(&calls, "inner"))),
+      builder_node(&calls, "after"));
+  std::size_t next = 0;
+  View out = lb::expand_rec(std::move(second), sizes, next);
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(bc::testkit::all_text(out, "|"), "outer 100x50|after 60x30");
 }
 
 }  // namespace

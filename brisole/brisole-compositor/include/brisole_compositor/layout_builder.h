@@ -20,17 +20,26 @@ using Constraint = std::pair<float, float>;
 bool has_layout_builder(const View& view);
 
 // The laid-out size of every mounted node that carries a layout builder, in list order; (0, 0)
-// for one without a rectangle. `Nodes` is a range of mounted nodes with `has_layout_builder` and
-// `layout_node`; `layout.get(id)` gives an optional rectangle with `width` and `height`.
+// for one without a rectangle. `Nodes` is the mounted pre-order list (`has_layout_builder`,
+// `layout_node`, `subtree_end`); `layout.get(id)` gives an optional rectangle with `width` and
+// `height`. Builder nodes inside another builder node's subtree are skipped: `expand_rec` discards
+// that subtree unvisited, so counting them would hand every later builder the wrong size.
 template <class Nodes, class Layout>
 std::vector<Constraint> collect_builder_constraints(const Nodes& nodes, const Layout& layout) {
   std::vector<Constraint> out;
-  for (const auto& node : nodes) {
-    if (!node.has_layout_builder) continue;
+  std::size_t i = 0;
+  while (i < nodes.size()) {
+    const auto& node = nodes[i];
+    if (!node.has_layout_builder) {
+      ++i;
+      continue;
+    }
     if (auto rect = layout.get(node.layout_node))
       out.emplace_back(rect->width, rect->height);
     else
       out.emplace_back(0.0f, 0.0f);
+    // A malformed end (not past i) still moves on by one.
+    i = node.subtree_end > i ? static_cast<std::size_t>(node.subtree_end) : i + 1;
   }
   return out;
 }

@@ -40,6 +40,12 @@ const View* find_if(const View& root, const std::function<bool(const View&)>& pr
 // click message or a click-at handler: what a click on `target` reaches. Null when none.
 const View* clickable_ancestor(const View& root, const View& target);
 
+// A click on the first node showing `text` / `tooltip`: the `on_click` message of its nearest
+// clickable ancestor (itself included), else that ancestor's `on_click_at` handler called with a
+// zero point and size. None when nothing is found or nothing is clickable.
+OptMsg click_text(const View& root, std::string_view text);
+OptMsg click_tooltip(const View& root, std::string_view tooltip);
+
 // The texts of the whole tree in pre-order, joined by `separator`.
 std::string all_text(const View& root, std::string_view separator = " ");
 
