@@ -23,7 +23,7 @@ struct Pick {
 struct Bulky {
   static inline int live = 0;
   std::string name;
-  double payload[8] = {};
+  double payload[16] = {};
   explicit Bulky(std::string n) : name(std::move(n)) { ++live; }
   Bulky(const Bulky& o) : name(o.name) { ++live; }
   ~Bulky() { --live; }
@@ -50,6 +50,24 @@ TEST(Msg, HoldsAnyCopyableValueAndClones) {
     EXPECT_TRUE(moved.holds<Pick>());
   }
   EXPECT_EQ(Bulky::live, 0);
+}
+
+TEST(Msg, SmallValuesLiveInsideTheMessage) {
+  auto inside = [](const bc::Msg& m, const void* p) {
+    auto* b = reinterpret_cast<const char*>(&m);
+    auto* q = static_cast<const char*>(p);
+    return q >= b && q < b + sizeof(bc::Msg);
+  };
+  bc::Msg small = Pick{1};
+  EXPECT_TRUE(inside(small, small.get<Pick>()));
+  bc::Msg big = Bulky("x");
+  EXPECT_FALSE(inside(big, big.get<Bulky>()));
+
+  // A moved-from message may still be copied and dropped.
+  bc::Msg taken = std::move(big);
+  bc::Msg copy = big;
+  EXPECT_EQ(copy.get<Bulky>(), nullptr);
+  EXPECT_EQ(taken.get<Bulky>()->name, "x");
 }
 
 TEST(View, NewNodeHasEveryDefault) {

@@ -37,7 +37,7 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 // click message costs no allocation of its own.
 class Msg {
  public:
-  static constexpr std::size_t kInline = 24;
+  static constexpr std::size_t kInline = 40;  // room for a variant holding a std::string
 
   template <class T>
     requires(!std::same_as<std::remove_cvref_t<T>, Msg> &&
@@ -127,8 +127,8 @@ struct MsgOps {
   static void clone(Msg& to, const Msg& from) {
     if constexpr (Msg::stored_inline<V>)
       ::new (static_cast<void*>(to.buffer_)) V(value_of(from));
-    else
-      to.heap_ = new V(value_of(from));
+    else  // a moved-from value has no heap copy left to clone
+      to.heap_ = from.heap_ ? new V(value_of(from)) : nullptr;
   }
   static void move(Msg& to, Msg& from) noexcept {
     if constexpr (Msg::stored_inline<V>)
