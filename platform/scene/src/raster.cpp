@@ -157,6 +157,25 @@ struct GlyphEntry {
   float left = 0, top = 0;
 };
 
+// A blurred rounded-rectangle mask depends only on the rectangle's size, its
+// radius, the deviation and the mask's pixel size: shadows that repeat from
+// frame to frame (or only move) reuse it.
+struct BlurKey {
+  float width, height, radius, sigma, px;
+  bool operator==(const BlurKey&) const = default;
+};
+struct BlurKeyHash {
+  std::size_t operator()(const BlurKey& k) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (float v : {k.width, k.height, k.radius, k.sigma, k.px}) h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h);
+  }
+};
+struct CachedMask {
+  SurfacePtr surface;
+  std::uint64_t last_used = 0;
+};
+
 struct CachedImage {
   std::shared_ptr<const ImageData> data;  // keeps the id from naming other pixels
   SurfacePtr surface;
@@ -259,6 +278,7 @@ struct Layer {
   LayerKind kind;
   BlendMode blend;
   float alpha;
+  bool grouped;  // false: a plain clip, drawn straight into the target
 };
 
 }  // namespace
@@ -266,11 +286,19 @@ struct Layer {
 struct Rasterizer::Impl {
   std::unordered_map<std::uint64_t, CachedImage> images;
   std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+  std::unordered_map<BlurKey, CachedMask, BlurKeyHash> masks;
   std::uint64_t frame = 0;
   SurfacePtr target;
   cairo_t* cr = nullptr;
   const Encoding* enc = nullptr;
   std::vector<Layer> layers;
+  // The first, dry pass over a scene only reads it, to find which layers need a group.
+  bool dry = false;
+  std::vector<std::uint8_t> grouped;  // per layer pushed, in order
+  std::vector<std::size_t> open_pushes;
+  std::size_t push_index = 0;
+
+  void run(Reader& reader);
 
   cairo_surface_t* image_surface(const Image& image);
   const GlyphEntry& glyph_entry(const Patch& run, std::uint32_t glyph);
@@ -448,7 +476,7 @@ void Rasterizer::Impl::draw_fill(Reader& r) {
   Style style = r.next_style();
   Affine t = r.next_transform();
   BrushDesc brush = r.next_brush();
-  if (!r.ok || !finite(t)) return;
+  if (!r.ok || dry || !finite(t)) return;
   PatternPtr pattern = make_pattern(brush, t);
   if (!pattern) return;
   cairo_identity_matrix(cr);
@@ -466,7 +494,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
   float dash_offset = as_f32(r.word());
   const std::uint32_t* dash_words = nullptr;
   if (dash_count > 0) r.take_words(dash_count, dash_words);
-  if (!r.ok || !finite(t) || !t.inverse()) return;
+  if (!r.ok || dry || !finite(t) || !t.inverse()) return;
   double width = as_f32(style.line_width);
   if (!(width > 0) || !std::isfinite(width)) return;
   PatternPtr pattern = make_pattern(brush, t);
@@ -506,7 +534,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
 void Rasterizer::Impl::draw_image(Reader& r) {
   Affine t = r.next_transform();
   const Patch* patch = r.next_patch(PatchKind::Image);
-  if (!r.ok || !patch || !finite(t)) return;
+  if (!r.ok || dry || !patch || !finite(t)) return;
   const Image& image = patch->image;
   auto inverse = t.inverse();
   if (!inverse) return;
@@ -564,7 +592,7 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
     for (int x = 0; x < width; ++x) {
       float acc = 0;
       for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * tmp[static_cast<std::size_t>(y + i) * width + x];
-      data[y * stride + x] = static_cast<std::uint8_t>(std::lround(std::clamp(acc, 0.0f, 1.0f) * 255.0f));
+      data[y * stride + x] = static_cast<std::uint8_t>(std::clamp(acc, 0.0f, 1.0f) * 255.0f + 0.5f);
     }
   }
 }
@@ -574,7 +602,7 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
 void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   Affine t = r.next_transform();
   const std::uint32_t* w = nullptr;
-  if (!r.take_words(10, w) || !r.ok || !finite(t)) return;
+  if (!r.take_words(10, w) || !r.ok || dry || !finite(t)) return;
   Color color{as_f32(w[0]), as_f32(w[1]), as_f32(w[2]), as_f32(w[3])};
   geometry::Rect rect = geometry::Rect{as_f32(w[4]), as_f32(w[5]), as_f32(w[6]), as_f32(w[7])}.ordered();
   double radius = as_f32(w[8]), sigma = std::fabs(as_f32(w[9]));
@@ -585,24 +613,31 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   geometry::RoundedRect shape(rect, std::isfinite(radius) ? radius : 0.0);
 
   // The mask is drawn in the rectangle's own space at device resolution, or
-  // coarser for wide blurs (a blurred mask is smooth, three mask pixels per
-  // deviation keep it within a level of 8-bit precision).
+  // coarser for wide blurs: a blurred mask is smooth, and two mask pixels per
+  // deviation, sampled bilinearly, keep it within about a level of 8 bits.
   double px = 1.0 / scale;
-  if (sigma / px > 3) px = sigma / 3;
+  if (sigma / px > 2) px = sigma / 2;
   double margin = 3 * sigma + 2 * px;
-  double ox = rect.x0 - margin, oy = rect.y0 - margin;
   double lw = rect.width() + 2 * margin, lh = rect.height() + 2 * margin;
   px = std::max({px, lw / 4096, lh / 4096});
+  margin = 3 * sigma + 2 * px;
+  lw = rect.width() + 2 * margin;
+  lh = rect.height() + 2 * margin;
+  double ox = rect.x0 - margin, oy = rect.y0 - margin;
   int mw = static_cast<int>(std::ceil(lw / px)), mh = static_cast<int>(std::ceil(lh / px));
   if (mw <= 0 || mh <= 0) return;
 
-  SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
-  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
-  {
-    cairo_t* mc = cairo_create(mask.get());
+  BlurKey key{static_cast<float>(rect.width()), static_cast<float>(rect.height()),
+              static_cast<float>(shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(px)};
+  auto cached = masks.find(key);
+  if (cached == masks.end()) {
+    SurfacePtr made(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
+    if (cairo_surface_status(made.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo_t* mc = cairo_create(made.get());
     cairo_scale(mc, 1 / px, 1 / px);
-    cairo_translate(mc, -ox, -oy);
-    geometry::BezPath path = geometry::BezPath::from_rounded_rect(shape);
+    cairo_translate(mc, margin, margin);
+    geometry::BezPath path = geometry::BezPath::from_rounded_rect(
+        geometry::RoundedRect(geometry::Rect{0, 0, rect.width(), rect.height()}, shape.radii()));
     for (const geometry::PathEl& el : path.elements()) {
       switch (el.verb) {
         case geometry::Verb::Move: cairo_move_to(mc, el.p[0].x, el.p[0].y); break;
@@ -617,15 +652,19 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
     cairo_fill(mc);
     cairo_destroy(mc);
+    cairo_surface_flush(made.get());
+    double sigma_px = sigma / px;
+    if (sigma_px > 0.01)
+      gaussian_blur_a8(cairo_image_surface_get_data(made.get()), mw, mh, cairo_image_surface_get_stride(made.get()),
+                       sigma_px);
+    cairo_surface_mark_dirty(made.get());
+    if (masks.size() >= 256) masks.clear();
+    cached = masks.emplace(key, CachedMask{std::move(made), frame}).first;
   }
-  cairo_surface_flush(mask.get());
-  double sigma_px = sigma / px;
-  if (sigma_px > 0.01)
-    gaussian_blur_a8(cairo_image_surface_get_data(mask.get()), mw, mh, cairo_image_surface_get_stride(mask.get()),
-                     sigma_px);
-  cairo_surface_mark_dirty(mask.get());
+  cached->second.last_used = frame;
+  cairo_surface_t* mask = cached->second.surface.get();
 
-  PatternPtr pattern(cairo_pattern_create_for_surface(mask.get()));
+  PatternPtr pattern(cairo_pattern_create_for_surface(mask));
   cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
   cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
   cairo_matrix_t pm = to_cairo(Affine::scale(1 / px) * Affine::translate(-ox, -oy));
@@ -652,7 +691,7 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
   }
   const glyph::Glyph* glyphs = enc->resources.glyphs.data() + r.glyph;
   r.glyph += run->glyph_count;
-  if (!finite(t) || !run->font) return;
+  if (dry || !finite(t) || !run->font) return;
   PatternPtr pattern = make_pattern(brush, t);
   if (!pattern) return;
   Affine glyph_t = run->glyph_transform ? run->glyph_transform->affine() : Affine{};
@@ -737,16 +776,33 @@ void Rasterizer::Impl::push_layer(Reader& r) {
   Affine t = r.next_transform();
   const std::uint32_t* w = nullptr;
   if (!r.take_words(4, w)) return;
-  Layer layer{static_cast<LayerKind>(w[0]), {static_cast<Mix>(std::min<std::uint32_t>(w[1], 15)),
-                                             static_cast<Compose>(std::min<std::uint32_t>(w[2], 13))},
-              as_f32(w[3])};
+  Layer layer{static_cast<LayerKind>(w[0]),
+              {static_cast<Mix>(std::min<std::uint32_t>(w[1], 15)), static_cast<Compose>(std::min<std::uint32_t>(w[2], 13))},
+              as_f32(w[3]), true};
+  const bool plain = layer.kind == LayerKind::Blend && layer.blend == BlendMode{} && layer.alpha >= 1.0f;
+  if (dry) {
+    // A layer that mixes, masks or composes other than source-over needs its
+    // parent isolated in a group: it must meet only what the parent drew.
+    const bool needs_isolated_parent = layer.kind == LayerKind::LuminanceMask || layer.blend.mix != Mix::Normal ||
+                                       layer.blend.compose != Compose::SrcOver;
+    if (needs_isolated_parent && !open_pushes.empty()) grouped[open_pushes.back()] = 1;
+    open_pushes.push_back(grouped.size());
+    grouped.push_back(plain ? 0 : 1);
+    return;
+  }
   cairo_save(cr);
   cairo_identity_matrix(cr);
   // A clip that cannot be built clips everything away: what the layer holds is not shown.
   if (!finite(t) || !build_path(clip, &t)) cairo_new_path(cr);
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_clip(cr);
-  cairo_push_group(cr);
+  // Source-over at full alpha composes the layer exactly as drawing straight
+  // through the clip would (source-over is associative): such layers, the
+  // paint pass's clip layers, need no group surface unless a child needs them
+  // isolated.
+  layer.grouped = push_index < grouped.size() ? grouped[push_index] != 0 : true;
+  ++push_index;
+  if (layer.grouped) cairo_push_group(cr);
   layers.push_back(layer);
 }
 
@@ -790,9 +846,17 @@ void Rasterizer::Impl::mix_group(cairo_surface_t* group, Mix mix) {
 }
 
 void Rasterizer::Impl::pop_layer() {
+  if (dry) {
+    if (!open_pushes.empty()) open_pushes.pop_back();
+    return;
+  }
   if (layers.empty()) return;
   Layer layer = layers.back();
   layers.pop_back();
+  if (!layer.grouped) {
+    cairo_restore(cr);
+    return;
+  }
   PatternPtr group(cairo_pop_group(cr));
   cairo_surface_t* surface = nullptr;
   cairo_pattern_get_surface(group.get(), &surface);
@@ -826,6 +890,22 @@ void Rasterizer::Impl::pop_layer() {
   cairo_set_source(cr, group.get());
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
+}
+
+void Rasterizer::Impl::run(Reader& reader) {
+  const auto& tags = reader.e.draw_tags;
+  for (; reader.tag < tags.size() && reader.ok; ++reader.tag) {
+    switch (static_cast<DrawTag>(tags[reader.tag])) {
+      case DrawTag::Fill: draw_fill(reader); break;
+      case DrawTag::Stroke: draw_stroke(reader); break;
+      case DrawTag::GlyphRun: draw_glyph_run(reader); break;
+      case DrawTag::Image: draw_image(reader); break;
+      case DrawTag::BlurRect: draw_blur_rect(reader); break;
+      case DrawTag::PushLayer: push_layer(reader); break;
+      case DrawTag::PopLayer: pop_layer(); break;
+      default: reader.ok = false; break;
+    }
+  }
 }
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -877,20 +957,15 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
   cairo_paint(im.cr);
   cairo_set_operator(im.cr, CAIRO_OPERATOR_OVER);
 
+  im.grouped.clear();
+  im.open_pushes.clear();
+  im.push_index = 0;
+  im.dry = true;
+  Reader plan{scene.encoding()};
+  im.run(plan);
+  im.dry = false;
   Reader reader{scene.encoding()};
-  const auto& tags = scene.encoding().draw_tags;
-  for (; reader.tag < tags.size() && reader.ok; ++reader.tag) {
-    switch (static_cast<DrawTag>(tags[reader.tag])) {
-      case DrawTag::Fill: im.draw_fill(reader); break;
-      case DrawTag::Stroke: im.draw_stroke(reader); break;
-      case DrawTag::GlyphRun: im.draw_glyph_run(reader); break;
-      case DrawTag::Image: im.draw_image(reader); break;
-      case DrawTag::BlurRect: im.draw_blur_rect(reader); break;
-      case DrawTag::PushLayer: im.push_layer(reader); break;
-      case DrawTag::PopLayer: im.pop_layer(); break;
-      default: reader.ok = false; break;
-    }
-  }
+  im.run(reader);
   while (!im.layers.empty()) im.pop_layer();
   cairo_status_t status = cairo_status(im.cr);
   cairo_destroy(im.cr);
@@ -899,6 +974,7 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
 
   // Converted images not shown for a while are let go.
   std::erase_if(im.images, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
+  std::erase_if(im.masks, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
 
   if (status != CAIRO_STATUS_SUCCESS) {
     im.target.reset();

@@ -166,6 +166,20 @@ std::vector<SceneCase> scene_cases() {
                      s.pop_layer();
                    },
                    {{25, 50, {128, 0, 0, 255}}, {75, 50, {0, 0, 0, 0}}}});
+  cases.push_back({"blend_layer_isolated_by_its_parent", 100, 100, Color{1, 1, 0, 1},
+                   [](Scene& s) {
+                     // Every layer is an isolated group: a multiply inside a clip layer
+                     // mixes with what the clip layer holds (nothing), not with the base.
+                     s.push_layer({}, 1.0f, Affine{}, Rect{0, 0, 50, 100});
+                     s.push_layer({Mix::Multiply, Compose::SrcOver}, 1.0f, Affine{}, Rect{0, 0, 100, 100});
+                     s.fill(FillRule::NonZero, Affine{}, Color{0, 1, 1, 1}, std::nullopt, Rect{0, 0, 100, 100});
+                     s.pop_layer();
+                     s.pop_layer();
+                     s.push_layer({Mix::Multiply, Compose::SrcOver}, 1.0f, Affine{}, Rect{50, 0, 100, 100});
+                     s.fill(FillRule::NonZero, Affine{}, Color{0, 1, 1, 1}, std::nullopt, Rect{0, 0, 100, 100});
+                     s.pop_layer();
+                   },
+                   {{25, 50, {0, 255, 255, 255}}, {75, 50, {0, 255, 0, 255}}}});
   cases.push_back({"alpha_mask", 100, 100, kWhite,
                    [](Scene& s) {
                      s.push_layer({}, 1.0f, Affine{}, Rect{0, 0, 100, 100});
