@@ -287,6 +287,7 @@ struct Rasterizer::Impl {
   std::unordered_map<std::uint64_t, CachedImage> images;
   std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
   std::unordered_map<BlurKey, CachedMask, BlurKeyHash> masks;
+  std::size_t mask_bytes = 0;
   std::uint64_t frame = 0;
   SurfacePtr target;
   cairo_t* cr = nullptr;
@@ -559,6 +560,8 @@ void Rasterizer::Impl::draw_image(Reader& r) {
 
 namespace {
 
+constexpr double kMaxMaskSide = 2048;
+
 // Φ, the standard normal distribution function.
 double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
@@ -574,25 +577,24 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
     sum += w;
   }
   for (float& k : kernel) k = static_cast<float>(k / sum);
-  std::vector<float> plane(static_cast<std::size_t>(width) * height), tmp(plane.size());
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) plane[static_cast<std::size_t>(y) * width + x] = data[y * stride + x] / 255.0f;
+  // Horizontal pass from the bytes into one float plane, vertical pass back into the bytes.
+  std::vector<float> plane(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
-    const float* row = plane.data() + static_cast<std::size_t>(y) * width;
-    float* out = tmp.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+    float* out = plane.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       int lo = std::max(-radius, -x), hi = std::min(radius, width - 1 - x);
       float acc = 0;
       for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * row[x + i];
-      out[x] = acc;
+      out[x] = acc * (1.0f / 255.0f);
     }
   }
   for (int y = 0; y < height; ++y) {
     int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
     for (int x = 0; x < width; ++x) {
       float acc = 0;
-      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * tmp[static_cast<std::size_t>(y + i) * width + x];
-      data[y * stride + x] = static_cast<std::uint8_t>(std::clamp(acc, 0.0f, 1.0f) * 255.0f + 0.5f);
+      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * plane[static_cast<std::size_t>(y + i) * width + x];
+      data[static_cast<std::size_t>(y) * stride + x] = static_cast<std::uint8_t>(std::clamp(acc, 0.0f, 1.0f) * 255.0f + 0.5f);
     }
   }
 }
@@ -619,7 +621,8 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   if (sigma / px > 2) px = sigma / 2;
   double margin = 3 * sigma + 2 * px;
   double lw = rect.width() + 2 * margin, lh = rect.height() + 2 * margin;
-  px = std::max({px, lw / 4096, lh / 4096});
+  // Shadows larger than the mask limit are drawn from a coarser mask.
+  px = std::max({px, lw / kMaxMaskSide, lh / kMaxMaskSide});
   margin = 3 * sigma + 2 * px;
   lw = rect.width() + 2 * margin;
   lh = rect.height() + 2 * margin;
@@ -658,7 +661,13 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
       gaussian_blur_a8(cairo_image_surface_get_data(made.get()), mw, mh, cairo_image_surface_get_stride(made.get()),
                        sigma_px);
     cairo_surface_mark_dirty(made.get());
-    if (masks.size() >= 256) masks.clear();
+    // Bounded by count and by bytes: a burst of distinct shadows must not pin memory.
+    std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made.get())) * mh;
+    if (masks.size() >= 256 || mask_bytes + bytes > (64u << 20)) {
+      masks.clear();
+      mask_bytes = 0;
+    }
+    mask_bytes += bytes;
     cached = masks.emplace(key, CachedMask{std::move(made), frame}).first;
   }
   cached->second.last_used = frame;
@@ -974,7 +983,12 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
 
   // Converted images not shown for a while are let go.
   std::erase_if(im.images, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
-  std::erase_if(im.masks, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
+  std::erase_if(im.masks, [&](const auto& entry) {
+    if (im.frame - entry.second.last_used <= 8) return false;
+    im.mask_bytes -= static_cast<std::size_t>(cairo_image_surface_get_stride(entry.second.surface.get())) *
+                     cairo_image_surface_get_height(entry.second.surface.get());
+    return true;
+  });
 
   if (status != CAIRO_STATUS_SUCCESS) {
     im.target.reset();
