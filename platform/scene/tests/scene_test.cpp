@@ -99,6 +99,21 @@ std::vector<SceneCase> scene_cases() {
                    // A miter join would reach 11.2 px above the apex (50, 20); the round one 5 px.
                    {{35, 50, {0, 0, 255, 255}}, {50, 17, {0, 0, 255, 255}}, {50, 12, {255, 255, 255, 255}},
                     {50, 50, {255, 255, 255, 255}}}});
+  cases.push_back({"stroke_dashes_and_caps", 100, 20, kWhite,
+                   [](Scene& s) {
+                     BezPath p;
+                     p.move_to({10, 10});
+                     p.line_to({90, 10});
+                     geometry::Stroke st;
+                     st.width = 6;
+                     st.start_cap = st.end_cap = geometry::Cap::Butt;
+                     st.dash_pattern = {20, 10};
+                     s.stroke(st, Affine{}, kBlack, std::nullopt, p);
+                   },
+                   // Dashes on [10, 30), [40, 60), [70, 90); butt caps end them flat.
+                   {{20, 10, {0, 0, 0, 255}}, {35, 10, {255, 255, 255, 255}}, {50, 10, {0, 0, 0, 255}},
+                    {65, 10, {255, 255, 255, 255}}, {89, 10, {0, 0, 0, 255}}, {91, 10, {255, 255, 255, 255}},
+                    {20, 6, {255, 255, 255, 255}}}});
   cases.push_back({"linear_gradient_brush_transform", 100, 100, kClear,
                    [](Scene& s) {
                      // Unit-square geometry stretched over the node, as the paint pass does.
@@ -218,7 +233,9 @@ std::vector<SceneCase> scene_cases() {
       int a = edge_alpha(x + 0.5 - 50, 4);
       c.probes.push_back({x, 100, {0, 0, 0, a}, 4});
     }
-    c.probes.push_back({50, 50, {0, 0, 0, static_cast<int>(std::lround(255 * 0.25 * 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0))) * 2 * 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0))) * 2))}, 5});
+    // At the corner pixel, half a pixel inside both edges: Φ(0.5 / σ)².
+    const double phi = 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0)));
+    c.probes.push_back({50, 50, {0, 0, 0, static_cast<int>(std::lround(255 * phi * phi))}, 4});
     cases.push_back(std::move(c));
   }
   cases.push_back({"appended_subscene", 100, 100, kClear,
