@@ -309,7 +309,7 @@ struct Rasterizer::Impl {
   float brush_alpha(const BrushDesc& brush) const {
     return brush.kind == BrushKind::Image && brush.patch ? brush.patch->image.alpha : 1.0f;
   }
-  void paint_current_path(cairo_pattern_t* pattern, float alpha, bool stroke);
+  void paint_current_path(float alpha, bool stroke);
 
   void draw_fill(Reader& r);
   void draw_stroke(Reader& r);
@@ -455,8 +455,9 @@ PatternPtr Rasterizer::Impl::make_pattern(const BrushDesc& b, const Affine& shap
   return pattern;
 }
 
-void Rasterizer::Impl::paint_current_path(cairo_pattern_t* pattern, float alpha, bool stroke) {
-  cairo_set_source(cr, pattern);
+// Fills or strokes the current path with the current source (set under the
+// identity matrix, so that it stays in device space) at `alpha`.
+void Rasterizer::Impl::paint_current_path(float alpha, bool stroke) {
   if (alpha >= 1.0f) {
     stroke ? cairo_stroke(cr) : cairo_fill(cr);
     return;
@@ -465,8 +466,7 @@ void Rasterizer::Impl::paint_current_path(cairo_pattern_t* pattern, float alpha,
     cairo_new_path(cr);
     return;
   }
-  cairo_push_group(cr);
-  cairo_set_source(cr, pattern);
+  cairo_push_group(cr);  // keeps the source and the path
   stroke ? cairo_stroke(cr) : cairo_fill(cr);
   cairo_pop_group_to_source(cr);
   cairo_paint_with_alpha(cr, alpha);
@@ -483,7 +483,8 @@ void Rasterizer::Impl::draw_fill(Reader& r) {
   cairo_identity_matrix(cr);
   if (!build_path(path, &t)) return;
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  paint_current_path(pattern.get(), brush_alpha(brush), false);
+  cairo_set_source(cr, pattern.get());
+  paint_current_path(brush_alpha(brush), false);
 }
 
 void Rasterizer::Impl::draw_stroke(Reader& r) {
@@ -527,7 +528,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
       // Cairo enters an error state on a pattern that is all zeros or negative.
       if (valid && total > 0) cairo_set_dash(cr, dashes.data(), static_cast<int>(dash_count), dash_offset);
     }
-    paint_current_path(pattern.get(), brush_alpha(brush), true);
+    paint_current_path(brush_alpha(brush), true);
   }
   cairo_restore(cr);
 }
@@ -555,7 +556,8 @@ void Rasterizer::Impl::draw_image(Reader& r) {
   for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
   cairo_close_path(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  paint_current_path(pattern.get(), image.alpha, false);
+  cairo_set_source(cr, pattern.get());
+  paint_current_path(image.alpha, false);
 }
 
 namespace {
@@ -711,7 +713,10 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   bool pending = false;
   auto flush_outlines = [&] {
-    if (pending) paint_current_path(pattern.get(), alpha, false);
+    if (pending) {
+      cairo_set_source(cr, pattern.get());
+      paint_current_path(alpha, false);
+    }
     cairo_new_path(cr);
     pending = false;
   };

@@ -114,6 +114,19 @@ std::vector<SceneCase> scene_cases() {
                    {{20, 10, {0, 0, 0, 255}}, {35, 10, {255, 255, 255, 255}}, {50, 10, {0, 0, 0, 255}},
                     {65, 10, {255, 255, 255, 255}}, {89, 10, {0, 0, 0, 255}}, {91, 10, {255, 255, 255, 255}},
                     {20, 6, {255, 255, 255, 255}}}});
+  cases.push_back({"stroke_with_gradient_under_scale", 100, 100, kWhite,
+                   [](Scene& s) {
+                     // The brush follows the shape's transform: local x 25 of 50 is mid-grey.
+                     BezPath p;
+                     p.move_to({0, 25});
+                     p.line_to({50, 25});
+                     geometry::Stroke st;
+                     st.width = 5;
+                     auto g = Gradient::linear({0, 0}, {50, 0}, {{0, kBlack}, {1, kWhite}});
+                     s.stroke(st, Affine::scale(2), g, std::nullopt, p);
+                   },
+                   {{49, 50, {127, 127, 127, 255}, 3}, {50, 45, {129, 129, 129, 255}, 3},
+                    {50, 40, {255, 255, 255, 255}}}});
   cases.push_back({"linear_gradient_brush_transform", 100, 100, kClear,
                    [](Scene& s) {
                      // Unit-square geometry stretched over the node, as the paint pass does.
