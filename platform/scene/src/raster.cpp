@@ -161,13 +161,13 @@ struct GlyphEntry {
 // radius, the deviation and the mask's pixel size: shadows that repeat from
 // frame to frame (or only move) reuse it.
 struct BlurKey {
-  float width, height, radius, sigma, px;
+  float width, height, radius, sigma, px, phase_x, phase_y;
   bool operator==(const BlurKey&) const = default;
 };
 struct BlurKeyHash {
   std::size_t operator()(const BlurKey& k) const {
     std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (float v : {k.width, k.height, k.radius, k.sigma, k.px}) h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    for (float v : {k.width, k.height, k.radius, k.sigma, k.px, k.phase_x, k.phase_y}) h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
     return static_cast<std::size_t>(h);
   }
 };
@@ -579,25 +579,33 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
     sum += w;
   }
   for (float& k : kernel) k = static_cast<float>(k / sum);
-  // Horizontal pass from the bytes into one float plane, vertical pass back into the bytes.
-  std::vector<float> plane(static_cast<std::size_t>(width) * height);
+  // Horizontal pass from the bytes into one float plane, vertical pass back
+  // into the bytes; each pass adds one kernel tap at a time over a whole row,
+  // which the compiler vectorises.
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<float> plane(w * height), padded(w + 2 * radius, 0.0f), acc(w);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
-    float* out = plane.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      int lo = std::max(-radius, -x), hi = std::min(radius, width - 1 - x);
-      float acc = 0;
-      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * row[x + i];
-      out[x] = acc * (1.0f / 255.0f);
+    for (std::size_t x = 0; x < w; ++x) padded[radius + x] = row[x] * (1.0f / 255.0f);
+    float* out = plane.data() + y * w;
+    std::fill(out, out + w, 0.0f);
+    for (int i = 0; i <= 2 * radius; ++i) {
+      const float k = kernel[i];
+      const float* in = padded.data() + i;
+      for (std::size_t x = 0; x < w; ++x) out[x] += k * in[x];
     }
   }
   for (int y = 0; y < height; ++y) {
-    int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      float acc = 0;
-      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * plane[static_cast<std::size_t>(y + i) * width + x];
-      data[static_cast<std::size_t>(y) * stride + x] = static_cast<std::uint8_t>(std::clamp(acc, 0.0f, 1.0f) * 255.0f + 0.5f);
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
+    for (int i = lo; i <= hi; ++i) {
+      const float k = kernel[i + radius];
+      const float* in = plane.data() + static_cast<std::size_t>(y + i) * w;
+      for (std::size_t x = 0; x < w; ++x) acc[x] += k * in[x];
     }
+    std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+    for (std::size_t x = 0; x < w; ++x)
+      row[x] = static_cast<std::uint8_t>(std::clamp(acc[x], 0.0f, 1.0f) * 255.0f + 0.5f);
   }
 }
 
@@ -616,31 +624,56 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   if (!(scale > 0) || !std::isfinite(scale)) return;
   geometry::RoundedRect shape(rect, std::isfinite(radius) ? radius : 0.0);
 
-  // The mask is drawn in the rectangle's own space at device resolution, or
-  // coarser for wide blurs: a blurred mask is smooth, and two mask pixels per
-  // deviation, sampled bilinearly, keep it within about a level of 8 bits.
-  double px = 1.0 / scale;
-  if (sigma / px > 2) px = sigma / 2;
-  double margin = 3 * sigma + 2 * px;
-  double lw = rect.width() + 2 * margin, lh = rect.height() + 2 * margin;
-  // Shadows larger than the mask limit are drawn from a coarser mask.
-  px = std::max({px, lw / kMaxMaskSide, lh / kMaxMaskSide});
-  margin = 3 * sigma + 2 * px;
-  lw = rect.width() + 2 * margin;
-  lh = rect.height() + 2 * margin;
-  double ox = rect.x0 - margin, oy = rect.y0 - margin;
-  int mw = static_cast<int>(std::ceil(lw / px)), mh = static_cast<int>(std::ceil(lh / px));
+  // The mask is drawn in the rectangle's own space. Under a plain translation
+  // it is drawn at device resolution on the device pixel grid (the rectangle's
+  // sub-pixel phase, to a quarter pixel, is part of the mask), so that it is laid
+  // down without resampling. Otherwise it is drawn at device resolution, or
+  // coarser for wide blurs (a blurred mask is smooth: two mask pixels per
+  // deviation, sampled bilinearly, keep it within about a level of 8 bits).
+  const bool aligned = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && sigma <= 8 &&
+                       rect.width() + 8 * sigma < kMaxMaskSide && rect.height() + 8 * sigma < kMaxMaskSide &&
+                       std::fabs(rect.x0 + t.e) < 1e7 && std::fabs(rect.y0 + t.f) < 1e7;
+  double px, inner_x, inner_y, device_x = 0, device_y = 0;
+  float phase_x = -1, phase_y = -1;
+  int mw, mh;
+  if (aligned) {
+    px = 1;
+    const double margin = std::ceil(3 * sigma) + 1;
+    const double dx0 = rect.x0 + t.e, dy0 = rect.y0 + t.f;
+    const double ix = std::floor(dx0), iy = std::floor(dy0);
+    // A quarter pixel of phase: few masks for a moving shadow, an error no eye sees in a blur.
+    phase_x = static_cast<float>(std::round((dx0 - ix) * 4) / 4);
+    phase_y = static_cast<float>(std::round((dy0 - iy) * 4) / 4);
+    inner_x = margin + phase_x;
+    inner_y = margin + phase_y;
+    device_x = ix - margin;
+    device_y = iy - margin;
+    mw = static_cast<int>(std::ceil(inner_x + rect.width() + margin));
+    mh = static_cast<int>(std::ceil(inner_y + rect.height() + margin));
+  } else {
+    px = 1.0 / scale;
+    if (sigma / px > 2) px = sigma / 2;
+    double margin = 3 * sigma + 2 * px;
+    // Shadows larger than the mask limit are drawn from a coarser mask.
+    px = std::max({px, (rect.width() + 2 * margin) / kMaxMaskSide, (rect.height() + 2 * margin) / kMaxMaskSide});
+    margin = 3 * sigma + 2 * px;
+    inner_x = inner_y = margin;
+    mw = static_cast<int>(std::ceil((rect.width() + 2 * margin) / px));
+    mh = static_cast<int>(std::ceil((rect.height() + 2 * margin) / px));
+  }
+  const double ox = rect.x0 - inner_x, oy = rect.y0 - inner_y;  // the mask's origin in the rectangle's space
   if (mw <= 0 || mh <= 0) return;
 
   BlurKey key{static_cast<float>(rect.width()), static_cast<float>(rect.height()),
-              static_cast<float>(shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(px)};
+              static_cast<float>(shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(px),
+              phase_x, phase_y};
   auto cached = masks.find(key);
   if (cached == masks.end()) {
     SurfacePtr made(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
     if (cairo_surface_status(made.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_t* mc = cairo_create(made.get());
     cairo_scale(mc, 1 / px, 1 / px);
-    cairo_translate(mc, margin, margin);
+    cairo_translate(mc, inner_x, inner_y);
     geometry::BezPath path = geometry::BezPath::from_rounded_rect(
         geometry::RoundedRect(geometry::Rect{0, 0, rect.width(), rect.height()}, shape.radii()));
     for (const geometry::PathEl& el : path.elements()) {
@@ -675,14 +708,17 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   cached->second.last_used = frame;
   cairo_surface_t* mask = cached->second.surface.get();
 
-  PatternPtr pattern(cairo_pattern_create_for_surface(mask));
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
-  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
-  cairo_matrix_t pm = to_cairo(Affine::scale(1 / px) * Affine::translate(-ox, -oy));
-  cairo_pattern_set_matrix(pattern.get(), &pm);
   cairo_save(cr);
   cairo_set_source_rgba(cr, clamp01(color.r), clamp01(color.g), clamp01(color.b), clamp01(color.a));
-  if (t.inverse()) {
+  if (aligned) {
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, device_x, device_y);
+  } else if (t.inverse()) {
+    PatternPtr pattern(cairo_pattern_create_for_surface(mask));
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+    cairo_matrix_t pm = to_cairo(Affine::scale(1 / px) * Affine::translate(-ox, -oy));
+    cairo_pattern_set_matrix(pattern.get(), &pm);
     cairo_matrix_t m = to_cairo(t);
     cairo_set_matrix(cr, &m);
     cairo_mask(cr, pattern.get());

@@ -251,6 +251,16 @@ std::vector<SceneCase> scene_cases() {
     c.probes.push_back({50, 50, {0, 0, 0, static_cast<int>(std::lround(255 * phi * phi))}, 4});
     cases.push_back(std::move(c));
   }
+  {
+    // A shadow at a fractional position and under a translation keeps its profile.
+    SceneCase c{"blurred_rect_subpixel", 100, 40, kClear,
+                [](Scene& s) {
+                  s.draw_blurred_rounded_rect(Affine::translate(0.25, 0), Rect{20.25, -60, 80, 100}, kBlack, 0, 3);
+                },
+                {}};
+    for (std::uint32_t x : {15u, 18u, 20u, 22u, 25u}) c.probes.push_back({x, 20, {0, 0, 0, edge_alpha(x + 0.5 - 20.5, 3)}, 4});
+    cases.push_back(std::move(c));
+  }
   cases.push_back({"appended_subscene", 100, 100, kClear,
                    [](Scene& s) {
                      Scene sub;
