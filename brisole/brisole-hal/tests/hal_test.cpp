@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisole_hal/aviso.h"
@@ -217,6 +218,21 @@ TEST(Aviso, BrokenPipeMutesForGoodAndTheProcessGoesOn) {
     return aviso::enmudecido() ? 1 : 0;
   });
   EXPECT_EQ(rc, 0);
+}
+
+TEST(Aviso, LinesFromSeveralThreadsNeverInterleave) {
+  const std::string line(100, 'x');
+  std::string out = capture_stderr([&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) aviso::escribir(line);
+      });
+    for (auto& th : threads) th.join();
+  });
+  ASSERT_EQ(out.size(), 400 * (line.size() + 1));
+  for (std::size_t at = 0; at < out.size(); at += line.size() + 1)
+    ASSERT_EQ(out.substr(at, line.size() + 1), line + "\n") << at;
 }
 
 TEST(Aviso, OneLinePerNotice) {

@@ -157,6 +157,25 @@ struct GlyphEntry {
   float left = 0, top = 0;
 };
 
+// A blurred rounded-rectangle mask depends only on the rectangle's size, its
+// radius, the deviation and the mask's pixel size: shadows that repeat from
+// frame to frame (or only move) reuse it.
+struct BlurKey {
+  float width, height, radius, sigma, px, phase_x, phase_y;
+  bool operator==(const BlurKey&) const = default;
+};
+struct BlurKeyHash {
+  std::size_t operator()(const BlurKey& k) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (float v : {k.width, k.height, k.radius, k.sigma, k.px, k.phase_x, k.phase_y}) h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h);
+  }
+};
+struct CachedMask {
+  SurfacePtr surface;
+  std::uint64_t last_used = 0;
+};
+
 struct CachedImage {
   std::shared_ptr<const ImageData> data;  // keeps the id from naming other pixels
   SurfacePtr surface;
@@ -259,6 +278,7 @@ struct Layer {
   LayerKind kind;
   BlendMode blend;
   float alpha;
+  bool grouped;  // false: a plain clip, drawn straight into the target
 };
 
 }  // namespace
@@ -266,11 +286,20 @@ struct Layer {
 struct Rasterizer::Impl {
   std::unordered_map<std::uint64_t, CachedImage> images;
   std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+  std::unordered_map<BlurKey, CachedMask, BlurKeyHash> masks;
+  std::size_t mask_bytes = 0;
   std::uint64_t frame = 0;
   SurfacePtr target;
   cairo_t* cr = nullptr;
   const Encoding* enc = nullptr;
   std::vector<Layer> layers;
+  // The first, dry pass over a scene only reads it, to find which layers need a group.
+  bool dry = false;
+  std::vector<std::uint8_t> grouped;  // per layer pushed, in order
+  std::vector<std::size_t> open_pushes;
+  std::size_t push_index = 0;
+
+  void run(Reader& reader);
 
   cairo_surface_t* image_surface(const Image& image);
   const GlyphEntry& glyph_entry(const Patch& run, std::uint32_t glyph);
@@ -280,7 +309,7 @@ struct Rasterizer::Impl {
   float brush_alpha(const BrushDesc& brush) const {
     return brush.kind == BrushKind::Image && brush.patch ? brush.patch->image.alpha : 1.0f;
   }
-  void paint_current_path(cairo_pattern_t* pattern, float alpha, bool stroke);
+  void paint_current_path(float alpha, bool stroke);
 
   void draw_fill(Reader& r);
   void draw_stroke(Reader& r);
@@ -426,8 +455,9 @@ PatternPtr Rasterizer::Impl::make_pattern(const BrushDesc& b, const Affine& shap
   return pattern;
 }
 
-void Rasterizer::Impl::paint_current_path(cairo_pattern_t* pattern, float alpha, bool stroke) {
-  cairo_set_source(cr, pattern);
+// Fills or strokes the current path with the current source (set under the
+// identity matrix, so that it stays in device space) at `alpha`.
+void Rasterizer::Impl::paint_current_path(float alpha, bool stroke) {
   if (alpha >= 1.0f) {
     stroke ? cairo_stroke(cr) : cairo_fill(cr);
     return;
@@ -436,8 +466,7 @@ void Rasterizer::Impl::paint_current_path(cairo_pattern_t* pattern, float alpha,
     cairo_new_path(cr);
     return;
   }
-  cairo_push_group(cr);
-  cairo_set_source(cr, pattern);
+  cairo_push_group(cr);  // keeps the source and the path
   stroke ? cairo_stroke(cr) : cairo_fill(cr);
   cairo_pop_group_to_source(cr);
   cairo_paint_with_alpha(cr, alpha);
@@ -448,13 +477,14 @@ void Rasterizer::Impl::draw_fill(Reader& r) {
   Style style = r.next_style();
   Affine t = r.next_transform();
   BrushDesc brush = r.next_brush();
-  if (!r.ok || !finite(t)) return;
+  if (!r.ok || dry || !finite(t)) return;
   PatternPtr pattern = make_pattern(brush, t);
   if (!pattern) return;
   cairo_identity_matrix(cr);
   if (!build_path(path, &t)) return;
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  paint_current_path(pattern.get(), brush_alpha(brush), false);
+  cairo_set_source(cr, pattern.get());
+  paint_current_path(brush_alpha(brush), false);
 }
 
 void Rasterizer::Impl::draw_stroke(Reader& r) {
@@ -466,7 +496,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
   float dash_offset = as_f32(r.word());
   const std::uint32_t* dash_words = nullptr;
   if (dash_count > 0) r.take_words(dash_count, dash_words);
-  if (!r.ok || !finite(t) || !t.inverse()) return;
+  if (!r.ok || dry || !finite(t) || !t.inverse()) return;
   double width = as_f32(style.line_width);
   if (!(width > 0) || !std::isfinite(width)) return;
   PatternPtr pattern = make_pattern(brush, t);
@@ -498,7 +528,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
       // Cairo enters an error state on a pattern that is all zeros or negative.
       if (valid && total > 0) cairo_set_dash(cr, dashes.data(), static_cast<int>(dash_count), dash_offset);
     }
-    paint_current_path(pattern.get(), brush_alpha(brush), true);
+    paint_current_path(brush_alpha(brush), true);
   }
   cairo_restore(cr);
 }
@@ -506,7 +536,7 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
 void Rasterizer::Impl::draw_image(Reader& r) {
   Affine t = r.next_transform();
   const Patch* patch = r.next_patch(PatchKind::Image);
-  if (!r.ok || !patch || !finite(t)) return;
+  if (!r.ok || dry || !patch || !finite(t)) return;
   const Image& image = patch->image;
   auto inverse = t.inverse();
   if (!inverse) return;
@@ -526,10 +556,13 @@ void Rasterizer::Impl::draw_image(Reader& r) {
   for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
   cairo_close_path(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  paint_current_path(pattern.get(), image.alpha, false);
+  cairo_set_source(cr, pattern.get());
+  paint_current_path(image.alpha, false);
 }
 
 namespace {
+
+constexpr double kMaxMaskSide = 2048;
 
 // Φ, the standard normal distribution function.
 double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
@@ -546,26 +579,33 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
     sum += w;
   }
   for (float& k : kernel) k = static_cast<float>(k / sum);
-  std::vector<float> plane(static_cast<std::size_t>(width) * height), tmp(plane.size());
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) plane[static_cast<std::size_t>(y) * width + x] = data[y * stride + x] / 255.0f;
+  // Horizontal pass from the bytes into one float plane, vertical pass back
+  // into the bytes; each pass adds one kernel tap at a time over a whole row,
+  // which the compiler vectorises.
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<float> plane(w * height), padded(w + 2 * radius, 0.0f), acc(w);
   for (int y = 0; y < height; ++y) {
-    const float* row = plane.data() + static_cast<std::size_t>(y) * width;
-    float* out = tmp.data() + static_cast<std::size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      int lo = std::max(-radius, -x), hi = std::min(radius, width - 1 - x);
-      float acc = 0;
-      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * row[x + i];
-      out[x] = acc;
+    const std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+    for (std::size_t x = 0; x < w; ++x) padded[radius + x] = row[x] * (1.0f / 255.0f);
+    float* out = plane.data() + y * w;
+    std::fill(out, out + w, 0.0f);
+    for (int i = 0; i <= 2 * radius; ++i) {
+      const float k = kernel[i];
+      const float* in = padded.data() + i;
+      for (std::size_t x = 0; x < w; ++x) out[x] += k * in[x];
     }
   }
   for (int y = 0; y < height; ++y) {
-    int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      float acc = 0;
-      for (int i = lo; i <= hi; ++i) acc += kernel[i + radius] * tmp[static_cast<std::size_t>(y + i) * width + x];
-      data[y * stride + x] = static_cast<std::uint8_t>(std::lround(std::clamp(acc, 0.0f, 1.0f) * 255.0f));
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const int lo = std::max(-radius, -y), hi = std::min(radius, height - 1 - y);
+    for (int i = lo; i <= hi; ++i) {
+      const float k = kernel[i + radius];
+      const float* in = plane.data() + static_cast<std::size_t>(y + i) * w;
+      for (std::size_t x = 0; x < w; ++x) acc[x] += k * in[x];
     }
+    std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+    for (std::size_t x = 0; x < w; ++x)
+      row[x] = static_cast<std::uint8_t>(std::clamp(acc[x], 0.0f, 1.0f) * 255.0f + 0.5f);
   }
 }
 
@@ -574,7 +614,7 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
 void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   Affine t = r.next_transform();
   const std::uint32_t* w = nullptr;
-  if (!r.take_words(10, w) || !r.ok || !finite(t)) return;
+  if (!r.take_words(10, w) || !r.ok || dry || !finite(t)) return;
   Color color{as_f32(w[0]), as_f32(w[1]), as_f32(w[2]), as_f32(w[3])};
   geometry::Rect rect = geometry::Rect{as_f32(w[4]), as_f32(w[5]), as_f32(w[6]), as_f32(w[7])}.ordered();
   double radius = as_f32(w[8]), sigma = std::fabs(as_f32(w[9]));
@@ -584,25 +624,58 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   if (!(scale > 0) || !std::isfinite(scale)) return;
   geometry::RoundedRect shape(rect, std::isfinite(radius) ? radius : 0.0);
 
-  // The mask is drawn in the rectangle's own space at device resolution, or
-  // coarser for wide blurs (a blurred mask is smooth, three mask pixels per
-  // deviation keep it within a level of 8-bit precision).
-  double px = 1.0 / scale;
-  if (sigma / px > 3) px = sigma / 3;
-  double margin = 3 * sigma + 2 * px;
-  double ox = rect.x0 - margin, oy = rect.y0 - margin;
-  double lw = rect.width() + 2 * margin, lh = rect.height() + 2 * margin;
-  px = std::max({px, lw / 4096, lh / 4096});
-  int mw = static_cast<int>(std::ceil(lw / px)), mh = static_cast<int>(std::ceil(lh / px));
+  // The mask is drawn in the rectangle's own space. Under a plain translation
+  // it is drawn at device resolution on the device pixel grid (the rectangle's
+  // sub-pixel phase, to a quarter pixel, is part of the mask), so that it is laid
+  // down without resampling. Otherwise it is drawn at device resolution, or
+  // coarser for wide blurs (a blurred mask is smooth: two mask pixels per
+  // deviation, sampled bilinearly, keep it within about a level of 8 bits).
+  const bool aligned = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && sigma <= 8 &&
+                       rect.width() + 8 * sigma < kMaxMaskSide && rect.height() + 8 * sigma < kMaxMaskSide &&
+                       std::fabs(rect.x0 + t.e) < 1e7 && std::fabs(rect.y0 + t.f) < 1e7;
+  double px, inner_x, inner_y, device_x = 0, device_y = 0;
+  float phase_x = -1, phase_y = -1;
+  int mw, mh;
+  if (aligned) {
+    px = 1;
+    const double margin = std::ceil(3 * sigma) + 1;
+    const double dx0 = rect.x0 + t.e, dy0 = rect.y0 + t.f;
+    const double ix = std::floor(dx0), iy = std::floor(dy0);
+    // A quarter pixel of phase: few masks for a moving shadow, an error no eye sees in a blur.
+    phase_x = static_cast<float>(std::round((dx0 - ix) * 4) / 4);
+    phase_y = static_cast<float>(std::round((dy0 - iy) * 4) / 4);
+    inner_x = margin + phase_x;
+    inner_y = margin + phase_y;
+    device_x = ix - margin;
+    device_y = iy - margin;
+    mw = static_cast<int>(std::ceil(inner_x + rect.width() + margin));
+    mh = static_cast<int>(std::ceil(inner_y + rect.height() + margin));
+  } else {
+    px = 1.0 / scale;
+    if (sigma / px > 2) px = sigma / 2;
+    double margin = 3 * sigma + 2 * px;
+    // Shadows larger than the mask limit are drawn from a coarser mask.
+    px = std::max({px, (rect.width() + 2 * margin) / kMaxMaskSide, (rect.height() + 2 * margin) / kMaxMaskSide});
+    margin = 3 * sigma + 2 * px;
+    inner_x = inner_y = margin;
+    mw = static_cast<int>(std::ceil((rect.width() + 2 * margin) / px));
+    mh = static_cast<int>(std::ceil((rect.height() + 2 * margin) / px));
+  }
+  const double ox = rect.x0 - inner_x, oy = rect.y0 - inner_y;  // the mask's origin in the rectangle's space
   if (mw <= 0 || mh <= 0) return;
 
-  SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
-  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
-  {
-    cairo_t* mc = cairo_create(mask.get());
+  BlurKey key{static_cast<float>(rect.width()), static_cast<float>(rect.height()),
+              static_cast<float>(shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(px),
+              phase_x, phase_y};
+  auto cached = masks.find(key);
+  if (cached == masks.end()) {
+    SurfacePtr made(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
+    if (cairo_surface_status(made.get()) != CAIRO_STATUS_SUCCESS) return;
+    cairo_t* mc = cairo_create(made.get());
     cairo_scale(mc, 1 / px, 1 / px);
-    cairo_translate(mc, -ox, -oy);
-    geometry::BezPath path = geometry::BezPath::from_rounded_rect(shape);
+    cairo_translate(mc, inner_x, inner_y);
+    geometry::BezPath path = geometry::BezPath::from_rounded_rect(
+        geometry::RoundedRect(geometry::Rect{0, 0, rect.width(), rect.height()}, shape.radii()));
     for (const geometry::PathEl& el : path.elements()) {
       switch (el.verb) {
         case geometry::Verb::Move: cairo_move_to(mc, el.p[0].x, el.p[0].y); break;
@@ -617,22 +690,35 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
     cairo_fill(mc);
     cairo_destroy(mc);
+    cairo_surface_flush(made.get());
+    double sigma_px = sigma / px;
+    if (sigma_px > 0.01)
+      gaussian_blur_a8(cairo_image_surface_get_data(made.get()), mw, mh, cairo_image_surface_get_stride(made.get()),
+                       sigma_px);
+    cairo_surface_mark_dirty(made.get());
+    // Bounded by count and by bytes: a burst of distinct shadows must not pin memory.
+    std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made.get())) * mh;
+    if (masks.size() >= 256 || mask_bytes + bytes > (64u << 20)) {
+      masks.clear();
+      mask_bytes = 0;
+    }
+    mask_bytes += bytes;
+    cached = masks.emplace(key, CachedMask{std::move(made), frame}).first;
   }
-  cairo_surface_flush(mask.get());
-  double sigma_px = sigma / px;
-  if (sigma_px > 0.01)
-    gaussian_blur_a8(cairo_image_surface_get_data(mask.get()), mw, mh, cairo_image_surface_get_stride(mask.get()),
-                     sigma_px);
-  cairo_surface_mark_dirty(mask.get());
+  cached->second.last_used = frame;
+  cairo_surface_t* mask = cached->second.surface.get();
 
-  PatternPtr pattern(cairo_pattern_create_for_surface(mask.get()));
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
-  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
-  cairo_matrix_t pm = to_cairo(Affine::scale(1 / px) * Affine::translate(-ox, -oy));
-  cairo_pattern_set_matrix(pattern.get(), &pm);
   cairo_save(cr);
   cairo_set_source_rgba(cr, clamp01(color.r), clamp01(color.g), clamp01(color.b), clamp01(color.a));
-  if (t.inverse()) {
+  if (aligned) {
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, device_x, device_y);
+  } else if (t.inverse()) {
+    PatternPtr pattern(cairo_pattern_create_for_surface(mask));
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+    cairo_matrix_t pm = to_cairo(Affine::scale(1 / px) * Affine::translate(-ox, -oy));
+    cairo_pattern_set_matrix(pattern.get(), &pm);
     cairo_matrix_t m = to_cairo(t);
     cairo_set_matrix(cr, &m);
     cairo_mask(cr, pattern.get());
@@ -652,7 +738,7 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
   }
   const glyph::Glyph* glyphs = enc->resources.glyphs.data() + r.glyph;
   r.glyph += run->glyph_count;
-  if (!finite(t) || !run->font) return;
+  if (dry || !finite(t) || !run->font) return;
   PatternPtr pattern = make_pattern(brush, t);
   if (!pattern) return;
   Affine glyph_t = run->glyph_transform ? run->glyph_transform->affine() : Affine{};
@@ -663,7 +749,10 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   bool pending = false;
   auto flush_outlines = [&] {
-    if (pending) paint_current_path(pattern.get(), alpha, false);
+    if (pending) {
+      cairo_set_source(cr, pattern.get());
+      paint_current_path(alpha, false);
+    }
     cairo_new_path(cr);
     pending = false;
   };
@@ -737,16 +826,33 @@ void Rasterizer::Impl::push_layer(Reader& r) {
   Affine t = r.next_transform();
   const std::uint32_t* w = nullptr;
   if (!r.take_words(4, w)) return;
-  Layer layer{static_cast<LayerKind>(w[0]), {static_cast<Mix>(std::min<std::uint32_t>(w[1], 15)),
-                                             static_cast<Compose>(std::min<std::uint32_t>(w[2], 13))},
-              as_f32(w[3])};
+  Layer layer{static_cast<LayerKind>(w[0]),
+              {static_cast<Mix>(std::min<std::uint32_t>(w[1], 15)), static_cast<Compose>(std::min<std::uint32_t>(w[2], 13))},
+              as_f32(w[3]), true};
+  const bool plain = layer.kind == LayerKind::Blend && layer.blend == BlendMode{} && layer.alpha >= 1.0f;
+  if (dry) {
+    // A layer that mixes, masks or composes other than source-over needs its
+    // parent isolated in a group: it must meet only what the parent drew.
+    const bool needs_isolated_parent = layer.kind == LayerKind::LuminanceMask || layer.blend.mix != Mix::Normal ||
+                                       layer.blend.compose != Compose::SrcOver;
+    if (needs_isolated_parent && !open_pushes.empty()) grouped[open_pushes.back()] = 1;
+    open_pushes.push_back(grouped.size());
+    grouped.push_back(plain ? 0 : 1);
+    return;
+  }
   cairo_save(cr);
   cairo_identity_matrix(cr);
   // A clip that cannot be built clips everything away: what the layer holds is not shown.
   if (!finite(t) || !build_path(clip, &t)) cairo_new_path(cr);
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_clip(cr);
-  cairo_push_group(cr);
+  // Source-over at full alpha composes the layer exactly as drawing straight
+  // through the clip would (source-over is associative): such layers, the
+  // paint pass's clip layers, need no group surface unless a child needs them
+  // isolated.
+  layer.grouped = push_index < grouped.size() ? grouped[push_index] != 0 : true;
+  ++push_index;
+  if (layer.grouped) cairo_push_group(cr);
   layers.push_back(layer);
 }
 
@@ -790,9 +896,17 @@ void Rasterizer::Impl::mix_group(cairo_surface_t* group, Mix mix) {
 }
 
 void Rasterizer::Impl::pop_layer() {
+  if (dry) {
+    if (!open_pushes.empty()) open_pushes.pop_back();
+    return;
+  }
   if (layers.empty()) return;
   Layer layer = layers.back();
   layers.pop_back();
+  if (!layer.grouped) {
+    cairo_restore(cr);
+    return;
+  }
   PatternPtr group(cairo_pop_group(cr));
   cairo_surface_t* surface = nullptr;
   cairo_pattern_get_surface(group.get(), &surface);
@@ -826,6 +940,22 @@ void Rasterizer::Impl::pop_layer() {
   cairo_set_source(cr, group.get());
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
+}
+
+void Rasterizer::Impl::run(Reader& reader) {
+  const auto& tags = reader.e.draw_tags;
+  for (; reader.tag < tags.size() && reader.ok; ++reader.tag) {
+    switch (static_cast<DrawTag>(tags[reader.tag])) {
+      case DrawTag::Fill: draw_fill(reader); break;
+      case DrawTag::Stroke: draw_stroke(reader); break;
+      case DrawTag::GlyphRun: draw_glyph_run(reader); break;
+      case DrawTag::Image: draw_image(reader); break;
+      case DrawTag::BlurRect: draw_blur_rect(reader); break;
+      case DrawTag::PushLayer: push_layer(reader); break;
+      case DrawTag::PopLayer: pop_layer(); break;
+      default: reader.ok = false; break;
+    }
+  }
 }
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -877,20 +1007,15 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
   cairo_paint(im.cr);
   cairo_set_operator(im.cr, CAIRO_OPERATOR_OVER);
 
+  im.grouped.clear();
+  im.open_pushes.clear();
+  im.push_index = 0;
+  im.dry = true;
+  Reader plan{scene.encoding()};
+  im.run(plan);
+  im.dry = false;
   Reader reader{scene.encoding()};
-  const auto& tags = scene.encoding().draw_tags;
-  for (; reader.tag < tags.size() && reader.ok; ++reader.tag) {
-    switch (static_cast<DrawTag>(tags[reader.tag])) {
-      case DrawTag::Fill: im.draw_fill(reader); break;
-      case DrawTag::Stroke: im.draw_stroke(reader); break;
-      case DrawTag::GlyphRun: im.draw_glyph_run(reader); break;
-      case DrawTag::Image: im.draw_image(reader); break;
-      case DrawTag::BlurRect: im.draw_blur_rect(reader); break;
-      case DrawTag::PushLayer: im.push_layer(reader); break;
-      case DrawTag::PopLayer: im.pop_layer(); break;
-      default: reader.ok = false; break;
-    }
-  }
+  im.run(reader);
   while (!im.layers.empty()) im.pop_layer();
   cairo_status_t status = cairo_status(im.cr);
   cairo_destroy(im.cr);
@@ -899,6 +1024,12 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
 
   // Converted images not shown for a while are let go.
   std::erase_if(im.images, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
+  std::erase_if(im.masks, [&](const auto& entry) {
+    if (im.frame - entry.second.last_used <= 8) return false;
+    im.mask_bytes -= static_cast<std::size_t>(cairo_image_surface_get_stride(entry.second.surface.get())) *
+                     cairo_image_surface_get_height(entry.second.surface.get());
+    return true;
+  });
 
   if (status != CAIRO_STATUS_SUCCESS) {
     im.target.reset();

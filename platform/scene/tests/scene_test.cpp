@@ -99,6 +99,34 @@ std::vector<SceneCase> scene_cases() {
                    // A miter join would reach 11.2 px above the apex (50, 20); the round one 5 px.
                    {{35, 50, {0, 0, 255, 255}}, {50, 17, {0, 0, 255, 255}}, {50, 12, {255, 255, 255, 255}},
                     {50, 50, {255, 255, 255, 255}}}});
+  cases.push_back({"stroke_dashes_and_caps", 100, 20, kWhite,
+                   [](Scene& s) {
+                     BezPath p;
+                     p.move_to({10, 10});
+                     p.line_to({90, 10});
+                     geometry::Stroke st;
+                     st.width = 6;
+                     st.start_cap = st.end_cap = geometry::Cap::Butt;
+                     st.dash_pattern = {20, 10};
+                     s.stroke(st, Affine{}, kBlack, std::nullopt, p);
+                   },
+                   // Dashes on [10, 30), [40, 60), [70, 90); butt caps end them flat.
+                   {{20, 10, {0, 0, 0, 255}}, {35, 10, {255, 255, 255, 255}}, {50, 10, {0, 0, 0, 255}},
+                    {65, 10, {255, 255, 255, 255}}, {89, 10, {0, 0, 0, 255}}, {91, 10, {255, 255, 255, 255}},
+                    {20, 6, {255, 255, 255, 255}}}});
+  cases.push_back({"stroke_with_gradient_under_scale", 100, 100, kWhite,
+                   [](Scene& s) {
+                     // The brush follows the shape's transform: local x 25 of 50 is mid-grey.
+                     BezPath p;
+                     p.move_to({0, 25});
+                     p.line_to({50, 25});
+                     geometry::Stroke st;
+                     st.width = 5;
+                     auto g = Gradient::linear({0, 0}, {50, 0}, {{0, kBlack}, {1, kWhite}});
+                     s.stroke(st, Affine::scale(2), g, std::nullopt, p);
+                   },
+                   {{49, 50, {127, 127, 127, 255}, 3}, {50, 45, {129, 129, 129, 255}, 3},
+                    {50, 40, {255, 255, 255, 255}}}});
   cases.push_back({"linear_gradient_brush_transform", 100, 100, kClear,
                    [](Scene& s) {
                      // Unit-square geometry stretched over the node, as the paint pass does.
@@ -166,6 +194,20 @@ std::vector<SceneCase> scene_cases() {
                      s.pop_layer();
                    },
                    {{25, 50, {128, 0, 0, 255}}, {75, 50, {0, 0, 0, 0}}}});
+  cases.push_back({"blend_layer_isolated_by_its_parent", 100, 100, Color{1, 1, 0, 1},
+                   [](Scene& s) {
+                     // Every layer is an isolated group: a multiply inside a clip layer
+                     // mixes with what the clip layer holds (nothing), not with the base.
+                     s.push_layer({}, 1.0f, Affine{}, Rect{0, 0, 50, 100});
+                     s.push_layer({Mix::Multiply, Compose::SrcOver}, 1.0f, Affine{}, Rect{0, 0, 100, 100});
+                     s.fill(FillRule::NonZero, Affine{}, Color{0, 1, 1, 1}, std::nullopt, Rect{0, 0, 100, 100});
+                     s.pop_layer();
+                     s.pop_layer();
+                     s.push_layer({Mix::Multiply, Compose::SrcOver}, 1.0f, Affine{}, Rect{50, 0, 100, 100});
+                     s.fill(FillRule::NonZero, Affine{}, Color{0, 1, 1, 1}, std::nullopt, Rect{0, 0, 100, 100});
+                     s.pop_layer();
+                   },
+                   {{25, 50, {0, 255, 255, 255}}, {75, 50, {0, 255, 0, 255}}}});
   cases.push_back({"alpha_mask", 100, 100, kWhite,
                    [](Scene& s) {
                      s.push_layer({}, 1.0f, Affine{}, Rect{0, 0, 100, 100});
@@ -204,7 +246,19 @@ std::vector<SceneCase> scene_cases() {
       int a = edge_alpha(x + 0.5 - 50, 4);
       c.probes.push_back({x, 100, {0, 0, 0, a}, 4});
     }
-    c.probes.push_back({50, 50, {0, 0, 0, static_cast<int>(std::lround(255 * 0.25 * 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0))) * 2 * 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0))) * 2))}, 5});
+    // At the corner pixel, half a pixel inside both edges: Φ(0.5 / σ)².
+    const double phi = 0.5 * std::erfc(-0.5 / (4 * std::sqrt(2.0)));
+    c.probes.push_back({50, 50, {0, 0, 0, static_cast<int>(std::lround(255 * phi * phi))}, 4});
+    cases.push_back(std::move(c));
+  }
+  {
+    // A shadow at a fractional position and under a translation keeps its profile.
+    SceneCase c{"blurred_rect_subpixel", 100, 40, kClear,
+                [](Scene& s) {
+                  s.draw_blurred_rounded_rect(Affine::translate(0.25, 0), Rect{20.25, -60, 80, 100}, kBlack, 0, 3);
+                },
+                {}};
+    for (std::uint32_t x : {15u, 18u, 20u, 22u, 25u}) c.probes.push_back({x, 20, {0, 0, 0, edge_alpha(x + 0.5 - 20.5, 3)}, 4});
     cases.push_back(std::move(c));
   }
   cases.push_back({"appended_subscene", 100, 100, kClear,
