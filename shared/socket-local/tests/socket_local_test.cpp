@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +121,9 @@ TEST(UnixStream, RoundTripAndPeerCredentials) {
 }
 
 TEST(UnixStream, EveryOperationEndsWithinItsLimit) {
-  Servidor mudo([](int) { std::this_thread::sleep_for(250ms); });
+  std::promise<void> hecho;
+  std::shared_future<void> fin = hecho.get_future().share();
+  Servidor mudo([fin](int) { fin.wait_for(5s); });
   auto r = UnixStream::connect(mudo.ruta(), 100ms);
   ASSERT_TRUE(r.has_value());
   std::vector<std::uint8_t> buf(1);
@@ -134,6 +137,7 @@ TEST(UnixStream, EveryOperationEndsWithinItsLimit) {
   ASSERT_FALSE(escrito.has_value());
   EXPECT_EQ(escrito.error().tipo, TipoError::TiempoAgotado);
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
+  hecho.set_value();
 }
 
 TEST(UnixStream, APeerThatClosesIsAnErrorNotASignal) {
