@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/blake3.h"
+#include "sarpik_checkpoint/checkpoint.h"
 #include "sarpik_checkpoint/semilla.h"
 
 namespace {
@@ -86,6 +89,104 @@ TEST(Semilla, StoreCreatesAPrivateRandomSeedOnce) {
   ::chmod(p.c_str(), 0644);
   EXPECT_FALSE(sarpik_checkpoint::semilla_del_almacen(p).has_value());
   EXPECT_FALSE(sarpik_checkpoint::semilla_del_almacen(c.ruta / "no" / "carpeta").has_value());
+}
+
+using sarpik_checkpoint::Autor;
+using sarpik_checkpoint::Checkpoint;
+using sarpik_core::Clase;
+using sarpik_core::Evento;
+using sarpik_core::Payload;
+
+sarpik_checkpoint::Id relleno(std::uint8_t b) {
+  sarpik_checkpoint::Id id;
+  id.fill(b);
+  return id;
+}
+
+std::string repetir(const std::string& t, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += t;
+  return out;
+}
+
+Checkpoint lienzo(Autor autor, std::optional<sarpik_checkpoint::Id> padre = std::nullopt) {
+  return Checkpoint{"varnel", "lienzo", "exportado", relleno(0xAB), padre, 1'700'000'000'000'000,
+                    std::move(autor)};
+}
+
+TEST(Checkpoint, ToEventLeavesTheAuthorOut) {
+  const Evento ia = lienzo(Autor{Autor::Ia{"modelo"}}).a_evento();
+  const Evento humano = lienzo(Autor{}).a_evento();
+  EXPECT_EQ(ia, humano);
+  EXPECT_EQ(ia.clase, Clase::Checkpoint);
+  EXPECT_EQ(ia.origen, "varnel");
+  EXPECT_EQ(ia.detalle, "lienzo");
+  EXPECT_EQ(ia.resumen, "exportado");
+  EXPECT_EQ(ia.version, 1);
+  EXPECT_EQ(ia.causa, std::nullopt);
+  EXPECT_EQ(ia.id, ia.calcular_id_v1());
+  EXPECT_EQ(ia.payload, (Payload{Payload::Archivo{repetir("ab", 32), std::nullopt}}));
+
+  const Evento con_padre = lienzo(Autor{}, relleno(0x01)).a_evento();
+  EXPECT_EQ(con_padre.payload,
+            (Payload{Payload::Archivo{repetir("ab", 32), repetir("01", 32)}}));
+}
+
+TEST(Checkpoint, FromEventAndBack) {
+  const Checkpoint original = lienzo(Autor{Autor::Ia{"modelo"}}, relleno(0x5C));
+  auto vuelta = Checkpoint::desde_evento(original.a_evento());
+  ASSERT_TRUE(vuelta.has_value());
+  Checkpoint esperado = original;
+  esperado.autor = Autor{};
+  EXPECT_EQ(*vuelta, esperado);
+
+  // Upper-case digits read the same; writing gives lower case again.
+  Evento mayus = original.a_evento();
+  auto& archivo = std::get<Payload::Archivo>(mayus.payload.valor);
+  for (char& c : archivo.texto) c = static_cast<char>(std::toupper(c));
+  auto leido = Checkpoint::desde_evento(mayus);
+  ASSERT_TRUE(leido.has_value());
+  EXPECT_EQ(leido->id, original.id);
+  EXPECT_EQ(leido->a_evento(), Checkpoint::desde_evento(original.a_evento())->a_evento());
+
+  // Cause and version are not examined.
+  EXPECT_EQ(Checkpoint::desde_evento(original.a_evento().con_causa(relleno(9))), esperado);
+}
+
+TEST(Checkpoint, FromEventRejectsAnythingElse) {
+  const Evento bueno = lienzo(Autor{}, relleno(0x5C)).a_evento();
+  const std::string id_hex = std::get<Payload::Archivo>(bueno.payload.valor).texto;
+  struct Caso {
+    const char* nombre;
+    std::function<void(Evento&)> cambiar;
+  };
+  const std::vector<Caso> casos = {
+      {"another class", [](Evento& e) { e.clase = Clase::Captura; }},
+      {"payload Estado", [&](Evento& e) { e.payload.valor = Payload::Estado{id_hex, ""}; }},
+      {"payload Texto", [&](Evento& e) { e.payload.valor = Payload::Texto{id_hex}; }},
+      {"id of 63 digits",
+       [&](Evento& e) { std::get<Payload::Archivo>(e.payload.valor).texto.pop_back(); }},
+      {"id of 65 digits",
+       [&](Evento& e) { std::get<Payload::Archivo>(e.payload.valor).texto += "0"; }},
+      {"id with a non-digit",
+       [&](Evento& e) { std::get<Payload::Archivo>(e.payload.valor).texto[10] = 'g'; }},
+      {"malformed parent, good id",
+       [&](Evento& e) { std::get<Payload::Archivo>(e.payload.valor).opcional = "xyz"; }},
+      {"empty parent", [&](Evento& e) { std::get<Payload::Archivo>(e.payload.valor).opcional = ""; }},
+  };
+  ASSERT_TRUE(Checkpoint::desde_evento(bueno).has_value());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Evento e = bueno;
+    c.cambiar(e);
+    EXPECT_EQ(Checkpoint::desde_evento(e), std::nullopt);
+  }
+}
+
+TEST(Autor, Slugs) {
+  EXPECT_EQ(Autor{}.slug(), "humano");
+  EXPECT_EQ(Autor{Autor::Ia{"modelo"}}.slug(), "ia:modelo");
+  EXPECT_EQ(Autor{Autor::Ia{""}}.slug(), "ia:");
 }
 
 }  // namespace
