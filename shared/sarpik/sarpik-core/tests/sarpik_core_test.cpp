@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/blake3.h"
+#include "sarpik_core/compacto.h"
 #include "sarpik_core/evento.h"
 #include "sarpik_core/proto.h"
 
@@ -15,6 +16,9 @@ using sarpik_core::Evento;
 using sarpik_core::Id;
 using sarpik_core::Payload;
 using sarpik_core::proto::Filtro;
+using sarpik_core::proto::Respuesta;
+using sarpik_core::proto::Solicitud;
+using format::cable::Fallo;
 
 std::vector<std::uint8_t> de_hex(std::string_view h) {
   std::vector<std::uint8_t> out;
@@ -236,6 +240,173 @@ TEST(Filtro, DejaPasar) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     EXPECT_EQ(c.filtro.deja_pasar(c.evento), c.pasa);
+  }
+}
+
+std::string hex(const std::vector<std::uint8_t>& b) { return base::hex(b); }
+
+TEST(Compacto, CheckpointEventBytes) {
+  const Evento e = Evento::checkpoint("varnel", "lienzo", "exportado", kHexId, std::nullopt, 300);
+  const std::string esperado = e.id_hex() +
+                               "03"                      // clase Checkpoint
+                               "ac02"                    // ts_usec 300
+                               "06" "7661726e656c"       // origen
+                               "09" "6578706f727461646f" // resumen
+                               "06" "6c69656e7a6f"       // detalle
+                               "03" "40" +               // Archivo, id text
+                               base::hex(std::span(reinterpret_cast<const std::uint8_t*>(kHexId.data()), 64)) +
+                               "00"   // no parent
+                               "00"   // no cause
+                               "01";  // version 1
+  EXPECT_EQ(hex(sarpik_core::a_compacto(e)), esperado);
+
+  const Evento c = e.con_causa(relleno(0xEE));
+  const std::string con_causa = hex(sarpik_core::a_compacto(c));
+  EXPECT_EQ(con_causa.substr(con_causa.size() - 68), "01" + std::string(64, 'e') + "02");
+}
+
+TEST(Compacto, RoundTripsEveryPayload) {
+  const std::vector<Payload> payloads = {
+      {Payload::Vacio{}},
+      {Payload::Texto{"ñandú"}},
+      {Payload::Estado{"", "b"}},
+      {Payload::Archivo{"x", std::nullopt}},
+      {Payload::Archivo{"x", "y"}},
+  };
+  for (const Payload& p : payloads) {
+    SCOPED_TRACE(p.valor.index());
+    Evento e = ejemplo();
+    e.clase = Clase::Energia;
+    e.ts_usec = ~std::uint64_t{0};
+    e.payload = p;
+    e.id = e.calcular_id_v1();
+    for (const Evento& x : {e, e.con_causa(relleno(1))}) {
+      auto bytes = sarpik_core::a_compacto(x);
+      auto vuelta = Evento::desde_compacto(bytes);
+      ASSERT_TRUE(vuelta.has_value()) << vuelta.error().texto();
+      EXPECT_EQ(*vuelta, x);
+    }
+  }
+}
+
+TEST(Compacto, PreviousLayoutAndTrailingBytes) {
+  sarpik_core::EventoV1 v1{relleno(0x77), Clase::Clip, 5, "o", "r", "d", {Payload::Texto{"t"}}};
+  const auto bytes = sarpik_core::a_compacto(v1);
+  EXPECT_EQ(hex(bytes), std::string(64, '7') + "02" "05" "016f" "0172" "0164" "01" "0174");
+  auto e = Evento::desde_compacto(bytes);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->version, 1);
+  EXPECT_EQ(e->causa, std::nullopt);
+  EXPECT_EQ(e->id, relleno(0x77));  // kept, not recomputed
+  EXPECT_EQ(e->clase, Clase::Clip);
+  EXPECT_EQ(e->payload, v1.payload);
+
+  Evento actual = ejemplo().con_causa(relleno(3));
+  auto con_cola = sarpik_core::a_compacto(actual);
+  con_cola.insert(con_cola.end(), {0xFF, 0x00, 0x13});
+  EXPECT_EQ(Evento::desde_compacto(con_cola), actual);
+
+  // A bad cause tag fails the current layout; the previous one then reads the
+  // seven fields and ignores the rest.
+  auto mala_opcion = sarpik_core::a_compacto(actual);
+  mala_opcion[mala_opcion.size() - 34] = 2;
+  auto leido = Evento::desde_compacto(mala_opcion);
+  ASSERT_TRUE(leido.has_value());
+  EXPECT_EQ(leido->version, 1);
+  EXPECT_EQ(leido->causa, std::nullopt);
+  EXPECT_EQ(leido->id, actual.id);
+}
+
+TEST(Compacto, MalformedEventsFail) {
+  const auto bueno = sarpik_core::a_compacto(ejemplo());
+  const std::size_t clase = 32;
+  const std::size_t ts = 9;  // 0x0102030405060708 takes nine varint bytes
+  const std::size_t origen = clase + 1 + ts + 1;
+  const std::size_t payload = bueno.size() - 2 - 2 - 64 - 1;  // tag before the 64-digit text
+  struct Caso {
+    const char* nombre;
+    std::function<void(std::vector<std::uint8_t>&)> cambiar;
+    Fallo fallo;
+  };
+  const std::vector<Caso> casos = {
+      {"class index 13", [&](auto& b) { b[clase] = 13; }, Fallo::VarianteFueraDeRango},
+      {"payload tag 4", [&](auto& b) { b[payload] = 4; }, Fallo::VarianteFueraDeRango},
+      {"parent option byte 2", [&](auto& b) { b[b.size() - 3] = 2; }, Fallo::OpcionInvalida},
+      {"invalid UTF-8 in origen", [&](auto& b) { b[origen + 2] = 0xFF; }, Fallo::Utf8Invalido},
+      {"ends inside the id", [](auto& b) { b.resize(20); }, Fallo::FinInesperado},
+      {"ends inside the payload", [&](auto& b) { b.resize(payload + 10); }, Fallo::FinInesperado},
+      {"empty", [](auto& b) { b.clear(); }, Fallo::FinInesperado},
+      {"over-long time varint",
+       [&](auto& b) {
+         std::vector<std::uint8_t> largo(10, 0xFF);
+         largo.back() = 0x02;
+         b.erase(b.begin() + clase + 1, b.begin() + clase + 1 + ts);
+         b.insert(b.begin() + clase + 1, largo.begin(), largo.end());
+       },
+       Fallo::VarintLargo},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto b = bueno;
+    c.cambiar(b);
+    auto r = Evento::desde_compacto(b);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().fallo, c.fallo);
+  }
+}
+
+TEST(Solicitud, CompactBytes) {
+  const Evento e = ejemplo();
+  struct Caso {
+    const char* nombre;
+    Solicitud solicitud;
+    std::string bytes;
+  };
+  const std::vector<Caso> casos = {
+      {"Emitir", {Solicitud::Emitir{e}}, "00" + hex(sarpik_core::a_compacto(e))},
+      {"Numero 300", {Solicitud::Numero{300}}, "01ac02"},
+      {"PorClase", {Solicitud::PorClase{Clase::Checkpoint, 5}}, "020305"},
+      {"Buscar", {Solicitud::Buscar{"ab", 128}}, "030261628001"},
+      {"Vacia4", {Solicitud::Vacia4{}}, "04"},
+      {"Vacia5", {Solicitud::Vacia5{}}, "05"},
+      {"Registrar", {Solicitud::Registrar{{0x01, 0xFF}}}, "060201ff"},
+      {"Suscribir, empty filter", {Solicitud::Suscribir{}}, "070000"},
+      {"Suscribir, classes and prefix",
+       {Solicitud::Suscribir{Filtro{{Clase::Checkpoint, Clase::Energia}, "var"}}},
+       "0702030c0103766172"},
+      {"Suscribir, empty prefix", {Solicitud::Suscribir{Filtro{{}, ""}}}, "07000100"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(hex(sarpik_core::proto::codificar(c.solicitud)), c.bytes);
+  }
+}
+
+TEST(Respuesta, TellsListoAndErrorFromTheRest) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::uint8_t> bytes;
+    std::optional<Respuesta> respuesta;
+  };
+  const std::vector<Caso> casos = {
+      {"Listo", {0x00}, Respuesta{Respuesta::Listo{}}},
+      {"Listo with trailing bytes", {0x00, 0x09}, Respuesta{Respuesta::Listo{}}},
+      {"Error", {0x01, 0x03, 'm', 'a', 'l'}, Respuesta{Respuesta::Error{"mal"}}},
+      {"Error, empty text", {0x01, 0x00}, Respuesta{Respuesta::Error{""}}},
+      {"another response", {0x02, 0x55}, Respuesta{Respuesta::Otra{2}}},
+      {"the last tag", {0x07}, Respuesta{Respuesta::Otra{7}}},
+      {"tag out of range", {0x08}, std::nullopt},
+      {"Error cut short", {0x01, 0x05, 'a'}, std::nullopt},
+      {"Error not UTF-8", {0x01, 0x01, 0xC0}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto r = Respuesta::desde_compacto(c.bytes);
+    ASSERT_EQ(r.has_value(), c.respuesta.has_value());
+    if (r) {
+      EXPECT_EQ(*r, *c.respuesta);
+    }
   }
 }
 

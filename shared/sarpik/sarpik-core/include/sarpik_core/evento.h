@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "base/blake3.h"
+#include "format/cable.h"
 
 namespace sarpik_core {
 
@@ -109,6 +111,11 @@ struct Evento {
   bool es_ajeno() const;
   std::optional<std::string> host_ajeno() const;
   std::string origen_limpio() const;
+
+  // Decodes the compact form: the current layout first, then the previous
+  // one (as version 1, no cause, stored id kept); when both fail, the current
+  // layout's error. Bytes after the record are ignored; the id is not checked.
+  static format::cable::Resultado<Evento> desde_compacto(std::span<const std::uint8_t> bytes);
 
   // The ids of both derivations for this content (the stored id is not read).
   Id calcular_id_v1() const;

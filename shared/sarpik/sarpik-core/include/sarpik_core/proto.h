@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "format/cable.h"
 #include "sarpik_core/evento.h"
 
 namespace sarpik_core::proto {
@@ -61,5 +63,34 @@ struct Solicitud {
 
   bool operator==(const Solicitud&) const = default;
 };
+
+// The response as this client sees it. The daemon defines the full record;
+// the client tells only Listo (tag 0) and Error (tag 1, then its text) apart
+// from the daemon's six other responses (tags 2 to 7), whose fields it never
+// reads.
+struct Respuesta {
+  struct Listo {
+    bool operator==(const Listo&) const = default;
+  };
+  struct Error {
+    std::string texto;
+    bool operator==(const Error&) const = default;
+  };
+  struct Otra {
+    std::uint32_t etiqueta = 0;
+    bool operator==(const Otra&) const = default;
+  };
+  static constexpr std::uint32_t kVariantes = 8;
+
+  std::variant<Listo, Error, Otra> valor;
+
+  static format::cable::Resultado<Respuesta> desde_compacto(std::span<const std::uint8_t> bytes);
+  bool operator==(const Respuesta&) const = default;
+};
+
+void escribir(format::cable::Escritor& w, const Filtro& filtro);
+void escribir(format::cable::Escritor& w, const Solicitud& solicitud);
+// One request's record: its tag, then its fields.
+std::vector<std::uint8_t> codificar(const Solicitud& solicitud);
 
 }  // namespace sarpik_core::proto
