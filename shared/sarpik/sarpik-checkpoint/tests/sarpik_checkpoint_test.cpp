@@ -189,4 +189,158 @@ TEST(Autor, Slugs) {
   EXPECT_EQ(Autor{Autor::Ia{""}}.slug(), "ia:");
 }
 
+using format::cable::Fallo;
+using sarpik_checkpoint::ErrorHilo;
+using sarpik_checkpoint::Propuesta;
+using sarpik_checkpoint::Registro;
+using sarpik_checkpoint::Veredicto;
+
+Registro checkpoint_corto() {
+  return Registro{Checkpoint{"a", "b", "c", relleno(0x11), std::nullopt, 300, Autor{Autor::Ia{"x"}}}};
+}
+
+Registro propuesta() {
+  return Registro{Propuesta{relleno(0xAA), relleno(0xBB), "x", "", Veredicto{1, {128, 0}}, 5}};
+}
+
+TEST(Registro, CompactBytes) {
+  struct Caso {
+    const char* nombre;
+    Registro registro;
+    std::string bytes;
+  };
+  const std::vector<Caso> casos = {
+      {"checkpoint", checkpoint_corto(),
+       "00" "0161" "0162" "0163" + repetir("11", 32) + "00" "ac02" "01" "0178"},
+      {"checkpoint with parent, human",
+       Registro{Checkpoint{"", "", "", relleno(0x11), relleno(0x22), 0, Autor{}}},
+       "00" "00" "00" "00" + repetir("11", 32) + "01" + repetir("22", 32) + "00" "00"},
+      {"proposal", propuesta(),
+       "01" + repetir("aa", 32) + repetir("bb", 32) + "0178" "00" "01" "01" "02" "8001" "00" "05"},
+      {"proposal without verdict",
+       Registro{Propuesta{relleno(0), relleno(0), "", "", std::nullopt, 0}},
+       "01" + repetir("00", 64) + "00" "00" "00" "00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const auto bytes = c.registro.canonizar();
+    EXPECT_EQ(base::hex(bytes), c.bytes);
+    auto vuelta = Registro::desde_carga(bytes);
+    ASSERT_TRUE(vuelta.has_value()) << vuelta.error().texto();
+    EXPECT_EQ(*vuelta, c.registro);
+  }
+}
+
+TEST(Registro, MalformedBytesFail) {
+  const auto cp = checkpoint_corto().canonizar();
+  const auto pr = propuesta().canonizar();
+  struct Caso {
+    const char* nombre;
+    std::vector<std::uint8_t> bytes;
+    Fallo fallo;
+  };
+  auto con = [](std::vector<std::uint8_t> b, std::size_t i, std::uint8_t v) {
+    b[i] = v;
+    return b;
+  };
+  auto corto = [](std::vector<std::uint8_t> b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
+  const std::size_t padre = 7 + 32;
+  const std::vector<Caso> casos = {
+      {"record tag 2", con(cp, 0, 2), Fallo::VarianteFueraDeRango},
+      {"author tag 2", con(cp, cp.size() - 3, 2), Fallo::VarianteFueraDeRango},
+      {"parent option byte 2", con(cp, padre, 2), Fallo::OpcionInvalida},
+      {"verdict option byte 2", con(pr, 1 + 64 + 3, 2), Fallo::OpcionInvalida},
+      {"invalid UTF-8", con(cp, 2, 0xFF), Fallo::Utf8Invalido},
+      {"over-long 32-bit verdict value",
+       [&] {
+         auto b = pr;
+         const std::uint8_t largo[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x1F};
+         b[1 + 64 + 4] = 0xFF;
+         b.insert(b.begin() + 1 + 64 + 4, largo, largo + 5);
+         return b;
+       }(),
+       Fallo::VarintLargo},
+      {"verdict list count beyond the bytes", con(pr, 1 + 64 + 5, 0x7F), Fallo::FinInesperado},
+      {"ends inside the id", corto(cp, 20), Fallo::FinInesperado},
+      {"ends before the author", corto(cp, cp.size() - 3), Fallo::FinInesperado},
+      {"empty", {}, Fallo::FinInesperado},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto r = Registro::desde_carga(c.bytes);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().fallo, c.fallo);
+  }
+  auto con_cola = cp;
+  con_cola.push_back(0xFF);
+  EXPECT_EQ(Registro::desde_carga(con_cola), checkpoint_corto());
+}
+
+fork_proof::Semilla semilla(std::uint8_t b) {
+  fork_proof::Semilla s;
+  s.fill(b);
+  return s;
+}
+
+TEST(Hilo, ReadsWholeThreadsInLogOrder) {
+  fork_proof::Escritor w = fork_proof::Escritor::desde_semilla(semilla(1));
+  const Checkpoint primero = lienzo(Autor{Autor::Ia{"m"}});
+  Checkpoint segundo = lienzo(Autor{}, primero.id);
+  segundo.id = relleno(0xCD);
+  sarpik_checkpoint::registrar(w, Registro{primero});
+  sarpik_checkpoint::registrar(w, propuesta());
+  sarpik_checkpoint::registrar(w, Registro{segundo});
+  const fork_proof::ClavePublica clave = w.clave_publica();
+  const std::span<const fork_proof::ClavePublica> claves(&clave, 1);
+
+  auto registros = sarpik_checkpoint::leer_hilo(w.log(), claves);
+  ASSERT_TRUE(registros.has_value()) << registros.error().texto();
+  EXPECT_EQ(*registros, (std::vector<Registro>{Registro{primero}, propuesta(), Registro{segundo}}));
+
+  auto eventos = sarpik_checkpoint::eventos_del_hilo(w.log(), claves);
+  ASSERT_TRUE(eventos.has_value());
+  EXPECT_EQ(*eventos, (std::vector<Evento>{primero.a_evento(), segundo.a_evento()}));
+
+  fork_proof::Escritor vacio = fork_proof::Escritor::desde_semilla(semilla(1));
+  EXPECT_EQ(sarpik_checkpoint::leer_hilo(vacio.log(), claves), std::vector<Registro>{});
+}
+
+TEST(Hilo, FailsWholeOnABadLogOrABadEntry) {
+  fork_proof::Escritor w = fork_proof::Escritor::desde_semilla(semilla(1));
+  sarpik_checkpoint::registrar(w, checkpoint_corto());
+  sarpik_checkpoint::registrar(w, checkpoint_corto());
+  const fork_proof::ClavePublica clave = w.clave_publica();
+  const std::span<const fork_proof::ClavePublica> claves(&clave, 1);
+
+  fork_proof::LogFirmado roto = w.log();
+  roto.entradas[1].previo = relleno(7);
+  roto.entradas[1].firma = w.firmar_mensaje(roto.entradas[1].hash());
+  auto r = sarpik_checkpoint::leer_hilo(roto, claves);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, ErrorHilo::Tipo::Log);
+  EXPECT_EQ(r.error().log, fork_proof::FalloVerificacion::Cadena);
+  EXPECT_EQ(r.error().texto(), "hilo: log firmado inválido: cadena");
+  EXPECT_FALSE(sarpik_checkpoint::eventos_del_hilo(roto, claves).has_value());
+
+  fork_proof::Escritor ajeno = fork_proof::Escritor::desde_semilla(semilla(2));
+  sarpik_checkpoint::registrar(ajeno, checkpoint_corto());
+  auto a = sarpik_checkpoint::leer_hilo(ajeno.log(), claves);
+  ASSERT_FALSE(a.has_value());
+  EXPECT_EQ(a.error().tipo, ErrorHilo::Tipo::Log);
+  EXPECT_EQ(a.error().log, fork_proof::FalloVerificacion::Firma);
+
+  fork_proof::Escritor con_basura = w;
+  con_basura.anexar({0x05});
+  sarpik_checkpoint::registrar(con_basura, checkpoint_corto());
+  auto b = sarpik_checkpoint::leer_hilo(con_basura.log(), claves);
+  ASSERT_FALSE(b.has_value());
+  EXPECT_EQ(b.error().tipo, ErrorHilo::Tipo::Carga);
+  EXPECT_EQ(b.error().carga.fallo, Fallo::VarianteFueraDeRango);
+  EXPECT_EQ(b.error().texto().rfind("hilo: una entrada no es un registro: ", 0), 0u);
+  EXPECT_FALSE(sarpik_checkpoint::eventos_del_hilo(con_basura.log(), claves).has_value());
+}
+
 }  // namespace

@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "format/cable.h"
+#include "fork_proof/log.h"
 #include "sarpik_core/evento.h"
 
 namespace sarpik_checkpoint {
@@ -69,8 +73,40 @@ struct Propuesta {
 // One entry of a thread; the alternative's position is its tag.
 struct Registro {
   std::variant<Checkpoint, Propuesta> valor;
+
+  // The compact form; empty should encoding ever fail (it cannot for these records).
+  std::vector<std::uint8_t> canonizar() const;
+  // Bytes after the record are ignored.
+  static format::cable::Resultado<Registro> desde_carga(std::span<const std::uint8_t> bytes);
+
   bool operator==(const Registro&) const = default;
 };
+
+// Why a thread could not be read: its signed log failed verification, or an
+// entry's bytes are not a Registro.
+struct ErrorHilo {
+  enum class Tipo { Log, Carga };
+  Tipo tipo = Tipo::Log;
+  fork_proof::FalloVerificacion log = fork_proof::FalloVerificacion::Indice;  // for Log
+  format::cable::Error carga;                                                  // for Carga
+
+  std::string texto() const;
+};
+
+// Appends the record's compact form as one entry of the writer's log.
+void registrar(fork_proof::Escritor& escritor, const Registro& registro);
+
+// Verifies the whole log against the writer keys the caller trusts, then
+// decodes every entry in log order: the thread is read whole or not at all.
+std::expected<std::vector<Registro>, ErrorHilo> leer_hilo(
+    const fork_proof::LogFirmado& log, std::span<const fork_proof::ClavePublica> claves);
+// leer_hilo, then the event of every Checkpoint entry; proposals are skipped.
+std::expected<std::vector<sarpik_core::Evento>, ErrorHilo> eventos_del_hilo(
+    const fork_proof::LogFirmado& log, std::span<const fork_proof::ClavePublica> claves);
+
+void escribir(format::cable::Escritor& w, const Checkpoint& c);
+void escribir(format::cable::Escritor& w, const Propuesta& p);
+void escribir(format::cable::Escritor& w, const Registro& r);
 
 // 64 lower-case hexadecimal digits, two per byte in byte order.
 std::string hex(const Id& id);
