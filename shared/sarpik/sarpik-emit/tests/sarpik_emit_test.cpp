@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "base/blake3.h"
+#include "sarpik_core/compacto.h"
+#include "sarpik_emit/emisor.h"
 #include "sarpik_emit/entorno.h"
 #include "sarpik_emit/trama.h"
 
@@ -62,22 +65,30 @@ struct Variable {
 // connection with `atender` on its own thread.
 class Daemon {
  public:
-  explicit Daemon(std::function<void(int)> atender)
+  explicit Daemon(std::function<void(int)> atender, mode_t modo = 0700, bool escuchar = true)
       : xdg_("XDG_RUNTIME_DIR", carpeta_.ruta.c_str()) {
-    ::chmod(carpeta_.ruta.c_str(), 0700);
+    ::chmod(carpeta_.ruta.c_str(), modo);
     ruta_ = carpeta_.ruta / "sarpik.sock";
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un dir{};
     dir.sun_family = AF_UNIX;
     std::strcpy(dir.sun_path, ruta_.c_str());
     EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&dir), sizeof(dir)), 0);
+    if (!escuchar) return;
     EXPECT_EQ(::listen(fd_, 4), 0);
     hilo_ = std::thread([this, atender] {
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;
+      conexiones_ = 1;
       atender(c);
       ::close(c);
     });
+  }
+  // Joins the serving thread first, so what it recorded can be read.
+  int conexiones() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (hilo_.joinable()) hilo_.join();
+    return conexiones_;
   }
   ~Daemon() {
     ::shutdown(fd_, SHUT_RDWR);
@@ -91,6 +102,7 @@ class Daemon {
   Variable xdg_;
   fs::path ruta_;
   int fd_ = -1;
+  int conexiones_ = 0;
   std::thread hilo_;
 };
 
@@ -277,6 +289,209 @@ TEST(Trama, ReceivesWholeFramesOnly) {
       }
     }
     EXPECT_EQ(pedido, (std::vector<std::uint8_t>{7, 8}));
+  }
+}
+
+using sarpik_core::Evento;
+using sarpik_core::proto::Solicitud;
+
+Evento evento() {
+  return Evento::checkpoint("varnel", "lienzo", "exportado", kHex, std::nullopt, 1234);
+}
+
+std::vector<std::uint8_t> trama_de(std::vector<std::uint8_t> cuerpo) {
+  return sarpik_emit::trama::enmarcar(cuerpo);
+}
+
+// A daemon that records the request it gets and answers with `respuesta`.
+struct Pedido {
+  std::vector<std::uint8_t> bytes;
+};
+
+std::function<void(int)> responder(Pedido& pedido, std::vector<std::uint8_t> respuesta) {
+  return [&pedido, respuesta](int fd) {
+    pedido.bytes = leer_trama(fd);
+    escribir(fd, trama_de(respuesta));
+  };
+}
+
+TEST(Emisor, SendsOneFramedRecordAndReadsTheAnswer) {
+  const Evento e = evento();
+  const std::vector<std::uint8_t> registro = {0x00, 0x01, 0x61};
+  struct Caso {
+    const char* nombre;
+    bool emitir;
+    std::vector<std::uint8_t> respuesta;
+    std::optional<std::string> error;
+  };
+  const std::vector<Caso> casos = {
+      {"Emitir, Listo", true, {0x00}, std::nullopt},
+      {"Emitir, Error", true, {0x01, 0x05, 'l', 'l', 'e', 'n', 'o'}, "daemon: lleno"},
+      {"Emitir, another response", true, {0x02}, "respuesta inesperada a Emitir"},
+      {"Registrar, Listo", false, {0x00}, std::nullopt},
+      {"Registrar, Error", false, {0x01, 0x00}, "daemon: "},
+      {"Registrar, another response", false, {0x07, 0x01}, "respuesta inesperada a Registrar"},
+      {"undecodable response", true, {0x09}, "los datos"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Pedido pedido;
+    Daemon d(responder(pedido, c.respuesta));
+    auto emisor = sarpik_emit::Emisor::conectar();
+    ASSERT_TRUE(emisor.has_value()) << emisor.error().texto;
+    auto r = c.emitir ? emisor->emitir(e) : emisor->registrar(registro);
+    EXPECT_EQ(r.has_value(), !c.error.has_value());
+    if (!r && c.error) {
+      if (r.error().tipo == sarpik_emit::Error::Tipo::Respuesta) {
+        EXPECT_FALSE(r.error().texto.empty());
+      } else {
+        EXPECT_EQ(r.error().texto, *c.error);
+      }
+    }
+    d.conexiones();
+    const Solicitud esperada = c.emitir ? Solicitud{Solicitud::Emitir{e}}
+                                        : Solicitud{Solicitud::Registrar{registro}};
+    EXPECT_EQ(pedido.bytes, sarpik_core::proto::codificar(esperada));
+  }
+}
+
+TEST(Emisor, RegistrarRequestBytes) {
+  Pedido pedido;
+  Daemon d(responder(pedido, {0x00}));
+  auto emisor = sarpik_emit::Emisor::conectar();
+  ASSERT_TRUE(emisor.has_value());
+  ASSERT_TRUE(emisor->registrar(std::vector<std::uint8_t>{0xAB, 0xCD}).has_value());
+  d.conexiones();
+  EXPECT_EQ(base::hex(pedido.bytes), "0602abcd");
+}
+
+TEST(Emisor, ConnectRefusesUnsafeOrMissingSockets) {
+  {
+    Daemon abierto([](int) {}, 0755);
+    auto r = sarpik_emit::Emisor::conectar();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(abierto.conexiones(), 0);
+  }
+  {
+    Daemon sin_escucha([](int) {}, 0700, /*escuchar=*/false);
+    auto r = sarpik_emit::Emisor::conectar();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().tipo, socket_local::TipoError::Rechazado);
+  }
+  Carpeta vacia;
+  ::chmod(vacia.ruta.c_str(), 0700);
+  Variable v("XDG_RUNTIME_DIR", vacia.ruta.c_str());
+  auto r = sarpik_emit::Emisor::conectar();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().tipo, socket_local::TipoError::NoEncontrado);
+}
+
+TEST(EmitirSilencioso, ReturnsWithinItsLimitWhateverThePeerDoes) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(int)> atender;
+    bool escuchar;
+    mode_t modo;
+    int conexiones;
+  };
+  std::promise<void> soltar;
+  std::shared_future<void> suelto = soltar.get_future().share();
+  const std::vector<Caso> casos = {
+      {"no daemon", [](int) {}, false, 0700, 0},
+      {"folder open to others", [](int) {}, true, 0755, 0},
+      {"never answers", [suelto](int fd) { leer_trama(fd); suelto.wait_for(5s); }, true, 0700, 1},
+      {"closes at once", [](int) {}, true, 0700, 1},
+      {"closes after the request", [](int fd) { leer_trama(fd); }, true, 0700, 1},
+      {"answers garbage", [](int fd) { leer_trama(fd); escribir(fd, {0xFF, 0xFF, 0xFF, 0x7F}); },
+       true, 0700, 1},
+      {"answers Error", [](int fd) { leer_trama(fd); escribir(fd, trama_de({0x01, 0x00})); }, true,
+       0700, 1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Daemon d(c.atender, c.modo, c.escuchar);
+    const auto inicio = std::chrono::steady_clock::now();
+    sarpik_emit::emitir_silencioso(evento());
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1500ms);
+    if (std::string_view(c.nombre) == "never answers") soltar.set_value();
+    EXPECT_EQ(d.conexiones(), c.conexiones);
+  }
+}
+
+TEST(RegistrarSilencioso, SendsOnceAndNeverHangs) {
+  {
+    Pedido pedido;
+    Daemon d(responder(pedido, {0x01, 0x00}));
+    sarpik_emit::registrar_silencioso(std::vector<std::uint8_t>{0x42});
+    d.conexiones();
+    EXPECT_EQ(base::hex(pedido.bytes), "060142");
+  }
+  std::promise<void> soltar;
+  Daemon mudo([f = soltar.get_future().share()](int fd) {
+    leer_trama(fd);
+    f.wait_for(5s);
+  });
+  const auto inicio = std::chrono::steady_clock::now();
+  sarpik_emit::registrar_silencioso(std::vector<std::uint8_t>{0x42});
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1500ms);
+  soltar.set_value();
+}
+
+TEST(EmitirSilencioso, SendsTheEventAndIgnoresTheAnswer) {
+  Pedido pedido;
+  Daemon d(responder(pedido, {0x00}));
+  sarpik_emit::emitir_silencioso(evento());
+  d.conexiones();
+  EXPECT_EQ(pedido.bytes, sarpik_core::proto::codificar(Solicitud{Solicitud::Emitir{evento()}}));
+}
+
+// Runs `cuerpo` in a fresh process whose SARPIK_CAUSE is `valor`, so the
+// once-per-process cause is read from it; the process exits 0 when `cuerpo`
+// returns true.
+void con_causa_en_proceso_nuevo(const char* valor, std::function<bool()> cuerpo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("SARPIK_CAUSE", valor, 1);
+        std::exit(cuerpo() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Emits `e` through a connected client and returns the event the daemon got.
+std::optional<Evento> emitido(const Evento& e) {
+  Pedido pedido;
+  {
+    Daemon d(responder(pedido, {0x00}));
+    auto emisor = sarpik_emit::Emisor::conectar();
+    if (!emisor || !emisor->emitir(e)) return std::nullopt;
+  }
+  if (pedido.bytes.empty() || pedido.bytes[0] != 0) return std::nullopt;
+  auto leido = Evento::desde_compacto(std::span(pedido.bytes).subspan(1));
+  if (!leido) return std::nullopt;
+  return *leido;
+}
+
+TEST(CausaHeredada, AttachedToEventsWithoutCause) {
+  const std::string rodeado = "  " + kHex + "\n";
+  con_causa_en_proceso_nuevo(rodeado.c_str(), [] {
+    const auto causa = sarpik_emit::de_hex(kHex);
+    auto sin = emitido(evento());
+    const Evento propia = evento().con_causa(Evento{}.id);
+    auto con = emitido(propia);
+    auto silencioso = sarpik_emit::con_causa_heredada(evento());
+    return sin && sin->causa == causa && sin->version == 2 && sin->id == evento().con_causa(*causa).id &&
+           con && *con == propia && silencioso == *sin;
+  });
+}
+
+TEST(CausaHeredada, MalformedVariableAttachesNothing) {
+  for (std::string valor : {kHex.substr(1), kHex + "0", "g" + kHex.substr(1)}) {
+    SCOPED_TRACE(valor);
+    con_causa_en_proceso_nuevo(valor.c_str(), [] {
+      auto e = emitido(evento());
+      return e && *e == evento() && e->version == 1 && !sarpik_emit::causa_heredada();
+    });
   }
 }
 
