@@ -27,10 +27,15 @@ void byte(base::Blake3& h, std::uint8_t b) { h.update(std::span<const std::uint8
 
 // Full Unicode lower-casing, locale-independent.
 std::string minusculas(std::string_view t) {
+  // One case map per thread: opening one per call would dominate a search.
+  thread_local const std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> mapa = [] {
+    UErrorCode e = U_ZERO_ERROR;
+    UCaseMap* m = ucasemap_open("", 0, &e);
+    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(U_FAILURE(e) ? nullptr : m,
+                                                                ucasemap_close);
+  }();
+  if (!mapa) return std::string(t);
   UErrorCode err = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> mapa(ucasemap_open("", 0, &err),
-                                                            ucasemap_close);
-  if (U_FAILURE(err)) return std::string(t);
   std::string out(t.size() + 16, '\0');
   for (int intento = 0; intento < 2; ++intento) {
     err = U_ZERO_ERROR;
