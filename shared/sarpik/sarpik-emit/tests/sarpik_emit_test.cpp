@@ -349,7 +349,7 @@ TEST(Emisor, SendsOneFramedRecordAndReadsTheAnswer) {
       }
     }
     d.conexiones();
-    const Solicitud esperada = c.emitir ? Solicitud{Solicitud::Emitir{e}}
+    const Solicitud esperada = c.emitir ? Solicitud{Solicitud::Emitir{sarpik_emit::con_causa_heredada(e)}}
                                         : Solicitud{Solicitud::Registrar{registro}};
     EXPECT_EQ(pedido.bytes, sarpik_core::proto::codificar(esperada));
   }
@@ -442,7 +442,8 @@ TEST(EmitirSilencioso, SendsTheEventAndIgnoresTheAnswer) {
   Daemon d(responder(pedido, {0x00}));
   sarpik_emit::emitir_silencioso(evento());
   d.conexiones();
-  EXPECT_EQ(pedido.bytes, sarpik_core::proto::codificar(Solicitud{Solicitud::Emitir{evento()}}));
+  EXPECT_EQ(pedido.bytes, sarpik_core::proto::codificar(
+                             Solicitud{Solicitud::Emitir{sarpik_emit::con_causa_heredada(evento())}}));
 }
 
 // Runs `cuerpo` in a fresh process whose SARPIK_CAUSE is `valor`, so the
