@@ -200,6 +200,10 @@ TEST(Pasos, LimitZeroKeepsOnlyTheBase) {
   for (int i = 0; i < 3; ++i) paso_opacidad(p, vivo, 0.1f * i, std::nullopt);
   EXPECT_EQ(p.marcas, (std::vector<std::size_t>{0}));
   EXPECT_TRUE(p.registro.comandos.empty());
+  // Equal keys have no undoable step to extend: they fold too.
+  for (int i = 0; i < 3; ++i) paso_opacidad(p, vivo, 0.2f * i, "opacidad");
+  EXPECT_EQ(p.marcas, (std::vector<std::size_t>{0}));
+  EXPECT_TRUE(p.registro.comandos.empty());
   EXPECT_EQ(p.registro.base, vivo);
   EXPECT_FALSE(p.deshacer());
   EXPECT_FALSE(p.rehacer());

@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/blake3.h"
 #include "base/uuid.h"
+#include "dataflow/dep_graph.h"
+#include "format/cable.h"
+#include "format/tipos.h"
 #include "varnel_core/capa.h"
 
 namespace varnel_core::lienzo {
@@ -50,8 +54,38 @@ struct Lienzo {
   // in it; the layers keep their places in the list.
   std::optional<Uuid> agrupar_con_id(const std::vector<Uuid>& ids, std::string nombre, const Uuid& id);
 
+  // The BLAKE3 digest of the document's binary form: changes with any field of any layer.
+  Hash32 huella() const;
+
+  // One node per layer, each layer's sources that are layers of this document as its dependencies.
+  dataflow::DepGraph<Uuid> grafo() const;
+  // Layer ids, sources before dependents, ties in id byte order; on a cycle
+  // every id in stacking order.
+  std::vector<Uuid> orden_regeneracion() const;
+  // Stores regenerated pixels: sets a derived or composite layer Fresca with
+  // the new content; false, and no change, for a plain or absent layer.
+  bool marcar_fresca(const Uuid& id, const Hash32& contenido);
+  // Marks Stale every derived or composite layer downstream of the layer (not
+  // the layer itself); returns how many went from Fresca to Stale.
+  std::size_t propagar_stale(const Uuid& id);
+
  private:
   std::optional<std::size_t> indice(const Uuid& id) const;
 };
+
+// The document module's error: a failure of the binary form.
+struct Error {
+  format::cable::Error cable;
+  // "formato cable: " and the binary form's own text.
+  std::string texto() const;
+  bool operator==(const Error&) const = default;
+};
+
+// The document as a content object: its binary form, and the hashes of the
+// buffers it needs (contents of raster, text and vector layers, then masks),
+// each once, in order of first appearance.
+std::expected<format::tipos::Objeto, Error> lienzo_a_objeto(const Lienzo& lienzo);
+// Decodes the document from the object's bytes; refs and trailing bytes are not read.
+std::expected<Lienzo, Error> lienzo_desde_objeto(const format::tipos::Objeto& objeto);
 
 }  // namespace varnel_core::lienzo

@@ -22,7 +22,10 @@ std::expected<void, ErrorComando> Pasos::mandar(Lienzo& lienzo, Comando comando)
 
 void Pasos::cerrar(std::optional<ClavePaso> nueva) {
   const std::size_t total = registro.comandos.size();
-  if (clave && nueva && *clave == *nueva && cursor + 1 == marcas.size()) {
+  // Only an undoable step can grow: at cursor 0 the newest step was already
+  // folded into the base (a limit of 1), and extending marcas[0] would leave
+  // commands in the log that no fold ever takes in.
+  if (clave && nueva && *clave == *nueva && cursor > 0 && cursor + 1 == marcas.size()) {
     marcas[cursor] = total;
     clave = std::move(nueva);
     return;
