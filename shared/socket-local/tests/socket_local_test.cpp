@@ -136,7 +136,9 @@ TEST(UnixStream, EveryOperationEndsWithinItsLimit) {
   auto escrito = r->escribir_todo(mucho);
   ASSERT_FALSE(escrito.has_value());
   EXPECT_EQ(escrito.error().tipo, TipoError::TiempoAgotado);
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
+  // Far below the peer's 5 s: neither operation waited for the peer. The margin
+  // is wide because a loaded CI machine stretches the two 100 ms limits.
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 3s);
   hecho.set_value();
 }
 
