@@ -293,6 +293,9 @@ Choice CollectionState::choose(const FontStack& stack, const FontAttributes& wan
         if (const FaceRecord* r = try_family(id)) return instance_for(*r, wanted, variations);
     }
   }
+  // A list that names nothing usable ends in the default family.
+  for (FamilyId id : generics[static_cast<std::size_t>(GenericFamily::SansSerif)])
+    if (const FaceRecord* r = try_family(id)) return instance_for(*r, wanted, variations);
   auto try_fallbacks = [&](std::string_view s) -> const FaceRecord* {
     auto it = fallbacks.find(s);
     if (it == fallbacks.end()) return nullptr;
@@ -303,8 +306,6 @@ Choice CollectionState::choose(const FontStack& stack, const FontAttributes& wan
   if (const FaceRecord* r = try_fallbacks(script)) return instance_for(*r, wanted, variations);
   if (script != "Zyyy")
     if (const FaceRecord* r = try_fallbacks("Zyyy")) return instance_for(*r, wanted, variations);
-  for (FamilyId id : generics[static_cast<std::size_t>(GenericFamily::SansSerif)])
-    if (const FaceRecord* r = try_family(id)) return instance_for(*r, wanted, variations);
 
   if (!needed.empty()) {
     const char32_t c = needed[0];

@@ -57,8 +57,9 @@ struct CollectionState {
   std::shared_ptr<const Face> open(const FaceRecord& record);
   bool covers(const FaceRecord& record, char32_t c);
   const FaceRecord* match(FamilyId family, const FontAttributes& wanted);
-  // The face for a cluster's code points, following the stack, then the script's
-  // fallbacks, then the common script's, then the system's choice per character.
+  // The face for a cluster's code points, following the stack, then the default
+  // family (sans-serif), the script's fallbacks, the common script's, and last
+  // the system's choice per character.
   // `wanted` decides the face within a family, and synthesis when it cannot.
   Choice choose(const FontStack& stack, const FontAttributes& wanted, std::span<const char32_t> chars,
                 std::string_view script, const std::vector<std::pair<std::uint32_t, float>>& variations);
