@@ -152,9 +152,12 @@ Layout RangedBuilder::build() {
     std::uint32_t style;
     std::string_view script;
     bool newline;
-    std::shared_ptr<const FontInstance> font;
+    const std::shared_ptr<const FontInstance>* font;  // owned by `chosen` below
   };
   std::vector<Grapheme> graphemes;
+  graphemes.reserve(analysis.graphemes.size());
+  data->clusters.reserve(analysis.graphemes.size());
+  data->glyphs.reserve(analysis.graphemes.size());
   std::vector<char32_t> chars;
   std::size_t segment = 0;
   for (std::size_t g = 0; g + 1 < analysis.graphemes.size(); ++g) {
@@ -213,7 +216,7 @@ Layout RangedBuilder::build() {
       Choice c = fonts.choose(s.family, s.font, key.chars, gr.script, variations[gr.style]);
       it = chosen.emplace(std::move(key), c.font).first;
     }
-    gr.font = it->second;
+    gr.font = &it->second;
   }
 
   // Items: maximal runs of graphemes alike in style, font and script; a line
@@ -223,7 +226,7 @@ Layout RangedBuilder::build() {
     std::size_t e = g + 1;
     if (!graphemes[g].newline)
       while (e < graphemes.size() && !graphemes[e].newline && graphemes[e].style == graphemes[g].style &&
-             graphemes[e].font == graphemes[g].font && graphemes[e].script == graphemes[g].script)
+             *graphemes[e].font == *graphemes[g].font && graphemes[e].script == graphemes[g].script)
         ++e;
     const Grapheme& first = graphemes[g];
     const Style& style = data->styles[first.style];
@@ -231,9 +234,10 @@ Layout RangedBuilder::build() {
     const hb_script_t script = hb_script_from_string(first.script.data(), static_cast<int>(first.script.size()));
     const bool rtl = hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL;
     const auto item_index = static_cast<std::uint32_t>(data->items.size());
-    data->items.push_back(make_item({first.font}, first.style, style, rtl));
+    const std::shared_ptr<const FontInstance>& font = *first.font;
+    data->items.push_back(make_item({font}, first.style, style, rtl));
 
-    if (first.newline || !first.font) {
+    if (first.newline || !font) {
       for (std::size_t k = g; k < e; ++k) {
         ShapedCluster c;
         c.start = graphemes[k].start;
@@ -257,14 +261,14 @@ Layout RangedBuilder::build() {
     std::vector<hb_feature_t> features;
     for (const FontFeature& f : style.features)
       features.push_back({f.tag, f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-    hb_font_t* hb_font = first.font->hb_font();
+    hb_font_t* hb_font = font->hb_font();
     hb_shape(hb_font, buffer, features.data(), static_cast<unsigned>(features.size()));
     if (!hb_buffer_allocation_successful(buffer)) base::fatal("hb shape");
 
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    const float scale = style.font_size / first.font->face().metrics().units_per_em;
+    const float scale = style.font_size / font->face().metrics().units_per_em;
     hb_codepoint_t space_glyph = 0;
     hb_font_get_nominal_glyph(hb_font, ' ', &space_glyph);
     const float space_advance = static_cast<float>(hb_font_get_glyph_h_advance(hb_font, space_glyph)) * scale;
