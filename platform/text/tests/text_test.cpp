@@ -53,6 +53,9 @@ struct Options {
   float letter_spacing = 0;
   bool emoji = false;
   bool underline = false;
+  float weight = 400;
+  text::FontStyle slant = text::FontStyle::Normal;
+  std::string features;
 };
 
 Layout lay(std::string_view s, const Options& o = {}) {
@@ -62,6 +65,9 @@ Layout lay(std::string_view s, const Options& o = {}) {
   if (o.anywhere) b.push_default(text::property::Wrap{text::OverflowWrap::Anywhere});
   if (o.letter_spacing != 0) b.push_default(text::property::LetterSpacing{o.letter_spacing});
   if (o.underline) b.push_default(text::property::Underline{true});
+  if (o.weight != 400) b.push_default(text::property::Weight{o.weight});
+  if (o.slant != text::FontStyle::Normal) b.push_default(text::property::Slant{o.slant});
+  if (!o.features.empty()) b.push_default(text::property::Features{text::parse_font_features(o.features)});
   if (o.emoji)
     for (auto [start, end] : text::rangos_emoji(s))
       b.push(text::property::Family{{GenericFamily::Emoji}}, start, end);
@@ -221,6 +227,48 @@ TEST(Fonts, FeatureAndVariationSettingsParse) {
   const auto v = text::parse_font_variations("\"wght\" 650, 'wdth' 80.5, \"opsz\", \"slnt\" x");
   const std::vector<text::FontVariation> expected_v = {{0x77676874, 650}, {0x77647468, 80.5f}};
   EXPECT_EQ(v, expected_v);
+}
+
+// Bounds of a glyph's outline in pixels, y down.
+struct Bounds final : glyph::OutlineSink {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  void add(float x, float y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+  void move_to(float x, float y) override { add(x, y); }
+  void line_to(float x, float y) override { add(x, y); }
+  void quad_to(float, float, float x, float y) override { add(x, y); }
+  void cubic_to(float, float, float, float, float x, float y) override { add(x, y); }
+  void close() override {}
+};
+
+Bounds glyph_bounds(const Layout& layout) {
+  Bounds b;
+  const auto& run = layout.lines().at(0).runs.at(0);
+  EXPECT_TRUE(run.font->outline(run.glyphs.at(0).id, run.font_size, b));
+  return b;
+}
+
+TEST(Fonts, FacesFollowWeightAndSlantOrAreSynthesised) {
+  for (const char* family : {"DejaVu Sans", "Inter"}) {
+    SCOPED_TRACE(family);
+    const Bounds regular = glyph_bounds(lay("l", {.size = 100, .family = family}));
+    const Bounds bold = glyph_bounds(lay("l", {.size = 100, .family = family, .weight = 700}));
+    const Bounds italic = glyph_bounds(lay("l", {.size = 100, .family = family, .slant = text::FontStyle::Italic}));
+    EXPECT_GT(bold.x1 - bold.x0, (regular.x1 - regular.x0) * 1.2f);
+    // A slanted stem is wider by about tan(slant) times its height.
+    EXPECT_GT((italic.x1 - italic.x0) - (regular.x1 - regular.x0), 0.1f * (regular.y1 - regular.y0));
+    EXPECT_GT(regular.y1, regular.y0 + 50);            // the stem is about 0.7 em tall
+    EXPECT_LE(regular.y1, 1);                          // and stands on the baseline
+  }
+}
+
+TEST(Shaping, FontFeaturesReachTheShaper) {
+  const Layout plain = lay("1", {.family = "Inter"});
+  const Layout tabular = lay("1", {.family = "Inter", .features = "\"tnum\""});
+  const Layout off = lay("1", {.family = "Inter", .features = "\"tnum\" 0"});
+  EXPECT_NE(plain.lines()[0].runs[0].glyphs[0].id, tabular.lines()[0].runs[0].glyphs[0].id);
+  EXPECT_EQ(plain.lines()[0].runs[0].glyphs[0].id, off.lines()[0].runs[0].glyphs[0].id);
 }
 
 TEST(Shaping, LatinEmojiAndAnUncoveredCharacterUseThreeFontsAndRasterize) {
