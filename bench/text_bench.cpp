@@ -1,12 +1,14 @@
 // Laying out a 2,000-word paragraph at 600 px: building (itemising, font choice,
-// shaping), then breaking again from the shaped text. The baseline is HarfBuzz
-// shaping the same paragraph with one font and nothing else.
+// shaping), breaking again from the shaped text, and the typesetter's cached
+// layout of it. The baseline is HarfBuzz shaping the same paragraph with one
+// font and nothing else.
 #include <hb.h>
 
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "brisole_text/typesetter.h"
 #include "text/builder.h"
 #include "text/embedded.h"
 
@@ -88,5 +90,14 @@ void BM_RelayoutShapedParagraph600(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RelayoutShapedParagraph600)->Unit(benchmark::kMicrosecond);
+
+void BM_TypesetterFromCache600(benchmark::State& state) {
+  brisole_text::Typesetter ts;
+  const std::string& s = setup().text;
+  auto lay = [&] { return ts.layout(s, 14, 600.0f, 0, 1.2f, false, std::nullopt, 400, false, false, 0, 0); };
+  lay();
+  for (auto _ : state) benchmark::DoNotOptimize(lay().height());
+}
+BENCHMARK(BM_TypesetterFromCache600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
