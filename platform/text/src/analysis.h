@@ -24,6 +24,8 @@ class Analyzer {
   Analyzer(const Analyzer&) = delete;
   Analyzer& operator=(const Analyzer&) = delete;
   void analyze(std::string_view utf8, Analysis& out);
+  // Grapheme boundaries only.
+  void graphemes(std::string_view utf8, std::vector<std::size_t>& out);
 
  private:
   struct Impl;

@@ -280,7 +280,8 @@ Choice CollectionState::choose(const FontStack& stack, const FontAttributes& wan
     const FaceRecord* record = match(id, wanted);
     if (!record) return nullptr;
     if (!first_listed) first_listed = record;
-    return covers_all(*record) ? record : nullptr;
+    // A face whose file cannot be read any more covers nothing.
+    return covers_all(*record) && open(*record) ? record : nullptr;
   };
 
   for (const FamilyName& entry : stack) {
@@ -315,7 +316,7 @@ Choice CollectionState::choose(const FontStack& stack, const FontAttributes& wan
       found = cached->second;
     } else {
       for (const auto& record : system_order)
-        if (covers(*record, c)) {
+        if (covers(*record, c) && open(*record)) {
           found = record.get();
           break;
         }
@@ -323,9 +324,10 @@ Choice CollectionState::choose(const FontStack& stack, const FontAttributes& wan
     }
     if (found) return instance_for(*found, wanted, variations);
   }
-  if (first_listed) return instance_for(*first_listed, wanted, variations);
+  // Nothing covers the cluster: the first listed face draws its missing-glyph box.
+  if (first_listed && open(*first_listed)) return instance_for(*first_listed, wanted, variations);
   for (FamilyId id = 0; id < families.size(); ++id)
-    if (const FaceRecord* r = match(id, wanted)) return instance_for(*r, wanted, variations);
+    if (const FaceRecord* r = match(id, wanted); r && open(*r)) return instance_for(*r, wanted, variations);
   return {};
 }
 

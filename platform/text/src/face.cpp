@@ -278,9 +278,18 @@ std::map<InstanceKey, std::weak_ptr<const FontInstance>>& instances() {
   return *map;
 }
 
+// Drops the entries of faces and instances nobody holds any more, now and then,
+// so that the stores stay as large as what is in use.
+template <typename Map>
+void sweep(Map& map) {
+  if (map.size() < 64 || (map.size() & (map.size() - 1)) != 0) return;
+  std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
+}
+
 template <typename Make>
 std::shared_ptr<const Face> find_or_open(std::string key, unsigned index, Make make) {
   std::lock_guard lock(store_mutex);
+  sweep(faces());
   auto& slot = faces()[{std::move(key), index}];
   if (auto face = slot.lock()) return face;
   hb_blob_t* blob = make();
@@ -312,6 +321,7 @@ std::shared_ptr<const Face> open_memory_face(std::span<const std::uint8_t> bytes
 std::shared_ptr<const FontInstance> instance(const std::shared_ptr<const Face>& face, float embolden, float skew,
                                              const std::vector<std::pair<std::uint32_t, float>>& variations) {
   std::lock_guard lock(store_mutex);
+  sweep(instances());
   auto& slot = instances()[InstanceKey{face->id(), embolden, skew, variations}];
   if (auto inst = slot.lock()) return inst;
   auto inst = std::make_shared<const FontInstance>(face, embolden, skew, variations);

@@ -44,20 +44,27 @@ Analyzer::~Analyzer() {
   if (impl_->text) utext_close(impl_->text);
 }
 
-void Analyzer::analyze(std::string_view utf8, Analysis& out) {
-  out.graphemes.clear();
-  out.breaks.assign(utf8.size() + 1, no_break);
-  out.graphemes.push_back(0);
+void Analyzer::graphemes(std::string_view utf8, std::vector<std::size_t>& out) {
+  out.clear();
+  out.push_back(0);
   if (utf8.empty()) return;
   if (utf8.size() > INT32_MAX) base::fatal("text too long");
   UErrorCode err = U_ZERO_ERROR;
   impl_->text = utext_openUTF8(impl_->text, utf8.data(), static_cast<int64_t>(utf8.size()), &err);
   ubrk_setUText(impl_->chars, impl_->text, &err);
-  ubrk_setUText(impl_->lines, impl_->text, &err);
   if (U_FAILURE(err)) base::fatal("icu text");
   for (int32_t b = ubrk_following(impl_->chars, 0); b != UBRK_DONE; b = ubrk_next(impl_->chars))
-    out.graphemes.push_back(static_cast<std::size_t>(b));
-  if (out.graphemes.back() != utf8.size()) out.graphemes.push_back(utf8.size());
+    out.push_back(static_cast<std::size_t>(b));
+  if (out.back() != utf8.size()) out.push_back(utf8.size());
+}
+
+void Analyzer::analyze(std::string_view utf8, Analysis& out) {
+  graphemes(utf8, out.graphemes);
+  out.breaks.assign(utf8.size() + 1, no_break);
+  if (utf8.empty()) return;
+  UErrorCode err = U_ZERO_ERROR;
+  ubrk_setUText(impl_->lines, impl_->text, &err);
+  if (U_FAILURE(err)) base::fatal("icu text");
   for (int32_t b = ubrk_following(impl_->lines, 0); b != UBRK_DONE; b = ubrk_next(impl_->lines)) {
     const int32_t status = ubrk_getRuleStatus(impl_->lines);
     const auto at = static_cast<std::size_t>(b);
@@ -111,13 +118,44 @@ bool presentacion_emoji(char32_t c) {
 
 }  // namespace emoji
 
+namespace {
+
+// Opening break iterators costs more than segmenting a short text, so each
+// thread keeps one analyzer. The pointer and flag are trivially destructible:
+// they stay readable while the thread's other thread-locals are destroyed, and
+// a use after the clean-up gets an analyzer of its own.
+thread_local detail::Analyzer* thread_analyzer = nullptr;
+thread_local bool thread_torn_down = false;
+struct AnalyzerOwner {
+  ~AnalyzerOwner() {
+    thread_torn_down = true;
+    delete thread_analyzer;
+    thread_analyzer = nullptr;
+  }
+};
+thread_local AnalyzerOwner analyzer_owner;
+
+void grapheme_bounds(std::string_view utf8, std::vector<std::size_t>& bounds) {
+  if (thread_torn_down) {
+    detail::Analyzer own;
+    own.graphemes(utf8, bounds);
+    return;
+  }
+  if (!thread_analyzer) {
+    [[maybe_unused]] AnalyzerOwner& owner = analyzer_owner;  // registers the clean-up
+    thread_analyzer = new detail::Analyzer();
+  }
+  thread_analyzer->graphemes(utf8, bounds);
+}
+
+}  // namespace
+
 std::vector<Cluster> clusters(std::string_view utf8) {
-  detail::Analyzer analyzer;
-  detail::Analysis analysis;
-  analyzer.analyze(utf8, analysis);
+  std::vector<std::size_t> bounds;
+  grapheme_bounds(utf8, bounds);
   std::vector<Cluster> out;
-  for (std::size_t g = 0; g + 1 < analysis.graphemes.size(); ++g) {
-    Cluster cluster{analysis.graphemes[g], analysis.graphemes[g + 1], EmojiClass::None};
+  for (std::size_t g = 0; g + 1 < bounds.size(); ++g) {
+    Cluster cluster{bounds[g], bounds[g + 1], EmojiClass::None};
     bool color = false, text_forced = false, emoji_char = false;
     for (std::size_t at = cluster.start; at < cluster.end;) {
       const char32_t c = next_code_point(utf8, at);
@@ -138,6 +176,9 @@ std::vector<Cluster> clusters(std::string_view utf8) {
 
 std::vector<std::pair<std::size_t, std::size_t>> rangos_emoji(std::string_view utf8) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  // No ASCII character is an emoji by itself, and U+FE0F is not ASCII.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ranges;
   for (const Cluster& cluster : clusters(utf8)) {
     bool is_emoji = cluster.emoji == EmojiClass::Color;
     if (cluster.emoji == EmojiClass::Default)
