@@ -56,6 +56,7 @@ struct Options {
   float weight = 400;
   text::FontStyle slant = text::FontStyle::Normal;
   std::string features;
+  float width = 1;
 };
 
 Layout lay(std::string_view s, const Options& o = {}) {
@@ -67,6 +68,7 @@ Layout lay(std::string_view s, const Options& o = {}) {
   if (o.underline) b.push_default(text::property::Underline{true});
   if (o.weight != 400) b.push_default(text::property::Weight{o.weight});
   if (o.slant != text::FontStyle::Normal) b.push_default(text::property::Slant{o.slant});
+  if (o.width != 1) b.push_default(text::property::Width{o.width});
   if (!o.features.empty()) b.push_default(text::property::Features{text::parse_font_features(o.features)});
   if (o.emoji)
     for (auto [start, end] : text::rangos_emoji(s))
@@ -261,6 +263,15 @@ TEST(Fonts, FacesFollowWeightAndSlantOrAreSynthesised) {
     EXPECT_GT(regular.y1, regular.y0 + 50);            // the stem is about 0.7 em tall
     EXPECT_LE(regular.y1, 1);                          // and stands on the baseline
   }
+}
+
+TEST(Fonts, FontWidthPicksACondensedFaceWhereTheFamilyHasOne) {
+  const float normal = lay("mmmm", {.family = "DejaVu Sans"}).width();
+  const float condensed = lay("mmmm", {.family = "DejaVu Sans", .width = 0.875f}).width();
+  if (!fonts().collection.family_id("DejaVu Sans Condensed")) GTEST_SKIP() << "no condensed DejaVu Sans installed";
+  EXPECT_LT(condensed, normal * 0.95f);
+  // Inter has one width only: the nearest face is used as it is.
+  EXPECT_EQ(lay("mmmm", {.family = "Inter", .width = 0.875f}).width(), lay("mmmm", {.family = "Inter"}).width());
 }
 
 TEST(Shaping, FontFeaturesReachTheShaper) {
