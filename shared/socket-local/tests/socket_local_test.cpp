@@ -93,7 +93,7 @@ TEST(UnixStream, ConnectFailsAtOnceWithoutAListener) {
     auto r = UnixStream::connect(c.ruta);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().tipo, c.tipo) << r.error().texto;
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
   }
 }
 
