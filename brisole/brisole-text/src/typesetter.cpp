@@ -424,22 +424,27 @@ std::pair<float, float> measure(Typesetter& typesetter, const TextBlock& block) 
 
 namespace {
 
-void draw_runs(Scene& scene, const text::Layout& layout, const RunBrush* brush, const Affine& transform) {
+// Layout space is the layout's own: x from its left edge, y down from its top.
+// Without `brush`, each run is drawn in its own colour.
+void draw_runs(scene::Scene& scene, const text::Layout& layout, const scene::Brush* brush,
+               const geometry::Affine& transform) {
   std::vector<glyph::Glyph> glyphs;
   for (const text::Line& line : layout.lines()) {
     for (const text::GlyphRun& run : line.runs) {
-      const RunBrush paint = brush ? *brush : run_brush(run.style.brush);
+      const scene::Brush own = run_brush(run.style.brush);
+      const scene::Brush& paint = brush ? *brush : own;
       if (run.font) {
         glyphs.clear();
         for (const glyph::Glyph& g : run.glyphs) glyphs.push_back({g.id, run.offset + g.x, run.baseline + g.y});
-        scene.draw_glyphs(run.font, run.font_size, transform, paint, glyphs);
+        scene.draw_glyphs(run.font, run.font_size, transform, paint, geometry::FillRule::NonZero, glyphs);
       }
       auto decorate = [&](const text::Decoration& d, float font_offset, float font_size) {
         if (!d.enabled) return;
         const float offset = d.offset.value_or(font_offset);
         const float size = d.size.value_or(font_size);
         const float top = run.baseline - offset;
-        scene.fill_rect(transform, paint, {run.offset, top, run.offset + run.advance, top + size});
+        scene.fill(geometry::FillRule::NonZero, transform, paint, std::nullopt,
+                   geometry::Rect{run.offset, top, run.offset + run.advance, top + size});
       };
       decorate(run.style.underline, run.metrics.underline_offset, run.metrics.underline_size);
       decorate(run.style.strikethrough, run.metrics.strikethrough_offset, run.metrics.strikethrough_size);
@@ -449,29 +454,32 @@ void draw_runs(Scene& scene, const text::Layout& layout, const RunBrush* brush, 
 
 }  // namespace
 
-void draw_layout_brush_xf(Scene& scene, const text::Layout& layout, const RunBrush& brush, const Affine& transform) {
+void draw_layout_brush_xf(scene::Scene& scene, const text::Layout& layout, const scene::Brush& brush,
+                          const geometry::Affine& transform) {
   draw_runs(scene, layout, &brush, transform);
 }
 
-void draw_layout_xf(Scene& scene, const text::Layout& layout, RunBrush color, const Affine& transform) {
+void draw_layout_xf(scene::Scene& scene, const text::Layout& layout, RunBrush color,
+                    const geometry::Affine& transform) {
   draw_layout_brush_xf(scene, layout, color, transform);
 }
 
-void draw_layout(Scene& scene, const text::Layout& layout, RunBrush color, double x, double y) {
-  draw_layout_brush_xf(scene, layout, color, Affine::translate(x, y));
+void draw_layout(scene::Scene& scene, const text::Layout& layout, RunBrush color, double x, double y) {
+  draw_layout_brush_xf(scene, layout, color, geometry::Affine::translate(x, y));
 }
 
-void draw_layout_runs_xf(Scene& scene, const text::Layout& layout, const Affine& transform) {
+void draw_layout_runs_xf(scene::Scene& scene, const text::Layout& layout, const geometry::Affine& transform) {
   draw_runs(scene, layout, nullptr, transform);
 }
 
-void draw_layout_runs(Scene& scene, const text::Layout& layout, double x, double y) {
-  draw_layout_runs_xf(scene, layout, Affine::translate(x, y));
+void draw_layout_runs(scene::Scene& scene, const text::Layout& layout, double x, double y) {
+  draw_layout_runs_xf(scene, layout, geometry::Affine::translate(x, y));
 }
 
-void draw_block(Scene& scene, Typesetter& typesetter, const TextBlock& block) {
+void draw_block(scene::Scene& scene, Typesetter& typesetter, const TextBlock& block) {
   const text::Layout layout = layout_block(typesetter, block);
-  draw_layout_brush_xf(scene, layout, block.color, Affine::translate(block.origin.first, block.origin.second));
+  draw_layout_brush_xf(scene, layout, block.color,
+                       geometry::Affine::translate(block.origin.first, block.origin.second));
 }
 
 }  // namespace brisole_text

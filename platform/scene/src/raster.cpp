@@ -1053,4 +1053,17 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
   return {};
 }
 
+std::expected<void, RenderError> write_png(const Pixmap& pixmap, const std::string& path) {
+  if (pixmap.width == 0 || pixmap.height == 0 || pixmap.width > Rasterizer::kMaxSide ||
+      pixmap.height > Rasterizer::kMaxSide || pixmap.data.size() != std::size_t{pixmap.width} * pixmap.height * 4)
+    return std::unexpected(RenderError{"pixmap of " + std::to_string(pixmap.data.size()) + " bytes for " +
+                                       std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height)});
+  SurfacePtr surface = argb_from_rgba(pixmap.data.data(), static_cast<int>(pixmap.width),
+                                      static_cast<int>(pixmap.height), true);
+  if (!surface) return std::unexpected(RenderError{"no surface for the pixmap"});
+  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(RenderError{cairo_status_to_string(status)});
+  return {};
+}
+
 }  // namespace scene
