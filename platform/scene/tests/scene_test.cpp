@@ -145,6 +145,19 @@ std::vector<SceneCase> scene_cases() {
                    },
                    {{20, 20, {255, 0, 0, 255}}, {70, 20, {0, 255, 0, 255}}, {20, 70, {0, 0, 255, 255}},
                     {70, 70, {128, 128, 128, 128}}, {5, 5, {0, 0, 0, 0}}, {95, 50, {0, 0, 0, 0}}}});
+  cases.push_back({"image_brush_repeats_under_its_transform", 100, 100, kClear,
+                   [](Scene& s) {
+                     Image image;
+                     image.data = make_data({255, 0, 0, 255, 0, 0, 255, 255});
+                     image.width = 2;
+                     image.height = 1;
+                     image.x_extend = Extend::Repeat;
+                     image.quality = ImageQuality::Low;
+                     // Each image pixel 10 device pixels wide: red and blue stripes.
+                     s.fill(FillRule::NonZero, Affine{}, image, Affine::scale(10), Rect{0, 0, 100, 100});
+                   },
+                   {{5, 50, {255, 0, 0, 255}}, {15, 50, {0, 0, 255, 255}}, {25, 90, {255, 0, 0, 255}},
+                    {95, 5, {0, 0, 255, 255}}}});
   cases.push_back({"clip_layer", 100, 100, kWhite,
                    [](Scene& s) {
                      s.push_layer({}, 1.0f, Affine{}, Ellipse{{50, 50}, 30, 30});

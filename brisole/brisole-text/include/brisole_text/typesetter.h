@@ -121,7 +121,10 @@ class Typesetter {
   const ShapeCache& shape_cache() const { return cache_; }
 
  private:
-  void push_family(text::RangedBuilder& builder, std::string_view family, bool substitute) const;
+  // Defaults every layout starts from. A family of exactly "Liberation Mono" becomes `mono_stack`;
+  // properties are independent, so the order they are pushed in does not matter.
+  void push_base_style(text::RangedBuilder& builder, float size, float line_height, float weight, bool italic,
+                       std::optional<std::string_view> family, bool underline, bool strikethrough) const;
   text::Layout finish(text::RangedBuilder& builder, std::string_view text, std::optional<float> max_width,
                       std::uint8_t alignment);
 
