@@ -139,6 +139,8 @@ KnownDimensions axes(bool row, Opt main, Opt cross) {
   return row ? KnownDimensions{main, cross} : KnownDimensions{cross, main};
 }
 
+enum class Axis : std::uint8_t { Both, Width, Height };
+
 struct Item {
   std::uint32_t node = 0;
   AlignItems align = AlignItems::Stretch;
@@ -150,6 +152,9 @@ struct Item {
   float pb_main = 0, pb_cross = 0;
   float grow = 0, shrink = 1;
   float basis = 0, min_main = 0, max_main = inf, hyp = 0;
+  Opt min_style;
+  KnownDimensions content_known;
+  bool scroll = false, min_ready = false;
   float target = 0, violation = 0;
   bool frozen = false;
   float hyp_cross = 0, target_cross = 0;
@@ -171,8 +176,11 @@ class Engine {
 
   // `content_only` sizes the node's content as if its own width and height were auto: the
   // content size that an automatic minimum size compares with a specified size.
+  // `axis` names the one dimension a size request needs (the other is then left unset), so that
+  // a container asked for its main size alone skips sizing its items' cross axes.
   Size compute(std::uint32_t n, const KnownDimensions& known, const KnownDimensions& parent,
-               const AvailableSize& avail, bool layout, bool content_only = false) {
+               const AvailableSize& avail, bool layout, bool content_only = false, Axis axis = Axis::Both) {
+    if (layout) axis = Axis::Both;
     Tree::Node& node = t_.nodes_[n];
     if (node.style.display == Display::None) {
       if (layout) hide(n);
@@ -185,7 +193,7 @@ class Engine {
     }
     auto same = [&](const Tree::CacheEntry& e) {
       return e.valid && e.known == known && e.parent == parent && e.available == avail &&
-             e.content_only == content_only;
+             e.content_only == content_only && (e.axis == 0 || e.axis == static_cast<std::uint8_t>(axis));
     };
     if (same(node.layout_cache)) {
       ++t_.stats_.cache_hits;
@@ -199,12 +207,14 @@ class Engine {
         }
     }
     ++t_.stats_.computed;
-    const Size r = node.child_count == 0 ? leaf(n, known, parent, avail, content_only)
-                                         : container(n, known, parent, avail, layout, content_only);
+    const bool is_leaf = node.child_count == 0;
+    const Size r = is_leaf ? leaf(n, known, parent, avail, content_only, axis)
+                           : container(n, known, parent, avail, layout, content_only, axis);
     Tree::Node& after = t_.nodes_[n];
-    Tree::CacheEntry entry{known, parent, avail, r, true, content_only};
+    Tree::CacheEntry entry{known, parent, avail, r, true, content_only, static_cast<std::uint8_t>(axis)};
     if (layout) {
       after.layout_cache = entry;
+      after.relaid = true;
     } else {
       after.size_cache[after.next_slot] = entry;
       after.next_slot = static_cast<std::uint8_t>((after.next_slot + 1) % Tree::size_cache_slots);
@@ -223,6 +233,7 @@ class Engine {
   void hide(std::uint32_t n) {
     Tree::Node& node = t_.nodes_[n];
     node.layout_cache.valid = false;
+    node.relaid = true;
     for (std::uint32_t i = 0; i < node.child_count; ++i) {
       const std::uint32_t c = child(node, i);
       t_.nodes_[c].unrounded = {};
@@ -231,12 +242,14 @@ class Engine {
   }
 
   Size leaf(std::uint32_t n, const KnownDimensions& known_in, const KnownDimensions& parent,
-            const AvailableSize& avail, bool content_only) {
+            const AvailableSize& avail, bool content_only, Axis axis) {
     const Style& st = t_.nodes_[n].style;
     Box b = resolve_box(st, parent);
     if (content_only) b.size = {};
     const KnownDimensions k = styled_size(b, known_in, st.aspect_ratio);
     if (k.width && k.height) return {*k.width, *k.height};
+    if (axis == Axis::Width && k.width) return {*k.width, 0.0f};
+    if (axis == Axis::Height && k.height) return {0.0f, *k.height};
     Size content{};
     if (measure_) {
       auto inner_avail = [](AvailableSpace a, Opt known, float outside) {
@@ -260,7 +273,7 @@ class Engine {
   }
 
   Size container(std::uint32_t n, const KnownDimensions& known_in, const KnownDimensions& parent,
-                 const AvailableSize& avail, bool layout, bool content_only);
+                 const AvailableSize& avail, bool layout, bool content_only, Axis axis);
   void place_absolute(std::uint32_t n, const Box& b, const Size& outer, bool row);
 
   Tree& t_;
@@ -268,7 +281,7 @@ class Engine {
 };
 
 Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const KnownDimensions& parent,
-                       const AvailableSize& avail, bool layout, bool content_only) {
+                       const AvailableSize& avail, bool layout, bool content_only, Axis axis) {
   // The style is copied by the fields read below; node storage does not move during a computation.
   const Tree::Node& self = t_.nodes_[n];
   const Style& st = self.style;
@@ -283,6 +296,10 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
   if (content_only) b.size = {};
   const KnownDimensions known = styled_size(b, known_in, st.aspect_ratio);
   if (!layout && known.width && known.height) return {*known.width, *known.height};
+  if (!layout && axis == Axis::Width && known.width) return {*known.width, 0.0f};
+  if (!layout && axis == Axis::Height && known.height) return {0.0f, *known.height};
+  const Axis main_axis = row ? Axis::Width : Axis::Height;
+  const Axis cross_axis = row ? Axis::Height : Axis::Width;
 
   const Opt inner_w = known.width ? Opt(std::max(*known.width - b.pb_w(), 0.0f)) : std::nullopt;
   const Opt inner_h = known.height ? Opt(std::max(*known.height - b.pb_h(), 0.0f)) : std::nullopt;
@@ -314,6 +331,25 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
   const AlignContent justify = st.justify_content.value_or(AlignContent::FlexStart);
   const AlignContent align_content = st.align_content.value_or(AlignContent::Stretch);
   const std::uint32_t child_count = self.child_count;
+
+  // Automatic minimum size: an item that is not a scroll container does not shrink below its
+  // min-content size (for a text, its widest unbreakable piece), capped by its own size and maximum.
+  auto ensure_min = [&](Item& it) {
+    if (it.min_ready) return;
+    it.min_ready = true;
+    float m = 0.0f;
+    if (it.min_style) {
+      m = *it.min_style;
+    } else if (!it.scroll) {
+      const Size s = compute(it.node, it.content_known, child_parent,
+                             axes(row, AvailableSpace::min_content(), avail_cross), false,
+                             it.size_main.has_value(), main_axis);
+      m = row ? s.width : s.height;
+      if (it.size_main) m = std::min(m, *it.size_main);
+      if (it.max_main != inf) m = std::min(m, it.max_main);
+    }
+    it.min_main = std::max(m, it.pb_main);
+  };
 
   // Flex items: in-flow children.
   std::vector<Item> items;
@@ -383,33 +419,24 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
     if (cs.flex_basis.kind == Length::Kind::Px) basis = cs.flex_basis.value;
     else if (cs.flex_basis.kind == Length::Kind::Percent && inner_main) basis = *inner_main * cs.flex_basis.value;
     if (!basis) basis = it.size_main;
-    if (!basis && cs.aspect_ratio && *cs.aspect_ratio > 0.0f && it.cross_known)
-      basis = row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
+    const bool from_ratio = !basis && cs.aspect_ratio && *cs.aspect_ratio > 0.0f && it.cross_known;
+    if (from_ratio) basis = row ? *it.cross_known * *cs.aspect_ratio : *it.cross_known / *cs.aspect_ratio;
     if (!basis) {
-      const Size s = compute(c, content_known, child_parent, axes(row, content_main, avail_cross), false);
+      const Size s =
+          compute(c, content_known, child_parent, axes(row, content_main, avail_cross), false, false, main_axis);
       basis = row ? s.width : s.height;
     }
     it.basis = std::max(*basis, it.pb_main);
 
-    // Automatic minimum size: an item that is not a scroll container does not shrink below its
-    // min-content size (for a text, its widest unbreakable piece), capped by its own size and maximum.
-    Opt min_used = min_main;
-    if (!min_used) {
-      const Overflow o = row ? cs.overflow_x : cs.overflow_y;
-      if (scroll_container(o)) {
-        min_used = 0.0f;
-      } else {
-        const Size s = compute(c, content_known, child_parent,
-                               axes(row, AvailableSpace::min_content(), avail_cross), false, it.size_main.has_value());
-        float m = row ? s.width : s.height;
-        if (it.size_main) m = std::min(m, *it.size_main);
-        if (max_main) m = std::min(m, *max_main);
-        min_used = m;
-      }
-    }
-    it.min_main = std::max(*min_used, it.pb_main);
     it.max_main = max_main ? *max_main : inf;
-    it.hyp = clampf(it.basis, it.min_main, it.max_main);
+    it.min_style = min_main;
+    it.scroll = scroll_container(row ? cs.overflow_x : cs.overflow_y);
+    it.content_known = content_known;
+    // A base size from the content or from the item's own size is never below the automatic
+    // minimum, so that minimum is only needed up front for an explicit flex basis or a ratio;
+    // otherwise it is worked out when shrinking reaches for it.
+    if (min_main || cs.flex_basis.kind != Length::Kind::Auto || from_ratio) ensure_min(it);
+    it.hyp = clampf(it.basis, it.min_ready ? it.min_main : it.pb_main, it.max_main);
     items.push_back(it);
   }
 
@@ -431,6 +458,11 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
     main_inner = clampf(content, min_main_c ? Opt(*min_main_c - pb_main) : std::nullopt,
                         max_main_c ? Opt(*max_main_c - pb_main) : std::nullopt);
     main_inner = std::max(main_inner, 0.0f);
+  }
+
+  if (!layout && axis == main_axis) {
+    const float m = (row ? known.width : known.height).value_or(main_inner + pb_main);
+    return row ? Size{m, 0.0f} : Size{0.0f, m};
   }
 
   // Lines.
@@ -499,7 +531,8 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
             target = it.basis + remaining * (it.shrink * std::max(it.basis - it.pb_main, 0.0f)) / scaled_sum;
           }
         }
-        const float clamped = clampf(target, it.min_main, it.max_main);
+        if (!grow) ensure_min(it);
+        const float clamped = clampf(target, it.min_ready ? it.min_main : it.pb_main, it.max_main);
         it.violation = clamped - target;
         it.target = clamped;
         total_violation += it.violation;
@@ -516,11 +549,13 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
 
   // Hypothetical cross sizes.
   for (Item& it : items) {
-    if (it.size_cross) {
-      it.hyp_cross = *it.size_cross;
+    if (it.cross_known) {
+      // Its own cross size, or the stretch of a single line whose cross size is fixed.
+      it.hyp_cross = *it.cross_known;
     } else {
       const Size s = compute(it.node, axes(row, it.target, std::nullopt), child_parent,
-                             axes(row, AvailableSpace::definite(main_inner), avail_cross), false);
+                             axes(row, AvailableSpace::definite(main_inner), avail_cross), false, false,
+                             cross_axis);
       it.hyp_cross = std::max(clampf(row ? s.height : s.width, it.min_cross, it.max_cross), it.pb_cross);
     }
   }
@@ -686,16 +721,22 @@ void Engine::place_absolute(std::uint32_t n, const Box& b, const Size& outer, bo
 namespace {
 
 // Whole pixels: each edge is rounded in absolute coordinates, so neighbours stay adjacent; a box's
-// position is its own rounded offset from its parent.
+// position is its own rounded offset from its parent. A subtree whose root was not laid out again
+// and sits at the same absolute position keeps its rounded boxes.
 void round_tree(std::vector<Tree::Node>& nodes, const std::vector<NodeId>& child_ids, std::uint32_t n,
-                float cum_x, float cum_y) {
+                float cum_x, float cum_y, bool all) {
   Tree::Node& node = nodes[n];
   const Layout u = node.unrounded;
   const float ax = cum_x + u.x, ay = cum_y + u.y;
   node.rounded = {std::round(u.x), std::round(u.y), std::round(ax + u.width) - std::round(ax),
                   std::round(ay + u.height) - std::round(ay)};
+  if (!all && !node.relaid && node.rounded_at_x == ax && node.rounded_at_y == ay) return;
+  node.relaid = false;
+  node.rounded_at_x = ax;
+  node.rounded_at_y = ay;
   for (std::uint32_t i = 0; i < node.child_count; ++i)
-    round_tree(nodes, child_ids, static_cast<std::uint32_t>(child_ids[node.first_child + i] & 0xffffffffu), ax, ay);
+    round_tree(nodes, child_ids, static_cast<std::uint32_t>(child_ids[node.first_child + i] & 0xffffffffu), ax,
+               ay, all);
 }
 
 }  // namespace
@@ -710,7 +751,10 @@ std::expected<void, Error> Tree::compute(NodeId root, AvailableSize available, c
   const Size s = engine.compute(r, {}, parent, available, true);
   const Box b = resolve_box(nodes_[r].style, parent);
   nodes_[r].unrounded = {b.margin.left, b.margin.top, s.width, s.height};
-  if (rounding_) round_tree(nodes_, child_ids_, r, 0.0f, 0.0f);
+  if (rounding_) {
+    round_tree(nodes_, child_ids_, r, 0.0f, 0.0f, round_all_);
+    round_all_ = false;
+  }
   return {};
 }
 

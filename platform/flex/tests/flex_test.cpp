@@ -365,10 +365,11 @@ TEST(FlexLayout, MeasureSeesContentBoxAndSpaceKinds) {
   EXPECT_TRUE(saw_known_80);
   EXPECT_EQ(b.tree.layout(t), (Layout{0, 0, 100, 20}));
 
-  // In a row the engine asks for the max-content and min-content widths of the text.
+  // In a row the engine asks for the max-content width of the text, and for its min-content
+  // width once the row is too narrow for it: "aa bb" (50) shrinks to 30 and wraps.
   Builder r;
   const NodeId t2 = r.text_leaf("aa bb");
-  r.compute(r.node(sized(300, 30), {t2}), 300, 30);
+  r.compute(r.node(sized(30, 30), {t2}), 300, 30);
   bool max_seen = false, min_seen = false;
   for (const auto& [known, avail] : r.text.calls) {
     if (!known.width && avail.width.kind == AvailableSpace::Kind::MaxContent) max_seen = true;
@@ -376,7 +377,7 @@ TEST(FlexLayout, MeasureSeesContentBoxAndSpaceKinds) {
   }
   EXPECT_TRUE(max_seen);
   EXPECT_TRUE(min_seen);
-  EXPECT_EQ(r.tree.layout(t2), (Layout{0, 0, 50, 30}));
+  EXPECT_EQ(r.tree.layout(t2), (Layout{0, 0, 30, 30}));
 }
 
 TEST(FlexTree, ErrorsAndIds) {

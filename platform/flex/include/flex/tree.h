@@ -117,7 +117,10 @@ class Tree {
 
   // Results are rounded to whole pixels after each computation when rounding is on (the default).
   bool rounding() const { return rounding_; }
-  void set_rounding(bool on) { rounding_ = on; }
+  void set_rounding(bool on) {
+    if (on != rounding_) round_all_ = true;
+    rounding_ = on;
+  }
   // The final layout: rounded when rounding is on, else the unrounded one.
   const Layout& layout(NodeId id) const;
   const Layout& unrounded_layout(NodeId id) const;
@@ -138,8 +141,9 @@ class Tree {
     Size result;
     bool valid = false;
     bool content_only = false;
+    std::uint8_t axis = 0;  // 0: both dimensions; else the one dimension answered
   };
-  static constexpr std::size_t size_cache_slots = 6;
+  static constexpr std::size_t size_cache_slots = 10;
 
   struct Node {
     Style style;
@@ -152,6 +156,10 @@ class Tree {
     CacheEntry size_cache[size_cache_slots];
     Layout unrounded;
     Layout rounded;
+    // Rounding state: whether the children's boxes were rewritten since the last rounding, and
+    // the absolute position this node was last rounded at.
+    bool relaid = true;
+    float rounded_at_x = 0.0f, rounded_at_y = 0.0f;
   };
   static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
@@ -165,6 +173,7 @@ class Tree {
   std::vector<NodeId> child_ids_;  // every node's children, contiguous per node
   std::uint32_t generation_ = 1;
   bool rounding_ = true;
+  bool round_all_ = true;
   Stats stats_;
 };
 
