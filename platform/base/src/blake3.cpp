@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blake3.h"
+#include "hex_digit.h"
 
 namespace base {
 
@@ -58,21 +59,12 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::optional<Hash32> hash_from_hex(std::string_view text) {
   if (text.size() != 64) return std::nullopt;
   Hash32 out;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = hex_value(text[2 * i]);
-    int lo = hex_value(text[2 * i + 1]);
+    int hi = detail::hex_digit(text[2 * i]);
+    int lo = detail::hex_digit(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }

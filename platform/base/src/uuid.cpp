@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/fatal.h"
+#include "hex_digit.h"
 
 namespace base {
 
@@ -25,12 +26,6 @@ Uuid Uuid::v4() {
 }
 
 namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 bool is_hyphen_position(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 }  // namespace
 
@@ -44,8 +39,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
       ++i;
       continue;
     }
-    int hi = hex_value(text[i]);
-    int lo = hex_value(text[i + 1]);
+    int hi = detail::hex_digit(text[i]);
+    int lo = detail::hex_digit(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     id.bytes[out++] = static_cast<std::uint8_t>(hi << 4 | lo);
     i += 2;

@@ -1,0 +1,1 @@
+varnel_bench(views SOURCES views_bench.cpp DEPS brisole_compositor)

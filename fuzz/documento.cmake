@@ -1,0 +1,1 @@
+varnel_fuzzer(documento SOURCE "${CMAKE_CURRENT_LIST_DIR}/documento.cpp" DEPS varnel_core)
