@@ -104,6 +104,22 @@ struct Case {
   std::vector<Layout> expected;  // one per watched node, relative to the parent
 };
 
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Builder b;
+    std::vector<NodeId> watch;
+    const NodeId root = c.build(b, watch);
+    b.compute(root, c.avail_w, c.avail_h);
+    ASSERT_EQ(watch.size(), c.expected.size());
+    for (std::size_t i = 0; i < watch.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Layout l = b.tree.layout(watch[i]);
+      EXPECT_EQ(l, c.expected[i]) << l.x << ", " << l.y << ", " << l.width << ", " << l.height;
+    }
+  }
+}
+
 TEST(FlexLayout, HandWorkedCases) {
   const std::vector<Case> cases = {
       {"space-between with centred items",
@@ -295,20 +311,130 @@ TEST(FlexLayout, HandWorkedCases) {
        },
        1000, 1000, {{0, 0, 60, 50}, {0, 50, 60, 50}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Builder b;
-    std::vector<NodeId> watch;
-    const NodeId root = c.build(b, watch);
-    b.compute(root, c.avail_w, c.avail_h);
-    ASSERT_EQ(watch.size(), c.expected.size());
-    for (std::size_t i = 0; i < watch.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(b.tree.layout(watch[i]), c.expected[i])
-          << b.tree.layout(watch[i]).x << ", " << b.tree.layout(watch[i]).y << ", "
-          << b.tree.layout(watch[i]).width << ", " << b.tree.layout(watch[i]).height;
-    }
-  }
+  run_cases(cases);
+}
+
+TEST(FlexLayout, DirectionsAlignmentAndSizingCases) {
+  auto row_wrap = [](flex::FlexWrap wrap, flex::Length h, std::optional<flex::AlignContent> ac) {
+    return with(sized(100, h), [=](Style& s) {
+      s.flex_wrap = wrap;
+      s.align_content = ac;
+    });
+  };
+  const std::vector<Case> cases = {
+      {"column-reverse starts at the bottom",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(10, 50)), b.leaf(sized(10, 30))};
+         return b.node(with(sized(100, 200), [](Style& s) { s.flex_direction = flex::FlexDirection::ColumnReverse; }),
+                       w);
+       },
+       1000, 1000, {{0, 150, 10, 50}, {0, 120, 10, 30}}},
+      {"wrap-reverse stacks lines from the bottom",
+       // Lines 10 and 20 tall in a 30-tall container; the first line is the bottom one.
+       [&](Builder& b, auto& w) {
+         w = {b.leaf(sized(60, 10)), b.leaf(sized(60, 20))};
+         return b.node(row_wrap(flex::FlexWrap::WrapReverse, flex::auto_len, std::nullopt), w);
+       },
+       1000, 1000, {{0, 20, 60, 10}, {0, 0, 60, 20}}},
+      {"align-content centre",
+       // Free 100 - 30 = 70, 35 before the first line.
+       [&](Builder& b, auto& w) {
+         w = {b.leaf(sized(60, 10)), b.leaf(sized(60, 20))};
+         return b.node(row_wrap(flex::FlexWrap::Wrap, 100, flex::AlignContent::Center), w);
+       },
+       1000, 1000, {{0, 35, 60, 10}, {0, 45, 60, 20}}},
+      {"align-content space-between",
+       [&](Builder& b, auto& w) {
+         w = {b.leaf(sized(60, 10)), b.leaf(sized(60, 20))};
+         return b.node(row_wrap(flex::FlexWrap::Wrap, 100, flex::AlignContent::SpaceBetween), w);
+       },
+       1000, 1000, {{0, 0, 60, 10}, {0, 80, 60, 20}}},
+      {"justify space-around",
+       // Free 200: 100 per item, half of it at each end.
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(50, 10)), b.leaf(sized(50, 10))};
+         return b.node(with(sized(300, 10), [](Style& s) { s.justify_content = flex::AlignContent::SpaceAround; }), w);
+       },
+       1000, 1000, {{50, 0, 50, 10}, {200, 0, 50, 10}}},
+      {"justify space-evenly, rounded",
+       // Free 200 in three gaps of 66.67: edges 66.67, 116.67, 183.33, 233.33.
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(50, 10)), b.leaf(sized(50, 10))};
+         return b.node(with(sized(300, 10), [](Style& s) { s.justify_content = flex::AlignContent::SpaceEvenly; }), w);
+       },
+       1000, 1000, {{67, 0, 50, 10}, {183, 0, 50, 10}}},
+      {"a percent gap",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(50, 10)), b.leaf(sized(50, 10))};
+         return b.node(with(sized(200, 10), [](Style& s) { s.gap.width = flex::percent(0.1f); }), w);
+       },
+       1000, 1000, {{0, 0, 50, 10}, {70, 0, 50, 10}}},
+      {"a maximum height shrinks the items of an auto-height column",
+       // Content 80 capped at 50: -30 split 40:40, each 25 (explicit sizes have no content minimum).
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(10, 40)), b.leaf(sized(10, 40))};
+         w.push_back(b.node(with({}, [](Style& s) {
+                              s.flex_direction = flex::FlexDirection::Column;
+                              s.max_size.height = 50;
+                            }),
+                            {w[0], w[1]}));
+         return w.back();
+       },
+       1000, 1000, {{0, 0, 10, 25}, {0, 25, 10, 25}, {0, 0, 10, 50}}},
+      {"aspect ratio gives the height",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(with(sized(100, flex::auto_len), [](Style& s) { s.aspect_ratio = 2.0f; }))};
+         return b.node(with(sized(300, 300),
+                            [](Style& s) {
+                              s.flex_direction = flex::FlexDirection::Column;
+                              s.align_items = flex::AlignItems::Start;
+                            }),
+                       w);
+       },
+       1000, 1000, {{0, 0, 100, 50}}},
+      {"block stacks and stretches its children",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(flex::auto_len, 10)), b.leaf(sized(flex::auto_len, 10))};
+         return b.node(with(sized(200, flex::auto_len), [](Style& s) { s.display = flex::Display::Block; }), w);
+       },
+       1000, 1000, {{0, 0, 200, 10}, {0, 10, 200, 10}}},
+      {"align-items end counts the margin",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(with(sized(10, 10), [](Style& s) { s.margin.bottom = 5; }))};
+         return b.node(with(sized(100, 50), [](Style& s) { s.align_items = flex::AlignItems::FlexEnd; }), w);
+       },
+       1000, 1000, {{0, 35, 10, 10}}},
+      {"an absolute child without insets keeps its static, centred place",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(with(sized(20, 20), [](Style& s) { s.position = flex::Position::Absolute; }))};
+         return b.node(with(sized(200, 100),
+                            [](Style& s) {
+                              s.justify_content = flex::AlignContent::Center;
+                              s.align_items = flex::AlignItems::Center;
+                            }),
+                       w);
+       },
+       1000, 1000, {{90, 40, 20, 20}}},
+      {"a minimum width holds an auto-sized container open",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(30, 10))};
+         w.push_back(b.node(with({}, [](Style& s) { s.min_size.width = 100; }), {w[0]}));
+         return w.back();
+       },
+       1000, 1000, {{0, 0, 30, 10}, {0, 0, 100, 10}}},
+      {"grow with flex-basis 0 keeps a text's words whole",
+       // Equal shares of 100 would give 50 each, but "aaaaaaa" needs 70: it is frozen at 70.
+       [](Builder& b, auto& w) {
+         const Style grow = with({}, [](Style& s) {
+           s.flex_grow = 1;
+           s.flex_basis = 0;
+         });
+         w = {b.text_leaf("aaaaaaa", grow), b.text_leaf("b", grow)};
+         return b.node(sized(100, 20), w);
+       },
+       1000, 1000, {{0, 0, 70, 20}, {70, 0, 30, 20}}},
+  };
+  run_cases(cases);
 }
 
 TEST(FlexLayout, RootSizes) {
