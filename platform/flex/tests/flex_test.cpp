@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -586,6 +587,113 @@ TEST(FlexTree, CleanNodesAreServedFromCache) {
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(b.tree.layout(rows[i]), fresh.tree.layout(frows[i]));
 }
 
+// Incremental layout against a fresh one: random trees get random style and text changes, and
+// after each, the cached re-layout must equal laying out the same tree from scratch.
+TEST(FlexTree, IncrementalLayoutAgreesWithFreshLayout) {
+  struct Model {
+    std::vector<Style> styles;
+    std::vector<std::string> texts;  // empty: not a text
+    std::vector<std::vector<std::size_t>> children;
+  };
+  std::mt19937 rng(20261214);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto length = [&]() -> flex::Length {
+    switch (pick(4)) {
+      case 0: return flex::Length(static_cast<float>(10 + pick(120)));
+      case 1: return flex::percent(0.1f * static_cast<float>(1 + pick(9)));
+      default: return flex::auto_len;
+    }
+  };
+  auto random_style = [&](bool leaf) {
+    Style s;
+    s.flex_direction = pick(2) ? flex::FlexDirection::Row : flex::FlexDirection::Column;
+    if (pick(4) == 0) s.flex_wrap = flex::FlexWrap::Wrap;
+    s.flex_grow = static_cast<float>(pick(3) == 0);
+    s.flex_shrink = static_cast<float>(pick(4) != 0);
+    s.size = {length(), length()};
+    if (pick(5) == 0) s.min_size.width = static_cast<float>(pick(60));
+    if (pick(5) == 0) s.max_size.height = static_cast<float>(20 + pick(100));
+    const float pad = static_cast<float>(pick(3) * 3);
+    s.padding = {pad, pad, pad, pad};
+    if (pick(6) == 0) s.margin.left = flex::auto_len;
+    if (pick(3) == 0) s.align_items = static_cast<flex::AlignItems>(pick(7));
+    if (pick(3) == 0) s.justify_content = static_cast<flex::AlignContent>(pick(9));
+    if (pick(10) == 0) {
+      s.position = flex::Position::Absolute;
+      s.inset.left = static_cast<float>(pick(30));
+      if (pick(2)) s.inset.bottom = flex::percent(0.2f);
+    }
+    if (pick(15) == 0) s.display = flex::Display::None;
+    s.gap = {flex::px(static_cast<float>(pick(3) * 2)), flex::px(static_cast<float>(pick(3) * 2))};
+    (void)leaf;
+    return s;
+  };
+  auto random_text = [&] {
+    std::string t;
+    const int words = 1 + pick(5);
+    for (int i = 0; i < words; ++i) t += std::string(static_cast<std::size_t>(1 + pick(8)), 'x') + " ";
+    return t;
+  };
+  auto build = [](const Model& m, Builder& b, std::vector<NodeId>& ids) {
+    ids.assign(m.styles.size(), 0);
+    // Children always have larger indices than their parent: build from the back.
+    for (std::size_t i = m.styles.size(); i-- > 0;) {
+      std::vector<NodeId> kids;
+      for (std::size_t c : m.children[i]) kids.push_back(ids[c]);
+      ids[i] = kids.empty() ? b.leaf(m.styles[i]) : b.node(m.styles[i], kids);
+      if (kids.empty() && !m.texts[i].empty()) b.text.texts[ids[i]] = m.texts[i];
+    }
+  };
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    Model m;
+    // A random tree in pre-order: node 0 is the root.
+    std::vector<std::pair<std::size_t, int>> stack = {{0, 0}};
+    m.styles.push_back(random_style(false));
+    m.texts.emplace_back();
+    m.children.emplace_back();
+    while (!stack.empty()) {
+      auto [parent, depth] = stack.back();
+      stack.pop_back();
+      const int kids = depth < 3 ? 1 + pick(4) : 0;
+      for (int k = 0; k < kids; ++k) {
+        const std::size_t i = m.styles.size();
+        m.styles.push_back(random_style(depth == 2));
+        m.texts.push_back(depth == 2 || pick(3) == 0 ? random_text() : std::string());
+        m.children.emplace_back();
+        m.children[parent].push_back(i);
+        stack.push_back({i, depth + 1});
+      }
+    }
+    for (std::size_t i = 0; i < m.styles.size(); ++i)
+      if (!m.children[i].empty()) m.texts[i].clear();
+    Builder live;
+    std::vector<NodeId> live_ids;
+    build(m, live, live_ids);
+    live.compute(live_ids[0], 500, 400);
+    for (int change = 0; change < 6; ++change) {
+      const std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(m.styles.size())));
+      if (!m.texts[i].empty() && pick(2)) {
+        m.texts[i] = random_text();
+        live.text.texts[live_ids[i]] = m.texts[i];
+        ASSERT_TRUE(live.tree.mark_dirty(live_ids[i]).has_value());
+      } else {
+        m.styles[i] = random_style(m.children[i].empty());
+        ASSERT_TRUE(live.tree.set_style(live_ids[i], m.styles[i]).has_value());
+      }
+      live.compute(live_ids[0], 500, 400);
+      Builder fresh;
+      std::vector<NodeId> fresh_ids;
+      build(m, fresh, fresh_ids);
+      fresh.compute(fresh_ids[0], 500, 400);
+      for (std::size_t k = 0; k < m.styles.size(); ++k) {
+        ASSERT_EQ(live.tree.layout(live_ids[k]), fresh.tree.layout(fresh_ids[k])) << "node " << k << " change " << change;
+        ASSERT_EQ(live.tree.unrounded_layout(live_ids[k]), fresh.tree.unrounded_layout(fresh_ids[k]));
+      }
+    }
+  }
+}
+
 TEST(FlexTree, StyleChangeAndHiddenSubtreeRecompute) {
   Builder b;
   const NodeId inner = b.leaf(sized(20, 20));
@@ -599,14 +707,22 @@ TEST(FlexTree, StyleChangeAndHiddenSubtreeRecompute) {
   b.compute(root, 200, 50);
   EXPECT_EQ(b.tree.layout(other), (Layout{40, 0, 30, 10}));
 
-  // Hiding and showing a subtree again restores its children's boxes.
-  ASSERT_TRUE(b.tree.set_style(mid, with({}, [](Style& s) { s.display = flex::Display::None; })).has_value());
-  b.compute(root, 200, 50);
-  EXPECT_EQ(b.tree.layout(inner), (Layout{}));
-  EXPECT_EQ(b.tree.layout(other), (Layout{0, 0, 30, 10}));
-  ASSERT_TRUE(b.tree.set_style(mid, {}).has_value());
-  b.compute(root, 200, 50);
-  EXPECT_EQ(b.tree.layout(inner), (Layout{0, 0, 40, 20}));
+  // Hiding and showing a subtree again restores the boxes of all its descendants, including
+  // those under a clean node whose cached layout was not recomputed.
+  const NodeId deep = b.leaf(sized(5, 5));
+  const NodeId clean = b.node(with({}, [](Style& s) { s.padding = {3, 0, 2, 0}; }), {deep});
+  const NodeId shown = b.node({}, {clean});
+  const NodeId root2 = b.node(sized(200, 50), {shown});
+  b.compute(root2, 200, 50);
+  EXPECT_EQ(b.tree.layout(deep), (Layout{3, 2, 5, 5}));
+  ASSERT_TRUE(b.tree.set_style(shown, with({}, [](Style& s) { s.display = flex::Display::None; })).has_value());
+  b.compute(root2, 200, 50);
+  EXPECT_EQ(b.tree.layout(clean), (Layout{}));
+  EXPECT_EQ(b.tree.layout(deep), (Layout{}));
+  ASSERT_TRUE(b.tree.set_style(shown, {}).has_value());
+  b.compute(root2, 200, 50);
+  EXPECT_EQ(b.tree.layout(clean), (Layout{0, 0, 8, 50}));
+  EXPECT_EQ(b.tree.layout(deep), (Layout{3, 2, 5, 5}));
 }
 
 TEST(FlexStyle, GridFieldsAreStoredAndCompared) {
