@@ -191,15 +191,17 @@ class Engine {
       for (auto& e : node.size_cache) e.valid = false;
       node.dirty = false;
     }
+    const KnownDimensions base = node.uses_percent ? parent : KnownDimensions{};
     auto same = [&](const Tree::CacheEntry& e) {
-      return e.valid && e.known == known && e.parent == parent && e.available == avail &&
+      return e.valid && e.known == known && e.parent == base && e.available == avail &&
              e.content_only == content_only && (e.axis == 0 || e.axis == static_cast<std::uint8_t>(axis));
     };
     if (same(node.layout_cache)) {
       ++t_.stats_.cache_hits;
       return node.layout_cache.result;
     }
-    if (!layout) {
+    // A leaf has no children to place, so any size it answered serves a layout too.
+    if (!layout || node.child_count == 0) {
       for (const auto& e : node.size_cache)
         if (same(e)) {
           ++t_.stats_.cache_hits;
@@ -211,7 +213,9 @@ class Engine {
     const Size r = is_leaf ? leaf(n, known, parent, avail, content_only, axis)
                            : container(n, known, parent, avail, layout, content_only, axis);
     Tree::Node& after = t_.nodes_[n];
-    Tree::CacheEntry entry{known, parent, avail, r, true, content_only, static_cast<std::uint8_t>(axis)};
+    // A measured leaf has both dimensions whatever was asked.
+    const Axis answered = is_leaf && leaf_complete_ ? Axis::Both : axis;
+    Tree::CacheEntry entry{known, base, avail, r, true, content_only, static_cast<std::uint8_t>(answered)};
     if (layout) {
       after.layout_cache = entry;
       after.relaid = true;
@@ -247,9 +251,12 @@ class Engine {
     Box b = resolve_box(st, parent);
     if (content_only) b.size = {};
     const KnownDimensions k = styled_size(b, known_in, st.aspect_ratio);
+    leaf_complete_ = true;
     if (k.width && k.height) return {*k.width, *k.height};
+    leaf_complete_ = false;
     if (axis == Axis::Width && k.width) return {*k.width, 0.0f};
     if (axis == Axis::Height && k.height) return {0.0f, *k.height};
+    leaf_complete_ = true;
     Size content{};
     if (measure_) {
       auto inner_avail = [](AvailableSpace a, Opt known, float outside) {
@@ -278,6 +285,7 @@ class Engine {
 
   Tree& t_;
   const MeasureFn* measure_;
+  bool leaf_complete_ = true;  // whether the last leaf computation produced both dimensions
 };
 
 Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const KnownDimensions& parent,

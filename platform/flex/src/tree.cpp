@@ -7,6 +7,20 @@
 #include "base/fatal.h"
 
 namespace flex {
+namespace {
+
+// Whether any length of the node's own box resolves against its containing block. The node's
+// children resolve against the node's own size, so a style without percentages gives the same
+// result whatever the parent's size, and its caches need not key on it.
+bool uses_percent(const Style& s) {
+  auto p = [](const auto& l) { return l.kind == std::remove_cvref_t<decltype(l)>::Kind::Percent; };
+  auto edges = [&](const auto& e) { return p(e.left) || p(e.right) || p(e.top) || p(e.bottom); };
+  return edges(s.inset) || edges(s.margin) || edges(s.padding) || edges(s.border) || p(s.size.width) ||
+         p(s.size.height) || p(s.min_size.width) || p(s.min_size.height) || p(s.max_size.width) ||
+         p(s.max_size.height);
+}
+
+}  // namespace
 
 std::string Error::text() const {
   const std::string id = std::to_string(node & 0xffffffffu);
@@ -46,6 +60,7 @@ std::expected<NodeId, Error> Tree::new_node(Style style, std::span<const NodeId>
   const auto index = static_cast<std::uint32_t>(nodes_.size());
   Node& node = nodes_.emplace_back();
   node.style = std::move(style);
+  node.uses_percent = uses_percent(node.style);
   node.first_child = static_cast<std::uint32_t>(child_ids_.size());
   node.child_count = static_cast<std::uint32_t>(children.size());
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
@@ -74,7 +89,9 @@ std::optional<NodeId> Tree::parent(NodeId id) const {
 
 std::expected<void, Error> Tree::set_style(NodeId id, Style style) {
   if (!contains(id)) return std::unexpected(Error{Error::Kind::UnknownNode, id});
-  nodes_[index_of(id)].style = std::move(style);
+  Node& node = nodes_[index_of(id)];
+  node.style = std::move(style);
+  node.uses_percent = uses_percent(node.style);
   return mark_dirty(id);
 }
 

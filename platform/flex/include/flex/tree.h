@@ -151,6 +151,7 @@ class Tree {
     std::uint32_t first_child = 0;  // into child_ids_
     std::uint32_t child_count = 0;
     bool dirty = true;
+    bool uses_percent = false;  // whether the style reads the percent base at all
     std::uint8_t next_slot = 0;
     CacheEntry layout_cache;  // the last full layout of the node's subtree
     CacheEntry size_cache[size_cache_slots];
