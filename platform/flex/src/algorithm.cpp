@@ -132,6 +132,19 @@ float align_offset(AlignItems a, float free) {
   }
 }
 
+AlignContent flow_relative(AlignContent a, bool mirrored) {
+  if (!mirrored) return a;
+  if (a == AlignContent::Start) return AlignContent::FlexEnd;
+  if (a == AlignContent::End) return AlignContent::FlexStart;
+  return a;
+}
+AlignItems flow_relative(AlignItems a, bool mirrored) {
+  if (!mirrored) return a;
+  if (a == AlignItems::Start) return AlignItems::FlexEnd;
+  if (a == AlignItems::End) return AlignItems::FlexStart;
+  return a;
+}
+
 AvailableSize axes(bool row, AvailableSpace main, AvailableSpace cross) {
   return row ? AvailableSize{main, cross} : AvailableSize{cross, main};
 }
@@ -336,8 +349,11 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
   const float main_gap = resolve_lp(row ? st.gap.width : st.gap.height, inner_main);
   const float cross_gap = resolve_lp(row ? st.gap.height : st.gap.width, inner_cross);
   const AlignItems align_items = st.align_items.value_or(AlignItems::Stretch);
-  const AlignContent justify = st.justify_content.value_or(AlignContent::FlexStart);
-  const AlignContent align_content = st.align_content.value_or(AlignContent::Stretch);
+  // Positions are worked out in flow order and mirrored for reversed directions; start and end
+  // name the physical sides, so they swap where the flow is mirrored.
+  const AlignContent justify = flow_relative(st.justify_content.value_or(AlignContent::FlexStart), reverse);
+  const AlignContent align_content =
+      flow_relative(st.align_content.value_or(AlignContent::Stretch), wrap_reverse);
   const std::uint32_t child_count = self.child_count;
 
   // Automatic minimum size: an item that is not a scroll container does not shrink below its
@@ -381,7 +397,7 @@ Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const K
     it.node = c;
     it.box = resolve_box(cs, child_parent);
     const Box& cb = it.box;
-    it.align = cs.align_self.value_or(align_items);
+    it.align = flow_relative(cs.align_self.value_or(align_items), wrap_reverse);
     // Flow order of the margins: reversed directions start at the right or bottom.
     const float ml = cb.margin.left, mr = cb.margin.right, mt = cb.margin.top, mb = cb.margin.bottom;
     const bool al = cb.margin_auto.left, ar = cb.margin_auto.right, at = cb.margin_auto.top,

@@ -330,6 +330,24 @@ TEST(FlexLayout, DirectionsAlignmentAndSizingCases) {
                        w);
        },
        1000, 1000, {{0, 150, 10, 50}, {0, 120, 10, 30}}},
+      {"row-reverse: flex-start packs to the right, start to the left",
+       [](Builder& b, auto& w) {
+         w = {b.leaf(sized(50, 10)), b.leaf(sized(50, 10))};
+         const NodeId fs = b.node(with(sized(300, 10),
+                                       [](Style& s) {
+                                         s.flex_direction = flex::FlexDirection::RowReverse;
+                                         s.justify_content = flex::AlignContent::FlexStart;
+                                       }),
+                                  {w[0]});
+         const NodeId st = b.node(with(sized(300, 10),
+                                       [](Style& s) {
+                                         s.flex_direction = flex::FlexDirection::RowReverse;
+                                         s.justify_content = flex::AlignContent::Start;
+                                       }),
+                                  {w[1]});
+         return b.node(with({}, [](Style& s) { s.flex_direction = flex::FlexDirection::Column; }), {fs, st});
+       },
+       1000, 1000, {{250, 0, 50, 10}, {0, 0, 50, 10}}},
       {"wrap-reverse stacks lines from the bottom",
        // Lines 10 and 20 tall in a 30-tall container; the first line is the bottom one.
        [&](Builder& b, auto& w) {
