@@ -1,5 +1,6 @@
 #include "brisole_compositor/view.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "brisole_text/typesetter.h"
 
 namespace bc = brisole_compositor;
 using bc::View;
@@ -393,6 +396,40 @@ TEST(View, TextCloneIsDeep) {
   (*v.text()->runs)[0].end = 7;
   EXPECT_EQ(copy.content, "Relleno");
   EXPECT_EQ((*copy.runs)[0].end, 3u);
+}
+
+TEST(View, PaintersDrawTheNodeTextWithTheTypesetter) {
+  // The runs and spans a node carries are the typesetter's own records: a painter hands them over as they are.
+  View v = View::new_().text("Relleno", 20, {0, 0, 0, 1});
+  v.text()->runs = std::vector<bc::ColorRun>{{0, 3, {1, 0, 0, 1}}};
+  bc::TextSpan blue;
+  blue.brush = bc::Color{0, 0, 1, 1};
+  blue.start = 3;
+  blue.end = 7;
+  v.text()->spans = std::vector<bc::TextSpan>{blue};
+  v = std::move(v).paint_with([t = v.text()->clone()](scene::Scene& s, brisole_text::Typesetter& ts, bc::NodeRect r) {
+    const text::Layout runs = ts.layout_runs(t.content, t.size, t.color, *t.runs, t.align, t.line_height,
+                                             t.weight, false, false, std::nullopt);
+    brisole_text::draw_layout_runs(s, runs, r.x, r.y);
+    const text::Layout spans = ts.layout_spans(t.content, t.size, t.color, t.weight, t.line_height, false,
+                                               std::nullopt, false, false, *t.spans, std::nullopt, t.align);
+    brisole_text::draw_layout_runs(s, spans, r.x, r.y + 30);
+  });
+  brisole_text::Typesetter ts;
+  scene::Scene s;
+  v.painter()(s, ts, {5, 6, 100, 60});
+  // Each layout splits in two glyph runs: red then black, black then blue.
+  const auto& data = s.encoding().draw_data;
+  ASSERT_EQ(s.encoding().draw_tags.size(), 4u);
+  ASSERT_EQ(data.size(), 4u * 6);
+  const std::vector<bc::Color> expected = {{1, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 1}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bc::Color drawn{std::bit_cast<float>(data[i * 6 + 1]), std::bit_cast<float>(data[i * 6 + 2]),
+                          std::bit_cast<float>(data[i * 6 + 3]), std::bit_cast<float>(data[i * 6 + 4])};
+    EXPECT_EQ(drawn, expected[i]);
+  }
+  EXPECT_EQ(s.encoding().transforms[0].affine(), geometry::Affine::translate(5, 6));
 }
 
 TEST(View, SemanticsBuildersKeepTheOtherFields) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <random>
 
+#include "geometry/hasher.h"
 #include "text/embedded.h"
 #include "text/segment.h"
 
@@ -14,33 +14,6 @@ namespace {
 
 constexpr std::string_view liberation_mono = "Liberation Mono";
 constexpr std::string_view ellipsis_text = "\xE2\x80\xA6";  // U+2026
-
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  x ^= x >> 31;
-  return x;
-}
-
-struct Hasher {
-  std::uint64_t h;
-  void add(std::uint64_t v) { h = mix(h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2))); }
-  void add(float f) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f))); }
-  void add(std::string_view s) {
-    add(static_cast<std::uint64_t>(s.size()));
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      add(w);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
-    add(tail);
-  }
-};
 
 std::uint64_t random_seed() {
   std::random_device device;
@@ -61,20 +34,6 @@ text::Alignment engine_alignment(std::uint8_t code) {
 text::Brush engine_brush(const RunBrush& b) { return {b.r, b.g, b.b, b.a}; }
 RunBrush run_brush(const text::Brush& b) { return {b.r, b.g, b.b, b.a}; }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Start of the last code point of non-empty `s` (a lone continuation byte counts as one).
@@ -91,7 +50,7 @@ void trim_trailing_white_space(std::string& s) {
   while (!s.empty()) {
     const std::size_t at = last_char_start(s);
     std::size_t probe = at;
-    if (!is_white_space(text::next_code_point(s, probe))) break;
+    if (!text::is_white_space(text::next_code_point(s, probe))) break;
     s.resize(at);
   }
 }
@@ -116,18 +75,22 @@ bool ShapeKey::operator==(const ShapeKey& o) const {
 }
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& k) const {
-  Hasher h{mix(seed)};
-  h.add(k.text);
-  h.add(static_cast<std::uint64_t>(k.family.has_value()));
-  if (k.family) h.add(*k.family);
-  h.add(k.features);
-  h.add(k.variations);
-  h.add(static_cast<std::uint64_t>(k.max_width.has_value()));
-  if (k.max_width) h.add(*k.max_width);
-  for (float f : {k.font_size, k.line_height, k.weight, k.letter_spacing, k.word_spacing, k.stretch}) h.add(f);
-  h.add(static_cast<std::uint64_t>(k.italic | (k.underline << 1) | (k.strikethrough << 2) | (k.break_anywhere << 3) |
-                                   (k.alignment << 8)));
-  return static_cast<std::size_t>(h.h);
+  geometry::Hasher64 h(seed);
+  auto string = [&](std::string_view s) {
+    h.write_len(s.size());
+    h.write(s);
+  };
+  string(k.text);
+  h.write_u8(k.family.has_value());
+  if (k.family) string(*k.family);
+  string(k.features);
+  string(k.variations);
+  h.write_u8(k.max_width.has_value());
+  if (k.max_width) h.write_f32(*k.max_width);
+  for (float f : {k.font_size, k.line_height, k.weight, k.letter_spacing, k.word_spacing, k.stretch}) h.write_f32(f);
+  h.write_u8(static_cast<std::uint8_t>(k.italic | k.underline << 1 | k.strikethrough << 2 | k.break_anywhere << 3));
+  h.write_u8(k.alignment);
+  return static_cast<std::size_t>(h.finish());
 }
 
 ShapeCache::Map ShapeCache::fresh_map() { return Map(0, ShapeKeyHash{random_seed()}); }
@@ -167,9 +130,7 @@ Typesetter::Typesetter() {
   fc.append_fallback_families("Zyyy", dejavu);
   fc.register_font(text::embedded::liberation_mono());
 
-  std::vector<std::string> names;
-  for (text::FamilyId id = 0; id < fc.family_count(); ++id) names.emplace_back(fc.family_name(id));
-  mono_stack_ = mono_stack_from(names);
+  mono_stack_ = mono_stack_from(familias_disponibles());
 }
 
 std::string Typesetter::mono_stack_from(std::span<const std::string> families) {
@@ -189,9 +150,19 @@ std::string Typesetter::mono_stack_from(std::span<const std::string> families) {
   return stack;
 }
 
-void Typesetter::push_family(text::RangedBuilder& builder, std::string_view family, bool substitute) const {
-  const std::string_view list = substitute && family == liberation_mono ? std::string_view(mono_stack_) : family;
-  builder.push_default(text::property::Family{text::parse_font_stack(list)});
+void Typesetter::push_base_style(text::RangedBuilder& builder, float size, float line_height, float weight,
+                                 bool italic, std::optional<std::string_view> family, bool underline,
+                                 bool strikethrough) const {
+  builder.push_default(text::property::Size{size});
+  builder.push_default(text::property::LineHeight{line_height});
+  builder.push_default(text::property::Weight{weight});
+  if (italic) builder.push_default(text::property::Slant{text::FontStyle::Italic});
+  if (family) {
+    const std::string_view list = *family == liberation_mono ? std::string_view(mono_stack_) : *family;
+    builder.push_default(text::property::Family{text::parse_font_stack(list)});
+  }
+  if (underline) builder.push_default(text::property::Underline{true});
+  if (strikethrough) builder.push_default(text::property::Strikethrough{true});
 }
 
 text::Layout Typesetter::finish(text::RangedBuilder& builder, std::string_view str, std::optional<float> max_width,
@@ -236,13 +207,7 @@ text::Layout Typesetter::layout_inner(std::string_view str, float size, std::opt
   if (const text::Layout* hit = cache_.find(key)) return *hit;
 
   auto builder = plain_.ranged_builder(fonts_, str, 1.0f, true);
-  builder.push_default(text::property::Size{size});
-  builder.push_default(text::property::LineHeight{line_height});
-  builder.push_default(text::property::Weight{weight});
-  if (italic) builder.push_default(text::property::Slant{text::FontStyle::Italic});
-  if (family) push_family(builder, *family, true);
-  if (underline) builder.push_default(text::property::Underline{true});
-  if (strikethrough) builder.push_default(text::property::Strikethrough{true});
+  push_base_style(builder, size, line_height, weight, italic, family, underline, strikethrough);
   if (letter_spacing != 0.0f) builder.push_default(text::property::LetterSpacing{letter_spacing});
   if (word_spacing != 0.0f) builder.push_default(text::property::WordSpacing{word_spacing});
   if (break_anywhere) builder.push_default(text::property::Wrap{text::OverflowWrap::Anywhere});
@@ -282,14 +247,8 @@ text::Layout Typesetter::layout_spans(std::string_view str, float size, RunBrush
                                       bool underline, bool strikethrough, std::span<const TextSpan> spans,
                                       std::optional<float> max_width, std::uint8_t alignment) {
   auto builder = coloured_.ranged_builder(fonts_, str, 1.0f, true);
-  builder.push_default(text::property::Size{size});
-  builder.push_default(text::property::LineHeight{line_height});
-  builder.push_default(text::property::Weight{weight});
-  if (italic) builder.push_default(text::property::Slant{text::FontStyle::Italic});
-  if (family) push_family(builder, *family, true);
+  push_base_style(builder, size, line_height, weight, italic, family, underline, strikethrough);
   builder.push_default(text::property::Paint{engine_brush(base)});
-  if (underline) builder.push_default(text::property::Underline{true});
-  if (strikethrough) builder.push_default(text::property::Strikethrough{true});
   for (const TextSpan& span : spans) {
     if (!(span.start < span.end && span.end <= str.size())) continue;
     const std::size_t s = span.start, e = span.end;
@@ -309,25 +268,16 @@ text::Layout Typesetter::layout_runs(std::string_view str, float size, RunBrush 
                                      std::uint8_t alignment, float line_height, float weight, bool underline,
                                      bool strikethrough, std::optional<std::string_view> family) {
   auto builder = coloured_.ranged_builder(fonts_, str, 1.0f, true);
-  if (family) push_family(builder, *family, true);
-  builder.push_default(text::property::Size{size});
-  builder.push_default(text::property::LineHeight{line_height});
-  builder.push_default(text::property::Weight{weight});
+  push_base_style(builder, size, line_height, weight, false, family, underline, strikethrough);
   builder.push_default(text::property::Paint{engine_brush(base)});
-  if (underline) builder.push_default(text::property::Underline{true});
-  if (strikethrough) builder.push_default(text::property::Strikethrough{true});
   for (const ColorRun& run : runs)
     if (run.start < run.end && run.end <= str.size())
       builder.push(text::property::Paint{engine_brush(run.color)}, run.start, run.end);
   return finish(builder, str, std::nullopt, alignment);
 }
 
-bool Typesetter::hay_familia(std::string_view name) const {
-  const text::FontCollection& fc = fonts_.collection;
-  for (text::FamilyId id = 0; id < fc.family_count(); ++id)
-    if (ascii_iequal(fc.family_name(id), name)) return true;
-  return false;
-}
+// The collection keys its families by their ASCII-lowered names.
+bool Typesetter::hay_familia(std::string_view name) const { return fonts_.collection.family_id(name).has_value(); }
 
 bool Typesetter::hay_fuente_de_emoji() const {
   return !fonts_.collection.generic_family(text::GenericFamily::Emoji).empty();
@@ -424,22 +374,27 @@ std::pair<float, float> measure(Typesetter& typesetter, const TextBlock& block) 
 
 namespace {
 
-void draw_runs(Scene& scene, const text::Layout& layout, const RunBrush* brush, const Affine& transform) {
+// Layout space is the layout's own: x from its left edge, y down from its top.
+// Without `brush`, each run is drawn in its own colour.
+void draw_runs(scene::Scene& scene, const text::Layout& layout, const scene::Brush* brush,
+               const geometry::Affine& transform) {
   std::vector<glyph::Glyph> glyphs;
   for (const text::Line& line : layout.lines()) {
     for (const text::GlyphRun& run : line.runs) {
-      const RunBrush paint = brush ? *brush : run_brush(run.style.brush);
+      const scene::Brush own = run_brush(run.style.brush);
+      const scene::Brush& paint = brush ? *brush : own;
       if (run.font) {
         glyphs.clear();
         for (const glyph::Glyph& g : run.glyphs) glyphs.push_back({g.id, run.offset + g.x, run.baseline + g.y});
-        scene.draw_glyphs(run.font, run.font_size, transform, paint, glyphs);
+        scene.draw_glyphs(run.font, run.font_size, transform, paint, geometry::FillRule::NonZero, glyphs);
       }
       auto decorate = [&](const text::Decoration& d, float font_offset, float font_size) {
         if (!d.enabled) return;
         const float offset = d.offset.value_or(font_offset);
         const float size = d.size.value_or(font_size);
         const float top = run.baseline - offset;
-        scene.fill_rect(transform, paint, {run.offset, top, run.offset + run.advance, top + size});
+        scene.fill(geometry::FillRule::NonZero, transform, paint, std::nullopt,
+                   geometry::Rect{run.offset, top, run.offset + run.advance, top + size});
       };
       decorate(run.style.underline, run.metrics.underline_offset, run.metrics.underline_size);
       decorate(run.style.strikethrough, run.metrics.strikethrough_offset, run.metrics.strikethrough_size);
@@ -449,29 +404,32 @@ void draw_runs(Scene& scene, const text::Layout& layout, const RunBrush* brush, 
 
 }  // namespace
 
-void draw_layout_brush_xf(Scene& scene, const text::Layout& layout, const RunBrush& brush, const Affine& transform) {
+void draw_layout_brush_xf(scene::Scene& scene, const text::Layout& layout, const scene::Brush& brush,
+                          const geometry::Affine& transform) {
   draw_runs(scene, layout, &brush, transform);
 }
 
-void draw_layout_xf(Scene& scene, const text::Layout& layout, RunBrush color, const Affine& transform) {
+void draw_layout_xf(scene::Scene& scene, const text::Layout& layout, RunBrush color,
+                    const geometry::Affine& transform) {
   draw_layout_brush_xf(scene, layout, color, transform);
 }
 
-void draw_layout(Scene& scene, const text::Layout& layout, RunBrush color, double x, double y) {
-  draw_layout_brush_xf(scene, layout, color, Affine::translate(x, y));
+void draw_layout(scene::Scene& scene, const text::Layout& layout, RunBrush color, double x, double y) {
+  draw_layout_brush_xf(scene, layout, color, geometry::Affine::translate(x, y));
 }
 
-void draw_layout_runs_xf(Scene& scene, const text::Layout& layout, const Affine& transform) {
+void draw_layout_runs_xf(scene::Scene& scene, const text::Layout& layout, const geometry::Affine& transform) {
   draw_runs(scene, layout, nullptr, transform);
 }
 
-void draw_layout_runs(Scene& scene, const text::Layout& layout, double x, double y) {
-  draw_layout_runs_xf(scene, layout, Affine::translate(x, y));
+void draw_layout_runs(scene::Scene& scene, const text::Layout& layout, double x, double y) {
+  draw_layout_runs_xf(scene, layout, geometry::Affine::translate(x, y));
 }
 
-void draw_block(Scene& scene, Typesetter& typesetter, const TextBlock& block) {
+void draw_block(scene::Scene& scene, Typesetter& typesetter, const TextBlock& block) {
   const text::Layout layout = layout_block(typesetter, block);
-  draw_layout_brush_xf(scene, layout, block.color, Affine::translate(block.origin.first, block.origin.second));
+  draw_layout_brush_xf(scene, layout, block.color,
+                       geometry::Affine::translate(block.origin.first, block.origin.second));
 }
 
 }  // namespace brisole_text

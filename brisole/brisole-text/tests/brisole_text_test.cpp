@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 // g++ 12 warns about designated initializers that leave members to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <thread>
 
 #include "brisole_text/typesetter.h"
+#include "scene/raster.h"
 
 namespace {
 
@@ -315,41 +319,77 @@ TEST(Threads, OneTypesetterPerThreadGivesTheSameLayouts) {
   }
 }
 
-struct Recorder final : brisole_text::Scene {
+// What a scene recorded, read back from its encoding. Text draws only glyph
+// runs and rectangle fills, each with a brush that is a solid colour here.
+struct Drawn {
   struct Glyphs {
     std::uint64_t font;
     float size;
-    brisole_text::Affine transform;
-    brisole_text::RunBrush brush;
+    geometry::Affine transform;
+    scene::Color brush;
     std::vector<glyph::Glyph> glyphs;
   };
   struct Fill {
-    brisole_text::Affine transform;
-    brisole_text::RunBrush brush;
-    text::Rect rect;
+    geometry::Affine transform;
+    scene::Color brush;
+    float x0, y0, x1, y1;
   };
   std::vector<Glyphs> glyph_calls;
   std::vector<Fill> fills;
-  void draw_glyphs(const std::shared_ptr<const glyph::Font>& font, float size, const brisole_text::Affine& transform,
-                   const brisole_text::RunBrush& brush, std::span<const glyph::Glyph> glyphs) override {
-    glyph_calls.push_back({font->id(), size, transform, brush, {glyphs.begin(), glyphs.end()}});
-  }
-  void fill_rect(const brisole_text::Affine& transform, const brisole_text::RunBrush& brush,
-                 const text::Rect& rect) override {
-    fills.push_back({transform, brush, rect});
-  }
 };
+
+Drawn read_back(const scene::Scene& scene) {
+  const scene::Encoding& e = scene.encoding();
+  Drawn out;
+  std::size_t data = 0, style = 0, transform = 0, path_tag = 0, path_data = 0, patch = 0, glyph = 0;
+  auto word_f32 = [](std::uint32_t w) { return std::bit_cast<float>(w); };
+  auto solid = [&] {
+    EXPECT_EQ(e.draw_data.at(data), static_cast<std::uint32_t>(scene::BrushKind::Solid));
+    const scene::Color c{word_f32(e.draw_data.at(data + 1)), word_f32(e.draw_data.at(data + 2)),
+                         word_f32(e.draw_data.at(data + 3)), word_f32(e.draw_data.at(data + 4))};
+    EXPECT_EQ(e.draw_data.at(data + 5), 0u);  // no brush transform
+    data += 6;
+    return c;
+  };
+  for (std::uint32_t tag : e.draw_tags) {
+    if (tag == static_cast<std::uint32_t>(scene::DrawTag::GlyphRun)) {
+      EXPECT_EQ(e.styles.at(style++).flags, 0u);  // non-zero fill
+      const geometry::Affine t = e.transforms.at(transform++).affine();
+      const scene::Color brush = solid();
+      const scene::Patch& run = e.resources.patches.at(patch++);
+      const auto first = e.resources.glyphs.begin() + static_cast<std::ptrdiff_t>(glyph);
+      out.glyph_calls.push_back({run.font_id, run.font_size, t, brush, {first, first + run.glyph_count}});
+      glyph += run.glyph_count;
+      continue;
+    }
+    // A rectangle: move, three lines, close, end; its corners clockwise from (x0, y0).
+    EXPECT_EQ(tag, static_cast<std::uint32_t>(scene::DrawTag::Fill));
+    EXPECT_EQ(e.styles.at(style++).flags, 0u);
+    path_tag += 6;
+    const float x0 = word_f32(e.path_data.at(path_data)), y0 = word_f32(e.path_data.at(path_data + 1));
+    const float x1 = word_f32(e.path_data.at(path_data + 4)), y1 = word_f32(e.path_data.at(path_data + 5));
+    path_data += 8;
+    const geometry::Affine t = e.transforms.at(transform++).affine();
+    out.fills.push_back({t, solid(), x0, y0, x1, y1});
+  }
+  EXPECT_EQ(path_tag, e.path_tags.size());
+  EXPECT_EQ(style, e.styles.size());
+  EXPECT_EQ(glyph, e.resources.glyphs.size());
+  return out;
+}
 
 TEST(Drawing, GlyphsAndDecorationsGoToTheScene) {
   auto& ts = shared_ts();
   const text::Layout layout = ts.layout("Hola", 20, std::nullopt, 0, 1.2f, false, std::nullopt, 400, true, true, 0, 0);
   const brisole_text::RunBrush green{0, 1, 0, 1};
-  Recorder scene;
-  brisole_text::draw_layout(scene, layout, green, 10, 20);
+  scene::Scene recorded;
+  brisole_text::draw_layout(recorded, layout, green, 10, 20);
+  const Drawn scene = read_back(recorded);
   ASSERT_EQ(scene.glyph_calls.size(), 1u);
   const auto& run = layout.lines()[0].runs[0];
   const auto& call = scene.glyph_calls[0];
-  EXPECT_EQ(call.transform, brisole_text::Affine::translate(10, 20));
+  EXPECT_EQ(call.font, run.font->id());
+  EXPECT_EQ(call.transform, geometry::Affine::translate(10, 20));
   EXPECT_EQ(call.brush, green);
   EXPECT_EQ(call.size, 20);
   ASSERT_EQ(call.glyphs.size(), run.glyphs.size());
@@ -358,28 +398,78 @@ TEST(Drawing, GlyphsAndDecorationsGoToTheScene) {
     EXPECT_EQ(call.glyphs[g].y, run.baseline + run.glyphs[g].y);
   }
   ASSERT_EQ(scene.fills.size(), 2u);  // underline, then strikethrough
-  const auto& under = scene.fills[0].rect;
+  const auto& under = scene.fills[0];
   EXPECT_EQ(under.x0, run.offset);
   EXPECT_EQ(under.x1, run.offset + run.advance);
   EXPECT_EQ(under.y0, run.baseline - run.metrics.underline_offset);
   EXPECT_EQ(under.y1, under.y0 + run.metrics.underline_size);
   EXPECT_GT(under.y0, run.baseline);                     // below the baseline
-  EXPECT_LT(scene.fills[1].rect.y0, run.baseline);       // strikethrough above it
+  EXPECT_LT(scene.fills[1].y0, run.baseline);            // strikethrough above it
+  for (const auto& fill : scene.fills) {
+    EXPECT_EQ(fill.transform, geometry::Affine::translate(10, 20));
+    EXPECT_EQ(fill.brush, green);
+  }
 
   const brisole_text::RunBrush base{0, 0, 0, 1}, red{1, 0, 0, 1};
   const std::vector<brisole_text::ColorRun> runs = {{0, 2, red}};
   const text::Layout coloured = ts.layout_runs("Hola", 20, base, runs, 0, 1.2f, 400, false, false, std::nullopt);
-  Recorder runs_scene;
-  brisole_text::draw_layout_runs(runs_scene, coloured, 0, 0);
+  scene::Scene runs_recorded;
+  brisole_text::draw_layout_runs(runs_recorded, coloured, 0, 0);
+  const Drawn runs_scene = read_back(runs_recorded);
   ASSERT_EQ(runs_scene.glyph_calls.size(), 2u);
   EXPECT_EQ(runs_scene.glyph_calls[0].brush, red);
   EXPECT_EQ(runs_scene.glyph_calls[1].brush, base);
 
-  Recorder block_scene;
-  brisole_text::draw_block(block_scene, ts, {.text = "Hola", .color = red, .origin = {3, 4}, .size = 20});
+  scene::Scene block_recorded;
+  brisole_text::draw_block(block_recorded, ts, {.text = "Hola", .color = red, .origin = {3, 4}, .size = 20});
+  const Drawn block_scene = read_back(block_recorded);
   ASSERT_EQ(block_scene.glyph_calls.size(), 1u);
-  EXPECT_EQ(block_scene.glyph_calls[0].transform, brisole_text::Affine::translate(3, 4));
+  EXPECT_EQ(block_scene.glyph_calls[0].transform, geometry::Affine::translate(3, 4));
   EXPECT_EQ(block_scene.glyph_calls[0].brush, red);
+}
+
+// Drawn text rasterized: ink only inside the layout's box, the underline in the
+// brush's colours, a gradient brush spread over layout space.
+TEST(Drawing, TextRasterizesInsideItsBoxWithTheBrush) {
+  auto& ts = shared_ts();
+  const text::Layout layout =
+      ts.layout("Capas", 48, std::nullopt, 0, 1.2f, false, std::nullopt, 400, true, false, 0, 0);
+  const auto& run = layout.lines()[0].runs[0];
+  const double ox = 12, oy = 8;
+  const auto width = static_cast<std::uint32_t>(std::ceil(ox * 2 + layout.width()));
+  const auto height = static_cast<std::uint32_t>(std::ceil(oy * 2 + layout.height()));
+  const scene::Color white{1, 1, 1, 1}, red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  const scene::Brush gradient = scene::Gradient::linear({run.offset, 0}, {run.offset + run.advance, 0},
+                                                        {{0, red}, {1, blue}});
+  scene::Scene recorded;
+  brisole_text::draw_layout_brush_xf(recorded, layout, gradient, geometry::Affine::translate(ox, oy));
+  scene::Rasterizer raster;
+  const auto pixmap = raster.render(recorded, white, width, height);
+  ASSERT_TRUE(pixmap) << pixmap.error().text;
+  if (const char* dir = std::getenv("VARNEL_TEST_ARTIFACTS"); dir && *dir) {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(scene::write_png(*pixmap, (std::filesystem::path(dir) / "drawn_text.png").string()));
+  }
+
+  std::size_t inked = 0;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (pixmap->pixel(x, y) == std::array<std::uint8_t, 4>{255, 255, 255, 255}) continue;
+      const bool inside = x + 2 >= ox && x <= ox + layout.width() + 2 && y + 2 >= oy && y <= oy + layout.height() + 2;
+      EXPECT_TRUE(inside) << "ink at " << x << "," << y;
+      ++inked;
+    }
+  EXPECT_GT(inked, width * height / 10);
+
+  // The underline's middle row, near both of its ends: red on the left, blue on the right.
+  const double top = oy + run.baseline - run.metrics.underline_offset;
+  const auto row = static_cast<std::uint32_t>(top + run.metrics.underline_size / 2);
+  const auto left = pixmap->pixel(static_cast<std::uint32_t>(ox + run.offset + 3), row);
+  const auto right = pixmap->pixel(static_cast<std::uint32_t>(ox + run.offset + run.advance - 4), row);
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[2], 100);
+  EXPECT_GT(right[2], 200);
+  EXPECT_LT(right[0], 100);
 }
 
 }  // namespace

@@ -306,6 +306,7 @@ struct Rasterizer::Impl {
 
   bool build_path(const PathRef& ref, const Affine* m);
   PatternPtr make_pattern(const BrushDesc& brush, const Affine& shape_transform);
+  PatternPtr image_pattern(const Image& image, const Affine& inverse);
   float brush_alpha(const BrushDesc& brush) const {
     return brush.kind == BrushKind::Image && brush.patch ? brush.patch->image.alpha : 1.0f;
   }
@@ -442,15 +443,23 @@ PatternPtr Rasterizer::Impl::make_pattern(const BrushDesc& b, const Affine& shap
     cairo_pattern_set_extend(pattern.get(), extend_of(b.patch->extend));
   } else {
     if (!b.patch) return nullptr;
-    const Image& image = b.patch->image;
-    cairo_surface_t* surface = image_surface(image);
-    if (!surface) return nullptr;
-    pattern.reset(cairo_pattern_create_for_surface(surface));
-    // Cairo has one extend for both axes; the horizontal one is used.
-    cairo_pattern_set_extend(pattern.get(), extend_of(image.x_extend));
-    cairo_pattern_set_filter(pattern.get(), filter_of(image.quality));
+    return image_pattern(b.patch->image, *inverse);
   }
   cairo_matrix_t m = to_cairo(*inverse);
+  cairo_pattern_set_matrix(pattern.get(), &m);
+  return pattern;
+}
+
+// The image as a Cairo source, `inverse` mapping device space to the image's
+// pixels; null when it has none.
+PatternPtr Rasterizer::Impl::image_pattern(const Image& image, const Affine& inverse) {
+  cairo_surface_t* surface = image_surface(image);
+  if (!surface) return nullptr;
+  PatternPtr pattern(cairo_pattern_create_for_surface(surface));
+  // Cairo has one extend for both axes; the horizontal one is used.
+  cairo_pattern_set_extend(pattern.get(), extend_of(image.x_extend));
+  cairo_pattern_set_filter(pattern.get(), filter_of(image.quality));
+  cairo_matrix_t m = to_cairo(inverse);
   cairo_pattern_set_matrix(pattern.get(), &m);
   return pattern;
 }
@@ -540,13 +549,8 @@ void Rasterizer::Impl::draw_image(Reader& r) {
   const Image& image = patch->image;
   auto inverse = t.inverse();
   if (!inverse) return;
-  cairo_surface_t* surface = image_surface(image);
-  if (!surface) return;
-  PatternPtr pattern(cairo_pattern_create_for_surface(surface));
-  cairo_pattern_set_extend(pattern.get(), extend_of(image.x_extend));
-  cairo_pattern_set_filter(pattern.get(), filter_of(image.quality));
-  cairo_matrix_t m = to_cairo(*inverse);
-  cairo_pattern_set_matrix(pattern.get(), &m);
+  PatternPtr pattern = image_pattern(image, *inverse);
+  if (!pattern) return;
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
   Point corners[4] = {t.apply({0, 0}), t.apply({static_cast<double>(image.width), 0}),
@@ -1050,6 +1054,19 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
       d[3] = s[3];
     }
   }
+  return {};
+}
+
+std::expected<void, RenderError> write_png(const Pixmap& pixmap, const std::string& path) {
+  if (pixmap.width == 0 || pixmap.height == 0 || pixmap.width > Rasterizer::kMaxSide ||
+      pixmap.height > Rasterizer::kMaxSide || pixmap.data.size() != std::size_t{pixmap.width} * pixmap.height * 4)
+    return std::unexpected(RenderError{"pixmap of " + std::to_string(pixmap.data.size()) + " bytes for " +
+                                       std::to_string(pixmap.width) + "x" + std::to_string(pixmap.height)});
+  SurfacePtr surface = argb_from_rgba(pixmap.data.data(), static_cast<int>(pixmap.width),
+                                      static_cast<int>(pixmap.height), true);
+  if (!surface) return std::unexpected(RenderError{"no surface for the pixmap"});
+  const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(RenderError{cairo_status_to_string(status)});
   return {};
 }
 

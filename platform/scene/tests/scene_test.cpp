@@ -33,20 +33,7 @@ void save_artifact(const Pixmap& pixmap, const std::string& name) {
   const char* dir = std::getenv("VARNEL_TEST_ARTIFACTS");
   if (dir == nullptr || *dir == 0) return;
   std::filesystem::create_directories(dir);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixmap.width),
-                                                  static_cast<int>(pixmap.height));
-  cairo_surface_flush(s);
-  std::uint8_t* d = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (std::uint32_t y = 0; y < pixmap.height; ++y)
-    for (std::uint32_t x = 0; x < pixmap.width; ++x) {
-      auto p = pixmap.pixel(x, y);
-      std::uint8_t* q = d + y * stride + x * 4;
-      q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
-    }
-  cairo_surface_mark_dirty(s);
-  cairo_surface_write_to_png(s, (std::filesystem::path(dir) / (name + ".png")).c_str());
-  cairo_surface_destroy(s);
+  EXPECT_TRUE(write_png(pixmap, (std::filesystem::path(dir) / (name + ".png")).string()));
 }
 
 struct Probe {
@@ -158,6 +145,19 @@ std::vector<SceneCase> scene_cases() {
                    },
                    {{20, 20, {255, 0, 0, 255}}, {70, 20, {0, 255, 0, 255}}, {20, 70, {0, 0, 255, 255}},
                     {70, 70, {128, 128, 128, 128}}, {5, 5, {0, 0, 0, 0}}, {95, 50, {0, 0, 0, 0}}}});
+  cases.push_back({"image_brush_repeats_under_its_transform", 100, 100, kClear,
+                   [](Scene& s) {
+                     Image image;
+                     image.data = make_data({255, 0, 0, 255, 0, 0, 255, 255});
+                     image.width = 2;
+                     image.height = 1;
+                     image.x_extend = Extend::Repeat;
+                     image.quality = ImageQuality::Low;
+                     // Each image pixel 10 device pixels wide: red and blue stripes.
+                     s.fill(FillRule::NonZero, Affine{}, image, Affine::scale(10), Rect{0, 0, 100, 100});
+                   },
+                   {{5, 50, {255, 0, 0, 255}}, {15, 50, {0, 0, 255, 255}}, {25, 90, {255, 0, 0, 255}},
+                    {95, 5, {0, 0, 255, 255}}}});
   cases.push_back({"clip_layer", 100, 100, kWhite,
                    [](Scene& s) {
                      s.push_layer({}, 1.0f, Affine{}, Ellipse{{50, 50}, 30, 30});
@@ -426,6 +426,46 @@ TEST(Rasterizer, FailuresAreReportedAndLeaveItUsable) {
   }
   std::vector<std::uint8_t> short_buffer(10);
   EXPECT_FALSE(raster.render(scene, kWhite, 10, 10, short_buffer));
+}
+
+TEST(Pixmap, WritesPngThatReadsBackAndRefusesBadPixmaps) {
+  // Premultiplied RGBA: opaque red, half-covered green, clear, then opaque white, black, blue.
+  const Pixmap pixmap{3, 2, {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0,
+                             255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 255}};
+  const auto path = std::filesystem::path(::testing::TempDir()) / "scene_write_png.png";
+  ASSERT_TRUE(write_png(pixmap, path.string()));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(read), 3);
+  ASSERT_EQ(cairo_image_surface_get_height(read), 2);
+  const std::uint8_t* d = cairo_image_surface_get_data(read);
+  const int stride = cairo_image_surface_get_stride(read);
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t x = 0; x < 3; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      const std::uint8_t* q = d + y * stride + x * 4;  // B G R A, premultiplied
+      const auto p = pixmap.pixel(x, y);
+      EXPECT_EQ((std::array<int, 4>{q[2], q[1], q[0], q[3]}), (std::array<int, 4>{p[0], p[1], p[2], p[3]}));
+    }
+  cairo_surface_destroy(read);
+  std::filesystem::remove(path);
+
+  struct Case {
+    const char* name;
+    Pixmap pixmap;
+    std::string path;
+  };
+  const std::vector<Case> bad = {
+      {"short data", Pixmap{2, 2, std::vector<std::uint8_t>(12)}, path.string()},
+      {"empty", Pixmap{}, path.string()},
+      {"missing folder", pixmap, (path.parent_path() / "no-such-folder" / "x.png").string()},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    auto result = write_png(c.pixmap, c.path);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().text.empty());
+  }
 }
 
 TEST(Rasterizer, HostileValuesDrawNothingAndNeverFail) {

@@ -34,6 +34,5 @@ class Analyzer {
 
 // ISO 15924 code of the character's script ("Zyyy" for common, "Zinh" for inherited).
 std::string_view script_code(char32_t c);
-bool is_white_space(char32_t c);
 
 }  // namespace text::detail

@@ -80,9 +80,9 @@ std::string_view script_code(char32_t c) {
   return name ? std::string_view(name) : std::string_view("Zzzz");
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-
 }  // namespace detail
+
+bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 namespace emoji {
 namespace {

@@ -576,4 +576,17 @@ TEST(Segments, EmojiPresentationTableEdges) {
   }
 }
 
+TEST(Segments, WhiteSpaceIsTheUnicodeProperty) {
+  // Every White_Space code point, then look-alikes that are not.
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029,
+                     0x202F, 0x205F, 0x3000}) {
+    SCOPED_TRACE(std::to_string(static_cast<std::uint32_t>(c)));
+    EXPECT_TRUE(text::is_white_space(c));
+  }
+  for (char32_t c : {0x08, 0x0E, 0x1F, 0x61, 0x180E, 0x200B, 0x2060, 0xFEFF, 0x10FFFF}) {
+    SCOPED_TRACE(std::to_string(static_cast<std::uint32_t>(c)));
+    EXPECT_FALSE(text::is_white_space(c));
+  }
+}
+
 }  // namespace

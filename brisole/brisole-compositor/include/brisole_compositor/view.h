@@ -16,14 +16,10 @@
 #include <vector>
 
 #include "brisole_compositor/msg.h"
+#include "brisole_compositor/style.h"
+#include "brisole_text/types.h"
 #include "geometry/affine.h"
 #include "scene/scene.h"
-#include "brisole_compositor/style.h"
-
-namespace brisole_text {
-// The text shaper and layout cache a painter draws text with; only passed by reference here.
-class Typesetter;
-}  // namespace brisole_text
 
 namespace brisole_compositor {
 
@@ -52,7 +48,7 @@ struct ScrollTake {
 
 class View;
 
-// (scene, typesetter, node rectangle)
+// (scene, typesetter, node rectangle); the typesetter is the one the text of the tree is laid out with.
 using Painter = Handler<void(scene::Scene&, brisole_text::Typesetter&, NodeRect)>;
 // (context, node rectangle, target width, target height)
 using GpuPainter = Handler<void(GpuPaintContext&, NodeRect, std::uint32_t, std::uint32_t)>;
@@ -103,22 +99,9 @@ enum class CursorKind : std::uint8_t {
   None = 19,  // unset: the cursor hit test passes over the node
 };
 
-// One coloured run of a text: bytes [start, end).
-struct ColorRun {
-  std::size_t start = 0, end = 0;
-  Color color;
-  friend bool operator==(const ColorRun&, const ColorRun&) = default;
-};
-
-// One styled span of rich text, bytes [start, end); absent fields inherit the base style.
-struct TextSpan {
-  std::optional<std::string> family;
-  std::optional<float> size, weight;
-  std::optional<Color> brush;
-  std::optional<bool> italic, underline, strikethrough;
-  std::size_t start = 0, end = 0;
-  friend bool operator==(const TextSpan&, const TextSpan&) = default;
-};
+// The typesetter's records of coloured runs and rich spans.
+using ColorRun = brisole_text::ColorRun;
+using TextSpan = brisole_text::TextSpan;
 
 struct TextSpec {
   std::optional<std::size_t> max_lines;
@@ -137,7 +120,7 @@ struct TextSpec {
   float stretch = 100.0f;
   bool italic = false, ellipsis = false, underline = false, strikethrough = false, no_wrap = false,
        break_anywhere = false;
-  std::uint8_t align = 1;  // 0 start, 1 centre (also vertically), 2 end, 3 justify
+  std::uint8_t align = brisole_text::Alignment::Centre;  // centre also centres vertically
 
   // A deep copy: content, texts, runs and spans.
   TextSpec clone() const { return *this; }

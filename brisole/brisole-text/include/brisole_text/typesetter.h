@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,56 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "glyph/font.h"
+#include "brisole_text/types.h"
+#include "geometry/affine.h"
+#include "scene/scene.h"
 #include "text/builder.h"
 #include "text/font.h"
 #include "text/layout.h"
 
 namespace brisole_text {
-
-// Codes of text alignment: what the layout engine makes of them.
-namespace Alignment {
-inline constexpr std::uint8_t Start = 0;
-inline constexpr std::uint8_t Centre = 1;
-inline constexpr std::uint8_t End = 2;
-inline constexpr std::uint8_t Justify = 3;
-}  // namespace Alignment
-
-// Straight-alpha sRGB colour of a coloured run.
-struct RunBrush {
-  float r = 0, g = 0, b = 0, a = 1;
-  bool operator==(const RunBrush&) const = default;
-};
-
-struct TextSpan {
-  std::optional<std::string> family;
-  std::optional<float> size;
-  std::optional<float> weight;
-  std::optional<RunBrush> brush;
-  std::optional<bool> italic;  // false forces upright
-  std::optional<bool> underline;
-  std::optional<bool> strikethrough;
-  std::size_t start = 0;  // byte offsets, end exclusive
-  std::size_t end = 0;
-};
-
-struct ColorRun {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  RunBrush color;
-};
-
-struct TextBlock {
-  std::string text;
-  std::optional<std::string> family;
-  std::optional<float> max_width;
-  RunBrush color;
-  std::pair<double, double> origin;
-  float size = 14;
-  float line_height = 1.2f;
-  bool italic = false;
-  std::uint8_t align = Alignment::Start;
-};
 
 // The cache key of a plain layout. Floats compare and hash by their bits, so
 // 0.0 and -0.0 are different keys.
@@ -113,23 +72,6 @@ class ShapeCache {
   Map previous_;
 };
 
-// A transform mapping (x, y) to (a·x + c·y + e, b·x + d·y + f).
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  static Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
-  bool operator==(const Affine&) const = default;
-};
-
-// What drawing needs of a vector scene; both fill non-zero.
-class Scene {
- public:
-  virtual ~Scene() = default;
-  // Glyph positions are in layout space, mapped by `transform`.
-  virtual void draw_glyphs(const std::shared_ptr<const glyph::Font>& font, float size, const Affine& transform,
-                           const RunBrush& brush, std::span<const glyph::Glyph> glyphs) = 0;
-  virtual void fill_rect(const Affine& transform, const RunBrush& brush, const text::Rect& rect) = 0;
-};
-
 class Typesetter {
  public:
   Typesetter();
@@ -179,7 +121,10 @@ class Typesetter {
   const ShapeCache& shape_cache() const { return cache_; }
 
  private:
-  void push_family(text::RangedBuilder& builder, std::string_view family, bool substitute) const;
+  // Defaults every layout starts from. A family of exactly "Liberation Mono" becomes `mono_stack`;
+  // properties are independent, so the order they are pushed in does not matter.
+  void push_base_style(text::RangedBuilder& builder, float size, float line_height, float weight, bool italic,
+                       std::optional<std::string_view> family, bool underline, bool strikethrough) const;
   text::Layout finish(text::RangedBuilder& builder, std::string_view text, std::optional<float> max_width,
                       std::uint8_t alignment);
 
@@ -229,11 +174,16 @@ float text_width_with(Typesetter& typesetter, std::string_view text, float size)
 std::pair<float, float> measure(Typesetter& typesetter, const TextBlock& block);
 text::Layout layout_block(Typesetter& typesetter, const TextBlock& block);
 
-void draw_block(Scene& scene, Typesetter& typesetter, const TextBlock& block);
-void draw_layout(Scene& scene, const text::Layout& layout, RunBrush color, double x, double y);
-void draw_layout_xf(Scene& scene, const text::Layout& layout, RunBrush color, const Affine& transform);
-void draw_layout_brush_xf(Scene& scene, const text::Layout& layout, const RunBrush& brush, const Affine& transform);
-void draw_layout_runs(Scene& scene, const text::Layout& layout, double x, double y);
-void draw_layout_runs_xf(Scene& scene, const text::Layout& layout, const Affine& transform);
+// Drawing: glyph runs and their underlines and strikethroughs, filled non-zero
+// in layout space mapped by the transform (or translated to (x, y)).
+void draw_block(scene::Scene& scene, Typesetter& typesetter, const TextBlock& block);
+void draw_layout(scene::Scene& scene, const text::Layout& layout, RunBrush color, double x, double y);
+void draw_layout_xf(scene::Scene& scene, const text::Layout& layout, RunBrush color,
+                    const geometry::Affine& transform);
+void draw_layout_brush_xf(scene::Scene& scene, const text::Layout& layout, const scene::Brush& brush,
+                          const geometry::Affine& transform);
+// Each glyph run in its own colour.
+void draw_layout_runs(scene::Scene& scene, const text::Layout& layout, double x, double y);
+void draw_layout_runs_xf(scene::Scene& scene, const text::Layout& layout, const geometry::Affine& transform);
 
 }  // namespace brisole_text

@@ -60,4 +60,7 @@ class Rasterizer {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writes the pixmap to `path` as a PNG, for looking at a frame drawn in a test.
+std::expected<void, RenderError> write_png(const Pixmap& pixmap, const std::string& path);
+
 }  // namespace scene

@@ -37,4 +37,7 @@ std::vector<std::pair<std::size_t, std::size_t>> rangos_emoji(std::string_view u
 // Reads one code point at `at` and moves past it; malformed bytes give U+FFFD.
 char32_t next_code_point(std::string_view utf8, std::size_t& at);
 
+// Whether the code point has the Unicode property White_Space.
+bool is_white_space(char32_t c);
+
 }  // namespace text
