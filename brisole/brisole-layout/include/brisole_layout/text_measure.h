@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brisole_text/typesetter.h"
+#include "brisole_text/types.h"
 
 namespace brisole_layout {
 
