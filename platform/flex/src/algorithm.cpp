@@ -303,7 +303,7 @@ class Engine {
 
 Size Engine::container(std::uint32_t n, const KnownDimensions& known_in, const KnownDimensions& parent,
                        const AvailableSize& avail, bool layout, bool content_only, Axis axis) {
-  // The style is copied by the fields read below; node storage does not move during a computation.
+  // References into node storage stay valid: no node is added or removed during a computation.
   const Tree::Node& self = t_.nodes_[n];
   const Style& st = self.style;
   const bool block = st.display == Display::Block;
