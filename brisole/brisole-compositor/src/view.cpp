@@ -130,13 +130,13 @@ View&& View::text(std::string content, float size, Color color) && {
 }
 
 View&& View::text_aligned(std::string content, float size, Color color, std::uint8_t align) && {
-  // A fresh spec: every property not given returns to its default.
-  TextSpec spec;
-  spec.content = std::move(content);
-  spec.size = size;
-  spec.color = color;
-  spec.align = align;
-  text_ = std::move(spec);
+  // A fresh text record: every property not given returns to its default.
+  TextSpec fresh;
+  fresh.content = std::move(content);
+  fresh.size = size;
+  fresh.color = color;
+  fresh.align = align;
+  text_ = std::move(fresh);
   return std::move(*this);
 }
 
@@ -276,12 +276,12 @@ View&& View::memo(std::uint64_t key, std::uint64_t stamp, MemoBuilder builder) &
 }
 
 View&& View::animated_enter(std::uint64_t key, Duration duration) && {
-  AnimSpec spec;
-  spec.duration = duration;
-  spec.key = key;
-  spec.enter = true;
-  spec.fade_in_on_content = true;
-  rare_mut().anim = spec;
+  AnimSpec anim;
+  anim.duration = duration;
+  anim.key = key;
+  anim.enter = true;
+  anim.fade_in_on_content = true;
+  rare_mut().anim = anim;
   return std::move(*this);
 }
 

@@ -349,7 +349,7 @@ class View {
   View&& clip(bool on) &&;
   View&& paint_with(Painter p) &&;
 
-  // Accessibility: each creates the spec on first use and keeps the other fields.
+  // Accessibility: each creates the semantics record on first use and keeps the other fields.
   View&& role(semantics::Role r) &&;
   View&& aria_label(std::string_view text) &&;
   View&& aria_description(std::string_view text) &&;
