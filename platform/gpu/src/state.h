@@ -60,7 +60,9 @@ struct DeviceState {
   std::string label;
 
   // Guards everything below: the queue, the submissions in flight and the
-  // staged uploads. Buffers may be read back from another thread.
+  // staged uploads. A device is still used from one thread at a time (its
+  // command pool is shared by every encoder); the lock keeps the bookkeeping
+  // whole when a lost-device report comes from inside a call.
   std::recursive_mutex mutex;
   std::uint64_t next_serial = 1;
   std::uint64_t completed = 0;

@@ -108,8 +108,7 @@ bool FakeClipboard::set_text(std::string_view text) {
   return true;
 }
 
-// The clock starts far from the epoch so that "before start" instants exist.
-FakeBackend::FakeBackend() : now_(Instant{} + std::chrono::hours(1)) {}
+FakeBackend::FakeBackend(Instant start) : now_(start) {}
 
 void FakeBackend::push(RawInput input, std::optional<Instant> at) {
   {

@@ -147,12 +147,15 @@ class SdlWindow final : public Window {
 class SdlClipboard final : public Clipboard {
  public:
   explicit SdlClipboard(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+  // SDL answers an empty text both for an empty clipboard and for one that
+  // holds no text; either reads as none. One request only: asking first
+  // whether there is text would make the owner serve the selection twice.
   std::optional<std::string> text() override {
-    if (!SDL_HasClipboardText()) return std::nullopt;
     char* text = SDL_GetClipboardText();
     if (text == nullptr) return std::nullopt;
     std::string copy(text);
     SDL_free(text);
+    if (copy.empty()) return std::nullopt;
     return copy;
   }
   bool set_text(std::string_view text) override {

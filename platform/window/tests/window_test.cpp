@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "window/fake.h"
@@ -363,7 +364,7 @@ struct SdlRun {
 // helper thread, and collects the window's events until the script ended and
 // the queue has been quiet for a moment.
 void run_sdl_script(const std::string& title, const std::function<std::string(std::uint64_t)>& script,
-                    const std::function<void(ActiveEventLoop&)>& inside, SdlRun& result) {
+                    const std::function<void(ActiveEventLoop&, WindowId)>& inside, SdlRun& result) {
   auto backend = window::sdl::create_backend();
   ASSERT_TRUE(backend.has_value()) << backend.error().text;
   auto loop = window::EventLoop<int>::create(std::move(*backend));
@@ -394,7 +395,7 @@ void run_sdl_script(const std::string& title, const std::function<std::string(st
     if (win && id == win->id()) result.events.push_back(event);
   };
   handler.on_user = [&](ActiveEventLoop& active, int) {
-    inside(active);
+    inside(active, win->id());
     quiet_until = active.now() + 300ms;
   };
   handler.on_about_to_wait = [&](ActiveEventLoop& active) {
@@ -431,7 +432,7 @@ TEST(SdlWindow, Utf8TitleAndTranslatedInputUnderX) {
                " && xdotool key --delay 20 a shift+b Return ctrl+c F5 && "
                "xdotool mousemove --sync --window " + id + " 40 30 click 1 click 4 click 5 click 3";
       },
-      [](ActiveEventLoop&) {}, result);
+      [](ActiveEventLoop&, WindowId) {}, result);
 
   EXPECT_EQ(result.title_seen, title + "\n");
   std::vector<window::KeyEvent> presses;
@@ -485,15 +486,52 @@ TEST(SdlWindow, Utf8TitleAndTranslatedInputUnderX) {
   EXPECT_EQ(std::get<window::LineDelta>(wheels[1].delta), (window::LineDelta{0, -1}));
 }
 
+// Drops and touches cannot be produced with xdotool; SDL's own events stand in for them.
+TEST(SdlWindow, DroppedFilesAndTouchesArriveTranslated) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  SdlRun result;
+  run_sdl_script(
+      "drop", [](std::uint64_t) { return std::string("true"); },
+      [](ActiveEventLoop&, WindowId window) {
+        auto id = static_cast<Uint32>(window);
+        SDL_Event drop{};
+        drop.type = SDL_DROPFILE;
+        drop.drop.windowID = id;
+        drop.drop.file = SDL_strdup("/tmp/capa ñ.png");
+        SDL_PushEvent(&drop);
+        SDL_Event finger{};
+        finger.type = SDL_FINGERDOWN;
+        finger.tfinger.windowID = id;
+        finger.tfinger.touchId = 3;
+        finger.tfinger.fingerId = 9;
+        finger.tfinger.x = 0.5f;
+        finger.tfinger.y = 0.25f;
+        SDL_PushEvent(&finger);
+        finger.type = SDL_FINGERUP;
+        SDL_PushEvent(&finger);
+      },
+      result);
+  auto drops = only<window::DroppedFile>(result.events);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].path, "/tmp/capa ñ.png");
+  auto touches = only<window::Touch>(result.events);
+  ASSERT_EQ(touches.size(), 2u);
+  EXPECT_EQ(touches[0].phase, window::TouchPhase::Started);
+  EXPECT_EQ(touches[0].id, 9u);
+  EXPECT_EQ(touches[0].location, (window::PhysicalPosition{160, 50}));
+  EXPECT_EQ(touches[1].phase, window::TouchPhase::Ended);
+}
+
 TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   const std::string ours = "varnel ✓ portapapeles";
   const std::string theirs = "desde xclip · ñ";
   SdlRun result;
   std::optional<std::string> read_back;
-  // First another program owns the clipboard and we read it; then we own it and
-  // xclip reads ours while the loop keeps serving the selection.
-  std::string set_by_xclip = run("printf '%s' '" + theirs + "' | xclip -selection clipboard -i -l 1 >/dev/null 2>&1 & sleep 0.3");
+  // First another program owns the clipboard and we read it; then we own it
+  // (which ends that xclip) and xclip reads ours while the loop keeps serving
+  // the selection.
+  std::string set_by_xclip = run("printf '%s' '" + theirs + "' | xclip -selection clipboard -i >/dev/null 2>&1 & sleep 0.3");
   (void)set_by_xclip;
   bool set_ok = false;
   auto backend = window::sdl::create_backend();

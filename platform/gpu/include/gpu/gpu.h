@@ -8,6 +8,8 @@
 // barrier, so commands of one queue see each other's results in recording
 // order. Objects used by a submission stay alive until it has completed, so a
 // caller may drop them right after recording.
+//
+// A device and everything made from it are used from one thread at a time.
 #pragma once
 
 #include <array>
@@ -362,7 +364,8 @@ class Device {
   std::expected<ComputePipeline, Error> create_compute_pipeline(const ComputePipelineDesc& desc) const;
   CommandEncoder create_encoder(std::string label = {}) const;
 
-  // Called once, on the thread that first meets the loss, when the device is lost.
+  // Called once, when a call first meets the loss of the device, with that
+  // call's error text. It runs inside the call and must not use the device.
   void on_lost(std::function<void(std::string_view message)> callback) const;
   bool is_lost() const;
 

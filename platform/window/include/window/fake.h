@@ -73,7 +73,9 @@ class FakeClipboard final : public Clipboard {
 
 class FakeBackend final : public Backend {
  public:
-  FakeBackend();
+  // The clock starts at `start` (by default an hour past the clock's epoch, so
+  // that instants before the start exist).
+  explicit FakeBackend(Instant start = Instant{} + std::chrono::hours(1));
 
   // Queues raw input, due at `at` (none: due now). Items come out in the order
   // they were queued among those that are due.
