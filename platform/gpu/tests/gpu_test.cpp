@@ -355,6 +355,9 @@ TEST(VulkanSurface, PresentsIntoAnSdlWindow) {
                                   caps->alpha_modes.front(), 2};
         auto configured = surface->configure(*vk->device, config);
         ASSERT_TRUE(configured.has_value()) << configured.error().text;
+        // A frame dropped unpresented costs a swapchain rebuild, not the surface.
+        auto dropped = surface->acquire();
+        ASSERT_TRUE(dropped.has_value()) << dropped.error().text;
       }
       gpu::Device& device = *vk->device;
       auto frame = surface->acquire();
