@@ -292,7 +292,8 @@ class SdlBackend final : public Backend {
     SDL_StartTextInput();
     last_mods_ = modifiers(static_cast<Uint16>(SDL_GetModState()));
   }
-  ~SdlBackend() override { SDL_StopTextInput(); }
+  // Text input is left on: it is process-wide in SDL, and a backend refused
+  // as a second loop must not switch it off under the live one.
 
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
