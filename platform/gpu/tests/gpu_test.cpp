@@ -178,6 +178,14 @@ TEST(Vulkan, ComputeShaderWritesABufferThatReadsBack) {
 TEST(Vulkan, BrokenRequestsReturnErrorTextsInsteadOfAborting) {
   Vulkan vk;
   if (!vk.adapter) GTEST_SKIP() << "no Vulkan device on this machine";
+  gpu::Limits beyond;
+  beyond.max_texture_dimension_2d = vk.adapter->info().limits.max_texture_dimension_2d + 1;
+  auto refused_device = gpu::Device::create(*vk.adapter, {"beyond", beyond});
+  ASSERT_FALSE(refused_device.has_value());
+  EXPECT_EQ(refused_device.error().text,
+            "limit max_texture_dimension_2d of " + std::to_string(beyond.max_texture_dimension_2d) +
+                " exceeds the adapter's " + std::to_string(beyond.max_texture_dimension_2d - 1));
+
   gpu::Limits limits;
   limits.max_texture_dimension_2d = 8192;
   limits.max_storage_buffer_binding_size = 1024;

@@ -573,6 +573,11 @@ TEST(SdlWindow, ProxyWakesTheLoopAndDeadlinesAreNotMissed) {
   auto loop = window::EventLoop<int>::create(std::move(*backend));
   ASSERT_TRUE(loop.has_value());
   auto proxy = loop->create_proxy();
+  auto second_backend = window::sdl::create_backend();
+  ASSERT_TRUE(second_backend.has_value());
+  auto second = window::EventLoop<int>::create(std::move(*second_backend));
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().text, "an event loop already exists in this process");
   Handler<int> handler;
   window::Instant deadline{};
   bool deadline_met = false;
