@@ -126,7 +126,9 @@ void recorrer_trazo(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int3
               eyf = static_cast<float>(ey);
   auto centro = [&](std::int64_t i, std::int32_t origen, float extension) {
     const float t = static_cast<float>(i) / nf;
-    return sat_i32(origen + std::int64_t{base::round_cast<std::int32_t>(t * extension)});
+    // The offset is rounded to 64 bits and only the sum saturates to 32: for segments longer
+    // than 2^31 pixels a 32-bit offset would pile the far half of the dabs onto one point.
+    return sat_i32(origen + base::round_cast<std::int64_t>(t * extension));
   };
   // First and last i whose coordinate lies in [lo, hi]; empty when first > last.
   auto tramo = [&](std::int32_t origen, float extension, bool crece, std::int64_t lo,
