@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "interno.h"
 
 namespace varnel_paint {
@@ -42,6 +46,125 @@ class Fila {
   std::vector<T> monton_;
   T* datos_;
 };
+
+// The ring values of one row for |dx| = ka .. ka + n - 1: the effective painting alpha, or
+// 1 - c for the eraser (1 for a skipped pixel, which leaves its alpha as it was).
+void anillo(std::int64_t ka, std::size_t n, std::int64_t dy2, float r, float r_in, bool suave,
+            std::uint32_t A, bool borrar, std::uint8_t* alfa, float* resto) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Four |dx| at a time while dx^2 + dy^2 fits a 32-bit lane; the same IEEE operations as
+  // the scalar rule, with NaN kept where the scalar comparisons keep it.
+  const std::int64_t k_max = ka + static_cast<std::int64_t>(n);
+  if (k_max * k_max + dy2 < (std::int64_t{1} << 31)) {
+    const __m128 vr = _mm_set1_ps(r), vr_in = _mm_set1_ps(r_in), cero = _mm_setzero_ps();
+    const __m128 uno = _mm_set1_ps(1.0f), medio = _mm_set1_ps(0.5f);
+    const __m128 vA = _mm_set1_ps(static_cast<float>(A)), ancho = _mm_set1_ps(r - r_in);
+    const __m128 todo_duro = suave ? cero : _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128i vdy2 = _mm_set1_epi32(static_cast<std::int32_t>(dy2));
+    for (; i + 4 <= n; i += 4) {
+      const __m128i k = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(ka + static_cast<std::int64_t>(i))),
+                                      _mm_setr_epi32(0, 1, 2, 3));
+      const __m128i k02 = _mm_mul_epu32(k, k);
+      const __m128i k13 = _mm_mul_epu32(_mm_srli_epi64(k, 32), _mm_srli_epi64(k, 32));
+      const __m128i k2 = _mm_unpacklo_epi32(_mm_shuffle_epi32(k02, _MM_SHUFFLE(0, 0, 2, 0)),
+                                            _mm_shuffle_epi32(k13, _MM_SHUFFLE(0, 0, 2, 0)));
+      const __m128 dist = _mm_sqrt_ps(_mm_cvtepi32_ps(_mm_add_epi32(k2, vdy2)));
+      const __m128 fuera = _mm_cmpgt_ps(dist, vr);
+      const __m128 nucleo = _mm_or_ps(todo_duro, _mm_cmple_ps(dist, vr_in));
+      __m128 c = _mm_div_ps(_mm_sub_ps(vr, dist), ancho);
+      c = _mm_andnot_ps(_mm_cmplt_ps(c, cero), c);                     // c < 0 -> 0
+      const __m128 sobre = _mm_cmpgt_ps(c, uno);                       // c > 1 -> 1
+      c = _mm_or_ps(_mm_and_ps(sobre, uno), _mm_andnot_ps(sobre, c));
+      const __m128 nula = _mm_andnot_ps(nucleo, _mm_cmple_ps(c, cero)); // soft coverage <= 0
+      c = _mm_or_ps(_mm_and_ps(nucleo, uno), _mm_andnot_ps(nucleo, c));
+      const __m128 salta = _mm_or_ps(fuera, nula);
+      if (borrar) {
+        const __m128 om = _mm_sub_ps(uno, c);
+        _mm_storeu_ps(resto + i, _mm_or_ps(_mm_and_ps(salta, uno), _mm_andnot_ps(salta, om)));
+      } else {
+        // Round half away from zero of c * A in [0, 255]; NaN gives 0.
+        __m128 v = _mm_mul_ps(c, vA);
+        v = _mm_and_ps(_mm_cmpge_ps(v, cero), v);
+        const __m128i t = _mm_cvttps_epi32(v);
+        const __m128 sube = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(t)), medio);
+        __m128i a = _mm_sub_epi32(t, _mm_castps_si128(sube));
+        a = _mm_andnot_si128(_mm_castps_si128(salta), a);
+        a = _mm_packs_epi32(a, a);
+        a = _mm_packus_epi16(a, a);
+        const std::uint32_t cuatro = static_cast<std::uint32_t>(_mm_cvtsi128_si32(a));
+        std::memcpy(alfa + i, &cuatro, 4);
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::int64_t k = ka + static_cast<std::int64_t>(i);
+    const auto c = cobertura(static_cast<std::uint64_t>(k * k + dy2), r, r_in, suave);
+    if (borrar) resto[i] = c ? 1.0f - *c : 1.0f;
+    else alfa[i] = c ? base::round_cast<std::uint8_t>(*c * static_cast<float>(A)) : 0;
+  }
+}
+
+// Source-over of the colour onto n pixels at p, pixel i with alpha alfas[i * paso] (paso 0
+// for one alpha, -1 for a run read backwards).
+void mezclar_tramo(std::uint8_t* p, const std::uint8_t* alfas, std::ptrdiff_t paso,
+                   std::size_t n, const Rgba& color) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Four pixels at a time. Every product is below 2^16, so 16-bit multiplies on 32-bit lanes
+  // are exact; u = floor(x / 255) is (x + 1 + (x >> 8)) >> 8 for x <= 65025; and the
+  // division by o is a float division truncated: the sum S <= 255 * o has a quotient that is
+  // either an integer (exact in f32) or at least 1/255 below the next one, far above f32's
+  // rounding there, so the truncation equals the table's floor(S * RECIPROCOS[o] / 2^32).
+  const __m128i ff = _mm_set1_epi32(0xff), c255 = _mm_set1_epi32(255), uno = _mm_set1_epi32(1);
+  const __m128i cr = _mm_set1_epi32(color[0]), cg = _mm_set1_epi32(color[1]),
+                cb = _mm_set1_epi32(color[2]);
+  const __m128i cero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    std::uint8_t* q = p + i * 4;
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const std::uint8_t* al = alfas + static_cast<std::ptrdiff_t>(i) * paso;
+    const __m128i a = _mm_setr_epi32(al[0], al[paso], al[2 * paso], al[3 * paso]);
+    const __m128i d = _mm_srli_epi32(px, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, c255)) == 0xffff) {
+      // Opaque destinations: u = 255 - a and o = 255, so each channel is floor(S / 255),
+      // S = C a + c (255 - a) <= 65025, and the alpha stays 255 (a = 0 leaves the pixel).
+      const __m128i ua = _mm_sub_epi32(c255, a);
+      auto canal = [&](__m128i destino, __m128i fuente) {
+        const __m128i s = _mm_add_epi32(_mm_mullo_epi16(fuente, a), _mm_mullo_epi16(destino, ua));
+        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, uno), _mm_srli_epi32(s, 8)), 8);
+      };
+      const __m128i r = canal(_mm_and_si128(px, ff), cr);
+      const __m128i g = canal(_mm_and_si128(_mm_srli_epi32(px, 8), ff), cg);
+      const __m128i b = canal(_mm_and_si128(_mm_srli_epi32(px, 16), ff), cb);
+      const __m128i res = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                       _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(c255, 24)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), res);
+      continue;
+    }
+    const __m128i x = _mm_mullo_epi16(d, _mm_sub_epi32(c255, a));
+    const __m128i u = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, uno), _mm_srli_epi32(x, 8)), 8);
+    const __m128i o = _mm_add_epi32(a, u);
+    const __m128 of = _mm_cvtepi32_ps(o);
+    auto canal = [&](__m128i destino, __m128i fuente) {
+      const __m128i suma = _mm_add_epi32(_mm_mullo_epi16(fuente, a), _mm_mullo_epi16(destino, u));
+      return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(suma), of));
+    };
+    const __m128i r = canal(_mm_and_si128(px, ff), cr);
+    const __m128i g = canal(_mm_and_si128(_mm_srli_epi32(px, 8), ff), cg);
+    const __m128i b = canal(_mm_and_si128(_mm_srli_epi32(px, 16), ff), cb);
+    __m128i res = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                               _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(o, 24)));
+    const __m128i queda = _mm_cmpeq_epi32(a, cero);  // alpha 0 leaves the pixel (and o may be 0)
+    res = _mm_or_si128(_mm_and_si128(queda, px), _mm_andnot_si128(queda, res));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), res);
+  }
+#endif
+  for (; i < n; ++i)
+    interno::src_over_tabla(p + i * 4, color[0], color[1], color[2],
+                            alfas[static_cast<std::ptrdiff_t>(i) * paso]);
+}
 
 }  // namespace
 
@@ -87,10 +210,14 @@ Resultado<void> estampar_disco(std::span<std::uint8_t> buffer, std::uint32_t anc
   Fila<std::uint8_t> alfa(borrar ? 0 : max_k);
   Fila<float> resto(borrar ? max_k : 0);
 
+  // Rows dy and -dy share their spans and ring values: each |dy| is worked out once and
+  // applied to the one or two rows of the clip it stands for.
   const std::int64_t dy_desde = std::max(-R, v.y0 - cy), dy_hasta = std::min(R, v.y1 - 1 - cy);
-  for (std::int64_t dy = dy_desde; dy <= dy_hasta; ++dy) {
-    const std::int64_t y = cy + dy;
-    const std::int64_t dy2 = dy * dy;
+  if (dy_desde > dy_hasta) return {};
+  const std::int64_t ady_desde = dy_desde > 0 ? dy_desde : (dy_hasta < 0 ? -dy_hasta : 0);
+  const std::int64_t ady_hasta = std::max(dy_desde < 0 ? -dy_desde : dy_desde, dy_hasta < 0 ? -dy_hasta : dy_hasta);
+  for (std::int64_t ady = ady_desde; ady <= ady_hasta; ++ady) {
+    const std::int64_t dy2 = ady * ady;
     const std::int64_t s = static_cast<std::int64_t>(isqrt(static_cast<std::uint64_t>(R2 - dy2)));
     const std::int64_t lo = std::max(cx - s, v.x0), hi = std::min(cx + s + 1, v.x1);
     if (lo >= hi) continue;
@@ -100,46 +227,52 @@ Resultado<void> estampar_disco(std::span<std::uint8_t> buffer, std::uint32_t anc
       kl = cx - cs;
       kh = cx + cs + 1;
     }
-    std::uint8_t* const fila = pixeles + static_cast<std::size_t>(y * ancho64) * 4;
-
-    // The hard core, all coverage 1.
     const std::int64_t n0 = std::max(kl, lo), n1 = std::min(kh, hi);
-    if (n0 < n1) {
-      std::uint8_t* p = fila + n0 * 4;
-      const std::int64_t n = n1 - n0;
-      if (borrar) {
-        for (std::int64_t i = 0; i < n; ++i) p[i * 4 + 3] = 0;
-      } else if (A == 255) {
-        for (std::int64_t i = 0; i < n; ++i) std::memcpy(p + i * 4, &palabra, 4);
-      } else {
-        for (std::int64_t i = 0; i < n; ++i)
-          interno::src_over_tabla(p + i * 4, color[0], color[1], color[2], A);
-      }
-    }
-
     // The ring left and right of the core, through the coverage rule.
     const std::int64_t l0 = lo, l1 = std::min(kl, hi);
     const std::int64_t d0 = std::max(kh, lo), d1 = hi;
-    if (l0 >= l1 && d0 >= d1) continue;
-    std::int64_t ka = std::numeric_limits<std::int64_t>::max(), kb = -1;
-    if (l0 < l1) ka = std::min(ka, cx - (l1 - 1)), kb = std::max(kb, cx - l0);
-    if (d0 < d1) ka = std::min(ka, d0 - cx), kb = std::max(kb, d1 - 1 - cx);
-    for (std::int64_t k = ka; k <= kb; ++k) {
-      const auto c = cobertura(static_cast<std::uint64_t>(k * k + dy2), r, r_in, suave);
-      const std::size_t i = static_cast<std::size_t>(k - ka);
-      if (borrar) resto[i] = c ? 1.0f - *c : 1.0f;
-      else alfa[i] = c ? base::round_cast<std::uint8_t>(*c * static_cast<float>(A)) : 0;
+    std::int64_t ka = 0, kb = -1;
+    if (l0 < l1 || d0 < d1) {
+      ka = std::numeric_limits<std::int64_t>::max();
+      if (l0 < l1) ka = std::min(ka, cx - (l1 - 1)), kb = std::max(kb, cx - l0);
+      if (d0 < d1) ka = std::min(ka, d0 - cx), kb = std::max(kb, d1 - 1 - cx);
+      anillo(ka, static_cast<std::size_t>(kb - ka + 1), dy2, r, r_in, suave, A, borrar, &alfa[0],
+             &resto[0]);
     }
-    auto pinta = [&](std::int64_t x0, std::int64_t x1, std::int64_t signo) {
-      for (std::int64_t x = x0; x < x1; ++x) {
-        std::uint8_t* p = fila + x * 4;
-        const std::size_t i = static_cast<std::size_t>(signo * (x - cx) - ka);
-        if (borrar) p[3] = base::saturate_cast<std::uint8_t>(resto[i] * static_cast<float>(p[3]));
-        else interno::src_over_tabla(p, color[0], color[1], color[2], alfa[i]);
+
+    auto pinta_fila = [&](std::int64_t y) {
+      std::uint8_t* const fila = pixeles + static_cast<std::size_t>(y * ancho64) * 4;
+      // The hard core, all coverage 1.
+      if (n0 < n1) {
+        std::uint8_t* p = fila + n0 * 4;
+        const std::int64_t n = n1 - n0;
+        if (borrar) {
+          for (std::int64_t i = 0; i < n; ++i) p[i * 4 + 3] = 0;
+        } else if (A == 255) {
+          for (std::int64_t i = 0; i < n; ++i) std::memcpy(p + i * 4, &palabra, 4);
+        } else {
+          const auto a = static_cast<std::uint8_t>(A);
+          mezclar_tramo(p, &a, 0, static_cast<std::size_t>(n), color);
+        }
+      }
+      if (borrar) {
+        auto borra = [&](std::int64_t x, std::int64_t k) {
+          fila[x * 4 + 3] = base::saturate_cast<std::uint8_t>(
+              resto[static_cast<std::size_t>(k - ka)] * static_cast<float>(fila[x * 4 + 3]));
+        };
+        for (std::int64_t x = l0; x < l1; ++x) borra(x, cx - x);
+        for (std::int64_t x = d0; x < d1; ++x) borra(x, x - cx);
+      } else {
+        if (l0 < l1)
+          mezclar_tramo(fila + l0 * 4, &alfa[static_cast<std::size_t>(cx - l0 - ka)], -1,
+                        static_cast<std::size_t>(l1 - l0), color);
+        if (d0 < d1)
+          mezclar_tramo(fila + d0 * 4, &alfa[static_cast<std::size_t>(d0 - cx - ka)], 1,
+                        static_cast<std::size_t>(d1 - d0), color);
       }
     };
-    pinta(l0, l1, -1);
-    pinta(d0, d1, 1);
+    if (-ady >= dy_desde) pinta_fila(cy - ady);
+    if (ady != 0 && ady <= dy_hasta) pinta_fila(cy + ady);
   }
   return {};
 }

@@ -209,8 +209,11 @@ TEST(Disco, SpanIgualAReferenciaEnBarridoSembrado) {
   int cambiados = 0;
   for (int n = 0; n < 12000; ++n) {
     const CasoDisco c = caso_al_azar(azar);
+    // Random pixels, or opaque or transparent ones (the blends' special cases).
     Bytes inicio(std::size_t{c.ancho} * c.alto * 4);
     for (auto& b : inicio) b = static_cast<std::uint8_t>(azar());
+    const int fondo = n % 3;
+    for (std::size_t i = 3; fondo != 0 && i < inicio.size(); i += 4) inicio[i] = fondo == 1 ? 255 : 0;
     Bytes span = inicio, ref = inicio;
     ASSERT_TRUE(vp::estampar_disco(span, c.ancho, c.alto, c.cx, c.cy, c.radio, c.color, c.borrar,
                                    c.dureza, c.recorte));
