@@ -106,43 +106,55 @@ void anillo(std::int64_t ka, std::size_t n, std::int64_t dy2, float r, float r_i
   }
 }
 
-// Source-over of the colour onto n pixels at p, pixel i with alpha alfas[i * paso] (paso 0
+// Source-over of the colour onto n pixels at p, pixel i with alpha alfas[i * Paso] (Paso 0
 // for one alpha, -1 for a run read backwards).
-void mezclar_tramo(std::uint8_t* p, const std::uint8_t* alfas, std::ptrdiff_t paso,
-                   std::size_t n, const Rgba& color) {
+template <int Paso>
+void mezclar_tramo(std::uint8_t* p, const std::uint8_t* alfas, std::size_t n, const Rgba& color) {
   std::size_t i = 0;
 #ifdef __SSE2__
-  // Four pixels at a time. Every product is below 2^16, so 16-bit multiplies on 32-bit lanes
-  // are exact; u = floor(x / 255) is (x + 1 + (x >> 8)) >> 8 for x <= 65025; and the
-  // division by o is a float division truncated: the sum S <= 255 * o has a quotient that is
-  // either an integer (exact in f32) or at least 1/255 below the next one, far above f32's
-  // rounding there, so the truncation equals the table's floor(S * RECIPROCOS[o] / 2^32).
+  // Four pixels at a time. Every product below is under 2^16, so 16-bit multiplies are exact
+  // (also on 32-bit lanes whose high halves are 0), and floor(x / 255) is
+  // (x + 1 + (x >> 8)) >> 8 for every x <= 65025.
+  const __m128i cero = _mm_setzero_si128();
   const __m128i ff = _mm_set1_epi32(0xff), c255 = _mm_set1_epi32(255), uno = _mm_set1_epi32(1);
   const __m128i cr = _mm_set1_epi32(color[0]), cg = _mm_set1_epi32(color[1]),
                 cb = _mm_set1_epi32(color[2]);
-  const __m128i cero = _mm_setzero_si128();
+  const __m128i color16 = _mm_setr_epi16(color[0], color[1], color[2], 0, color[0], color[1], color[2], 0);
+  const __m128i c255_16 = _mm_set1_epi16(255), uno16 = _mm_set1_epi16(1);
+  const __m128i alfa_llena = _mm_set1_epi32(static_cast<std::int32_t>(0xff000000u));
   for (; i + 4 <= n; i += 4) {
     std::uint8_t* q = p + i * 4;
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const std::uint8_t* al = alfas + static_cast<std::ptrdiff_t>(i) * paso;
-    const __m128i a = _mm_setr_epi32(al[0], al[paso], al[2 * paso], al[3 * paso]);
+    std::uint32_t a4;
+    if constexpr (Paso == 0) {
+      a4 = alfas[0] * 0x01010101u;
+    } else if constexpr (Paso == 1) {
+      std::memcpy(&a4, alfas + i, 4);
+    } else {
+      std::memcpy(&a4, alfas - static_cast<std::ptrdiff_t>(i) - 3, 4);
+      a4 = __builtin_bswap32(a4);
+    }
+    const __m128i a8 = _mm_cvtsi32_si128(static_cast<std::int32_t>(a4));
     const __m128i d = _mm_srli_epi32(px, 24);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, c255)) == 0xffff) {
-      // Opaque destinations: u = 255 - a and o = 255, so each channel is floor(S / 255),
-      // S = C a + c (255 - a) <= 65025, and the alpha stays 255 (a = 0 leaves the pixel).
-      const __m128i ua = _mm_sub_epi32(c255, a);
-      auto canal = [&](__m128i destino, __m128i fuente) {
-        const __m128i s = _mm_add_epi32(_mm_mullo_epi16(fuente, a), _mm_mullo_epi16(destino, ua));
-        return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, uno), _mm_srli_epi32(s, 8)), 8);
+      // Opaque destinations: u = 255 - a and o = 255, each channel floor(S / 255) with
+      // S = C a + c (255 - a) <= 65025 in 16-bit lanes; alpha stays 255 (a = 0 keeps the pixel).
+      const __m128i a_rep = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a8, a8), _mm_unpacklo_epi8(a8, a8));
+      auto mitad = [&](__m128i destino, __m128i a16) {
+        const __m128i s = _mm_add_epi16(_mm_mullo_epi16(color16, a16),
+                                        _mm_mullo_epi16(destino, _mm_sub_epi16(c255_16, a16)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(s, uno16), _mm_srli_epi16(s, 8)), 8);
       };
-      const __m128i r = canal(_mm_and_si128(px, ff), cr);
-      const __m128i g = canal(_mm_and_si128(_mm_srli_epi32(px, 8), ff), cg);
-      const __m128i b = canal(_mm_and_si128(_mm_srli_epi32(px, 16), ff), cb);
-      const __m128i res = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
-                                       _mm_or_si128(_mm_slli_epi32(b, 16), _mm_slli_epi32(c255, 24)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), res);
+      const __m128i bajo = mitad(_mm_unpacklo_epi8(px, cero), _mm_unpacklo_epi8(a_rep, cero));
+      const __m128i alto = mitad(_mm_unpackhi_epi8(px, cero), _mm_unpackhi_epi8(a_rep, cero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_or_si128(_mm_packus_epi16(bajo, alto), alfa_llena));
       continue;
     }
+    // Any destination: the division by o is a float division truncated. The sum S <= 255 * o
+    // has a quotient that is an integer (exact in f32) or at least 1/255 below the next one,
+    // far above f32's rounding there, so the truncation equals the table's
+    // floor(S * RECIPROCOS[o] / 2^32).
+    const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a8, cero), cero);
     const __m128i x = _mm_mullo_epi16(d, _mm_sub_epi32(c255, a));
     const __m128i u = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, uno), _mm_srli_epi32(x, 8)), 8);
     const __m128i o = _mm_add_epi32(a, u);
@@ -163,7 +175,7 @@ void mezclar_tramo(std::uint8_t* p, const std::uint8_t* alfas, std::ptrdiff_t pa
 #endif
   for (; i < n; ++i)
     interno::src_over_tabla(p + i * 4, color[0], color[1], color[2],
-                            alfas[static_cast<std::ptrdiff_t>(i) * paso]);
+                            alfas[static_cast<std::ptrdiff_t>(i) * Paso]);
 }
 
 }  // namespace
@@ -252,7 +264,7 @@ Resultado<void> estampar_disco(std::span<std::uint8_t> buffer, std::uint32_t anc
           for (std::int64_t i = 0; i < n; ++i) std::memcpy(p + i * 4, &palabra, 4);
         } else {
           const auto a = static_cast<std::uint8_t>(A);
-          mezclar_tramo(p, &a, 0, static_cast<std::size_t>(n), color);
+          mezclar_tramo<0>(p, &a, static_cast<std::size_t>(n), color);
         }
       }
       if (borrar) {
@@ -264,11 +276,11 @@ Resultado<void> estampar_disco(std::span<std::uint8_t> buffer, std::uint32_t anc
         for (std::int64_t x = d0; x < d1; ++x) borra(x, x - cx);
       } else {
         if (l0 < l1)
-          mezclar_tramo(fila + l0 * 4, &alfa[static_cast<std::size_t>(cx - l0 - ka)], -1,
-                        static_cast<std::size_t>(l1 - l0), color);
+          mezclar_tramo<-1>(fila + l0 * 4, &alfa[static_cast<std::size_t>(cx - l0 - ka)],
+                            static_cast<std::size_t>(l1 - l0), color);
         if (d0 < d1)
-          mezclar_tramo(fila + d0 * 4, &alfa[static_cast<std::size_t>(d0 - cx - ka)], 1,
-                        static_cast<std::size_t>(d1 - d0), color);
+          mezclar_tramo<1>(fila + d0 * 4, &alfa[static_cast<std::size_t>(d0 - cx - ka)],
+                           static_cast<std::size_t>(d1 - d0), color);
       }
     };
     if (-ady >= dy_desde) pinta_fila(cy - ady);
