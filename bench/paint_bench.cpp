@@ -1,5 +1,5 @@
 // The painting primitives against baselines from the same run: the span-form dab against the
-// plain reference dab, the bucket fill and the feather against a memcpy of the same bytes, the
+// plain reference dab, the bucket fill against a fresh copy of the same bytes, the
 // feather at radius 1 against radius 28 (constant time per pixel), and strokes of growing
 // length (the time per dab stays flat).
 #include <cstring>
@@ -48,6 +48,17 @@ void BM_Memcpy64MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
 }
 BENCHMARK(BM_Memcpy64MiB)->Name("base/memcpy_4096x4096_rgba")->Unit(benchmark::kMillisecond);
+
+// The floor for every function that returns a new canvas-sized buffer: a fresh copy, paying
+// for the allocation and the first touch of its pages as the fills do.
+void BM_CopiaNueva(benchmark::State& state) {
+  const std::vector<std::uint8_t> b(std::size_t{kLado} * kLado * 4, 7);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> copia(b.begin(), b.end());
+    benchmark::DoNotOptimize(copia.data());
+  }
+}
+BENCHMARK(BM_CopiaNueva)->Name("base/copia_nueva_4096x4096_rgba")->Unit(benchmark::kMillisecond);
 
 void BM_RellenoCubo(benchmark::State& state) {
   const std::vector<std::uint8_t> b = *vp::buffer_relleno(kLado, kLado, {255, 255, 255, 255});

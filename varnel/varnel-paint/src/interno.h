@@ -158,32 +158,54 @@ void recorrer_trazo(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int3
   for (std::int64_t i = desde; i <= hasta; ++i) dab(centro(i, x0, exf), centro(i, y0, eyf));
 }
 
-// Depth-first walk over the 4-connected pixels of `v` from the seed, neighbours pushed right,
-// left, below, above. A pixel is marked visited when pushed, so the stack holds at most one
-// entry per pixel. `en_region(indice)` says whether a pixel belongs and does its work.
-template <class EnRegion>
+// The 4-connected region of pixels inside `v` that pass `prueba(indice)` (a pure test against
+// the seed's value, never against the neighbour a pixel was reached from), walked from the seed
+// with an explicit stack: each popped seed is widened into its whole run of the row, every
+// pixel of the run is handed once to `marca(indice)`, and the rows above and below get one
+// seed per run of unreached passing pixels. A pixel is flagged when pushed, so the stack holds
+// at most one entry per pixel, and no pixel is handed over twice. The region is the same as
+// a pixel-by-pixel walk's in any order; runs keep the walk along rows, in cache.
+template <class Prueba, class Marca>
 void recorrer_region(std::uint32_t ancho, std::uint32_t alto, const Ventana& v, std::uint32_t x,
-                     std::uint32_t y, EnRegion&& en_region) {
-  const std::uint64_t w = ancho;
-  std::vector<std::uint8_t> visitado(static_cast<std::size_t>(w * alto), 0);
+                     std::uint32_t y, Prueba&& prueba, Marca&& marca) {
+  const std::int64_t w = ancho;
+  enum : std::uint8_t { kEmpujado = 1, kHecho = 2 };
+  std::vector<std::uint8_t> estado(static_cast<std::size_t>(std::uint64_t{ancho} * alto), 0);
   std::vector<std::uint64_t> pila;  // (y << 32) | x
-  auto empuja = [&](std::uint64_t px, std::uint64_t py) {
-    const std::uint64_t i = py * w + px;
-    if (visitado[i]) return;
-    visitado[i] = 1;
-    pila.push_back(py << 32 | px);
-  };
-  empuja(x, y);
+  auto indice = [&](std::int64_t px, std::int64_t py) { return static_cast<std::size_t>(py * w + px); };
+  if (!prueba(indice(x, y))) return;
+  estado[indice(x, y)] = kEmpujado;
+  pila.push_back(std::uint64_t{y} << 32 | x);
   while (!pila.empty()) {
     const std::uint64_t e = pila.back();
     pila.pop_back();
     const std::int64_t px = static_cast<std::int64_t>(e & 0xffffffffu);
     const std::int64_t py = static_cast<std::int64_t>(e >> 32);
-    if (!en_region(static_cast<std::size_t>(py * static_cast<std::int64_t>(w) + px))) continue;
-    if (px + 1 < v.x1) empuja(px + 1, py);
-    if (px - 1 >= v.x0) empuja(px - 1, py);
-    if (py + 1 < v.y1) empuja(px, py + 1);
-    if (py - 1 >= v.y0) empuja(px, py - 1);
+    if (estado[indice(px, py)] & kHecho) continue;
+    // Widen to the whole run; a pixel already done ends it (its run was walked before).
+    std::int64_t l = px, r = px;
+    while (l - 1 >= v.x0 && !(estado[indice(l - 1, py)] & kHecho) && prueba(indice(l - 1, py))) --l;
+    while (r + 1 < v.x1 && !(estado[indice(r + 1, py)] & kHecho) && prueba(indice(r + 1, py))) ++r;
+    for (std::int64_t i = l; i <= r; ++i) {
+      estado[indice(i, py)] |= kHecho;
+      marca(indice(i, py));
+    }
+    for (const std::int64_t ny : {py - 1, py + 1}) {
+      if (ny < v.y0 || ny >= v.y1) continue;
+      bool en_tramo = false;
+      for (std::int64_t i = l; i <= r; ++i) {
+        const std::size_t k = indice(i, ny);
+        if (estado[k] != 0 || !prueba(k)) {
+          en_tramo = false;
+          continue;
+        }
+        if (!en_tramo) {
+          estado[k] = kEmpujado;
+          pila.push_back(static_cast<std::uint64_t>(ny) << 32 | static_cast<std::uint64_t>(i));
+        }
+        en_tramo = true;
+      }
+    }
   }
 }
 

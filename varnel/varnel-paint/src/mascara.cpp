@@ -192,15 +192,18 @@ Resultado<std::optional<Bytes>> flood_fill_mascara(std::span<const std::uint8_t>
   const std::uint8_t s = mascara[std::size_t{y} * ancho + x];
   Bytes r(mascara.begin(), mascara.end());
   bool cambio = false;
-  interno::recorrer_region(ancho, alto, v, x, y, [&](std::size_t i) {
-    const std::uint8_t b = mascara[i];
-    if (static_cast<std::uint32_t>(b > s ? b - s : s - b) > tolerancia) return false;
-    if (r[i] != valor) {
-      r[i] = valor;
-      cambio = true;
-    }
-    return true;
-  });
+  interno::recorrer_region(
+      ancho, alto, v, x, y,
+      [&](std::size_t i) {
+        const std::uint8_t b = mascara[i];
+        return static_cast<std::uint32_t>(b > s ? b - s : s - b) <= tolerancia;
+      },
+      [&](std::size_t i) {
+        if (r[i] != valor) {
+          r[i] = valor;
+          cambio = true;
+        }
+      });
   if (!cambio) return std::nullopt;
   return r;
 }

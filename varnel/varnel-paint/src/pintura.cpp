@@ -32,15 +32,16 @@ Resultado<std::optional<Bytes>> flood_fill(std::span<const std::uint8_t> buffer,
   const std::size_t semilla = (std::size_t{y} * ancho + x) * 4;
   Bytes salida(buffer.begin(), buffer.end());
   bool cambio = false;
-  recorrer_region(ancho, alto, v, x, y, [&](std::size_t i) {
-    if (diferencia(entrada + i * 4, entrada + semilla) > tolerancia) return false;
-    std::uint8_t* p = salida.data() + i * 4;
-    if (std::memcmp(p, color.data(), 4) != 0) {
-      std::memcpy(p, color.data(), 4);
-      cambio = true;
-    }
-    return true;
-  });
+  recorrer_region(
+      ancho, alto, v, x, y,
+      [&](std::size_t i) { return diferencia(entrada + i * 4, entrada + semilla) <= tolerancia; },
+      [&](std::size_t i) {
+        std::uint8_t* p = salida.data() + i * 4;
+        if (std::memcmp(p, color.data(), 4) != 0) {
+          std::memcpy(p, color.data(), 4);
+          cambio = true;
+        }
+      });
   if (!cambio) return std::nullopt;
   return salida;
 }
@@ -55,11 +56,10 @@ Resultado<std::optional<Bytes>> flood_mascara(std::span<const std::uint8_t> buff
   const std::uint8_t* entrada = buffer.data();
   const std::size_t semilla = (std::size_t{y} * ancho + x) * 4;
   Bytes mascara(std::size_t{ancho} * alto, 0);
-  recorrer_region(ancho, alto, Ventana{0, 0, ancho, alto}, x, y, [&](std::size_t i) {
-    if (diferencia(entrada + i * 4, entrada + semilla) > tolerancia) return false;
-    mascara[i] = 255;
-    return true;
-  });
+  recorrer_region(
+      ancho, alto, Ventana{0, 0, ancho, alto}, x, y,
+      [&](std::size_t i) { return diferencia(entrada + i * 4, entrada + semilla) <= tolerancia; },
+      [&](std::size_t i) { mascara[i] = 255; });
   return mascara;
 }
 
