@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <algorithm>
 #include <numeric>
 #include <tuple>
@@ -131,6 +133,64 @@ TEST(Pegar, ColocacionEnElLienzo) {
   EXPECT_EQ(*vp::componer_clip_en_canvas(clip, 3, 2, 3, 2, 0, 0), clip);
   EXPECT_FALSE(vp::componer_clip_en_canvas(clip, 3, 3, 4, 4, 0, 0));
   EXPECT_FALSE(vp::componer_clip_en_canvas(clip, 3, 2, 0xffffffffu, 0xffffffffu, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Every function, handed a slice one byte shorter than its dimensions need (a heap block of
+// exactly that size, so the sanitizers see any access past it), reports an error and leaves
+// the slice alone.
+TEST(Slices, CortosSonErrorSinAccesoFuera) {
+  constexpr std::uint32_t w = 6, h = 5;
+  using Llamada = std::function<bool(std::span<std::uint8_t>)>;
+  const Bytes rgba_ok(w * h * 4, 9), mascara_ok(w * h, 9);
+  struct Caso {
+    const char* nombre;
+    std::size_t bytes;
+    Llamada llamada;  // true when an error came back
+  };
+  const std::vector<Caso> casos = {
+      {"estampar_disco", w * h * 4, [](auto b) { return !vp::estampar_disco(b, w, h, 3, 3, 9, {1, 2, 3, 128}, false, 0.5f, {}); }},
+      {"estampar_disco_referencia", w * h * 4, [](auto b) { return !vp::estampar_disco_referencia(b, w, h, 3, 3, 9, {1, 2, 3, 128}, false, 0.5f, {}); }},
+      {"trazar_linea_pincel", w * h * 4, [](auto b) { return !vp::trazar_linea_pincel(b, w, h, 0, 0, 5, 4, 2, {1, 2, 3, 128}, true, 0.5f, {}); }},
+      {"flood_fill", w * h * 4, [](auto b) { return !vp::flood_fill(b, w, h, 5, 4, {1, 2, 3, 4}, 1020, {}); }},
+      {"flood_mascara", w * h * 4, [](auto b) { return !vp::flood_mascara(b, w, h, 5, 4, 1020); }},
+      {"mascara_por_color_global", w * h * 4, [](auto b) { return !vp::mascara_por_color_global(b, w, h, 5, 4, 1020); }},
+      {"rellenar_gradiente", w * h * 4, [](auto b) { return !vp::rellenar_gradiente(b, w, h, 0, 0, 6, 5, {1, 2, 3, 4}, {}); }},
+      {"blit_alpha_sobre base", w * h * 4, [&](auto b) { return !vp::blit_alpha_sobre(b, w, h, rgba_ok, w, h, 0, 0); }},
+      {"blit_alpha_sobre origen", w * h * 4, [&](auto b) { return !vp::blit_alpha_sobre(rgba_ok, w, h, b, w, h, 0, 0); }},
+      {"trasladar_mascara", w * h, [](auto b) { return !vp::trasladar_mascara(b, w, h, 0, 0); }},
+      {"desenfocar_mascara", w * h, [](auto b) { return !vp::desenfocar_mascara(b, w, h, 2); }},
+      {"morfologia_mascara", w * h, [](auto b) { return !vp::morfologia_mascara(b, w, h, -2); }},
+      {"flood_fill_mascara", w * h, [](auto b) { return !vp::flood_fill_mascara(b, w, h, 5, 4, 1, 255, {}); }},
+      {"estampar_disco_mascara", w * h, [](auto b) { return !vp::estampar_disco_mascara(b, w, h, 5, 4, 9, 0, 0.5f, {}); }},
+      {"trazar_linea_mascara", w * h, [](auto b) { return !vp::trazar_linea_mascara(b, w, h, 0, 0, 5, 4, 3, 0, 1.0f, {}); }},
+      {"rellenar_gradiente_mascara", w * h, [](auto b) { return !vp::rellenar_gradiente_mascara(b, w, h, 0, 0, 6, 5, 0, {}); }},
+      {"recortar_buffer_bpp", w * h, [](auto b) { return !vp::recortar_buffer_bpp(b, w, 0, 0, w, h, 1); }},
+      {"recortar_subbuffer", w * h * 4, [](auto b) { return !vp::recortar_subbuffer(b, w, 0, 0, w, h); }},
+      {"extraer_rect_a_buffer", w * h * 4, [](auto b) { return !vp::extraer_rect_a_buffer(b, w, h, 0, 0, 1, 1); }},
+      {"limpiar_rect_en_buffer", w * h * 4, [](auto b) { return !vp::limpiar_rect_en_buffer(b, w, 0, 0, w, h); }},
+      {"rellenar_rect_en_buffer", w * h * 4, [](auto b) { return !vp::rellenar_rect_en_buffer(b, w, 5, 4, w, h, {}); }},
+      {"rotar_buffer_90_cw_bpp", w * h, [](auto b) { return !vp::rotar_buffer_90_cw_bpp(b, w, h, 1); }},
+      {"rotar_buffer_90_ccw", w * h * 4, [](auto b) { return !vp::rotar_buffer_90_ccw(b, w, h); }},
+      {"componer_clip_en_canvas", w * h * 4, [](auto b) { return !vp::componer_clip_en_canvas(b, w, h, 10, 10, 0, 0); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto bloque = std::make_unique<std::uint8_t[]>(caso.bytes - 1);
+    std::fill_n(bloque.get(), caso.bytes - 1, 9);
+    EXPECT_TRUE(caso.llamada({bloque.get(), caso.bytes - 1}));
+    EXPECT_TRUE(std::all_of(bloque.get(), bloque.get() + caso.bytes - 1, [](auto v) { return v == 9; }));
+    // The same call with the right length succeeds.
+    auto entero = std::make_unique<std::uint8_t[]>(caso.bytes);
+    std::fill_n(entero.get(), caso.bytes, 9);
+    EXPECT_FALSE(caso.llamada({entero.get(), caso.bytes}));
+  }
+  // The transform accepts any length and answers a mismatch with zeros.
+  auto bloque = std::make_unique<std::uint8_t[]>(w * h * 4 - 1);
+  EXPECT_EQ(vp::transformar_afin({bloque.get(), w * h * 4 - 1}, w, h, 0, 0, 2, 2, 1, 0, 0), Bytes(w * h * 4 - 1, 0));
 }
 
 }  // namespace
