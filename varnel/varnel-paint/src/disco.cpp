@@ -54,15 +54,17 @@ void anillo(std::int64_t ka, std::size_t n, std::int64_t dy2, float r, float r_i
   std::size_t i = 0;
 #ifdef __SSE2__
   // Four |dx| at a time while dx^2 + dy^2 fits a 32-bit lane; the same IEEE operations as
-  // the scalar rule, with NaN kept where the scalar comparisons keep it.
-  const std::int64_t k_max = ka + static_cast<std::int64_t>(n);
+  // the scalar rule, with NaN kept where the scalar comparisons keep it. The last group may
+  // run up to three lanes past n: the scratch has room for them and nobody reads them.
+  const std::size_t n4 = (n + 3) & ~std::size_t{3};
+  const std::int64_t k_max = ka + static_cast<std::int64_t>(n4);
   if (k_max * k_max + dy2 < (std::int64_t{1} << 31)) {
     const __m128 vr = _mm_set1_ps(r), vr_in = _mm_set1_ps(r_in), cero = _mm_setzero_ps();
     const __m128 uno = _mm_set1_ps(1.0f), medio = _mm_set1_ps(0.5f);
     const __m128 vA = _mm_set1_ps(static_cast<float>(A)), ancho = _mm_set1_ps(r - r_in);
     const __m128 todo_duro = suave ? cero : _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128i vdy2 = _mm_set1_epi32(static_cast<std::int32_t>(dy2));
-    for (; i + 4 <= n; i += 4) {
+    for (; i < n4; i += 4) {
       const __m128i k = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(ka + static_cast<std::int64_t>(i))),
                                       _mm_setr_epi32(0, 1, 2, 3));
       const __m128i k02 = _mm_mul_epu32(k, k);
@@ -219,8 +221,8 @@ Resultado<void> estampar_disco(std::span<std::uint8_t> buffer, std::uint32_t anc
 
   // One row's ring values by |dx|: effective alpha when painting, 1 - c when erasing.
   const std::size_t max_k = static_cast<std::size_t>(std::min<std::int64_t>(R + 1, v.x1 - v.x0));
-  Fila<std::uint8_t> alfa(borrar ? 0 : max_k);
-  Fila<float> resto(borrar ? max_k : 0);
+  Fila<std::uint8_t> alfa(borrar ? 0 : max_k + 3);
+  Fila<float> resto(borrar ? max_k + 3 : 0);
 
   // Rows dy and -dy share their spans and ring values: each |dy| is worked out once and
   // applied to the one or two rows of the clip it stands for.
