@@ -17,7 +17,7 @@ using interno::Ventana;
 
 namespace {
 
-// Coverage of a pixel off the hard core at squared distance d2 (steps 3 and 4 of the dab):
+// Coverage of a pixel off the hard core at squared distance d2 from the centre:
 // absent when the pixel is skipped (beyond the rim, or soft coverage <= 0). A NaN coverage
 // (NaN hardness) is not skipped; the painting and erasing rules turn it into 0.
 inline std::optional<float> cobertura(std::uint64_t d2, float r, float r_in, bool suave) {

@@ -44,14 +44,13 @@ Resultado<Bytes> trasladar_mascara(std::span<const std::uint8_t> mascara, std::u
 
 namespace {
 
-// One truncating box-filter pass along n values spaced `paso` apart: the window x - r .. x + r
-// with indices clamped into [0, n - 1]. Running sums: each step adds the byte entering and
+// One truncating box-filter pass along a row of n bytes: the window x - r .. x + r with
+// indices clamped into [0, n - 1]. Running sums: each step adds the byte entering and
 // drops the byte leaving, the same integer sums as adding up the whole window.
-void caja_1d(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::size_t paso,
-             std::int64_t r) {
+void caja_1d(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::int64_t r) {
   const std::int64_t ultimo = static_cast<std::int64_t>(n) - 1;
   auto en = [&](std::int64_t i) -> std::uint64_t {
-    return in[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, ultimo)) * paso];
+    return in[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, ultimo))];
   };
   const std::uint64_t divisor = static_cast<std::uint64_t>(2 * r + 1);
   // Window of x = 0: r + 1 copies of the first byte, then indices 1 .. r clamped.
@@ -60,7 +59,7 @@ void caja_1d(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::size
   for (std::int64_t i = 1; i <= dentro; ++i) suma += en(i);
   suma += static_cast<std::uint64_t>(r - dentro) * en(ultimo);
   for (std::int64_t x = 0; x <= ultimo; ++x) {
-    out[static_cast<std::size_t>(x) * paso] = static_cast<std::uint8_t>(suma / divisor);
+    out[x] = static_cast<std::uint8_t>(suma / divisor);
     suma += en(x + r + 1);
     suma -= en(x - r);
   }
@@ -101,7 +100,7 @@ Resultado<Bytes> desenfocar_mascara(std::span<const std::uint8_t> mascara, std::
     return r;
   }
   Bytes fila(w * h);
-  for (std::size_t y = 0; y < h; ++y) caja_1d(mascara.data() + y * w, fila.data() + y * w, w, 1, radio);
+  for (std::size_t y = 0; y < h; ++y) caja_1d(mascara.data() + y * w, fila.data() + y * w, w, radio);
   // The vertical pass keeps one running sum per column and walks the rows in order.
   const std::int64_t rr = radio, ultima = static_cast<std::int64_t>(h) - 1;
   const std::uint64_t divisor = static_cast<std::uint64_t>(2 * rr + 1);

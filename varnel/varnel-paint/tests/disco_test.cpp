@@ -70,7 +70,7 @@ TEST(SrcOver, CasosDeBorde) {
   }
 }
 
-// A dab as the per-pixel rules state it, in double-checked plain terms, for the edge cases.
+// Edge cases of the dab, held against both forms.
 TEST(Disco, BordesDeRadioYDureza) {
   const vp::Rgba fondo{10, 20, 30, 255};
   const vp::Rgba rojo{255, 0, 0, 255};
