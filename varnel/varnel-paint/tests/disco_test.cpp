@@ -1,4 +1,5 @@
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -51,6 +52,31 @@ TEST(SrcOver, TablaIgualAReferenciaParaTodaAlfa) {
           vp::mezclar_src_over_referencia(std::span<std::uint8_t, 4>(f), c);
           ASSERT_EQ(pixel(rapido, 1, 0, 0), f) << "a=" << a << " d=" << d;
         }
+}
+
+TEST(SrcOver, TramosEnBloqueIgualAReferencia) {
+  // The bulk core blends runs of pixels four at a time. A row of 256 pixels covered by one hard
+  // dab: destination alpha d = pixel index (and, in a second row, all opaque with channel
+  // values running 0..255), for every colour alpha.
+  const std::uint32_t w = 256;
+  for (int a = 0; a < 256; ++a)
+    for (const vp::Rgba c0 : {vp::Rgba{0, 255, 77, 0}, vp::Rgba{255, 0, 200, 0}, vp::Rgba{13, 128, 254, 0}}) {
+      vp::Rgba c = c0;
+      c[3] = static_cast<std::uint8_t>(a);
+      Bytes fila(w * 2 * 4);
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const auto v = static_cast<std::uint8_t>(x);
+        const std::uint8_t pixel_a[4] = {static_cast<std::uint8_t>(255 - v), v, static_cast<std::uint8_t>(v * 7), v};
+        const std::uint8_t pixel_b[4] = {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v * 13), 255};
+        std::copy_n(pixel_a, 4, fila.begin() + x * 4);
+        std::copy_n(pixel_b, 4, fila.begin() + (w + x) * 4);
+      }
+      Bytes esperado = fila;
+      for (std::size_t i = 0; i < esperado.size(); i += 4)
+        vp::mezclar_src_over_referencia(std::span<std::uint8_t, 4>(esperado.data() + i, 4), c);
+      ASSERT_TRUE(vp::estampar_disco(fila, w, 2, 128, 0, 400, c, false, 1.0f, std::nullopt));
+      ASSERT_EQ(fila, esperado) << "a=" << a;
+    }
 }
 
 TEST(SrcOver, CasosDeBorde) {
