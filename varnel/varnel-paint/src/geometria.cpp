@@ -9,12 +9,14 @@ namespace varnel_paint {
 
 namespace {
 
-// A rectangle must be ordered and lie inside the buffer: x1 <= ancho, and y1 no further than
-// the whole rows of ancho pixels the slice holds.
+// A rectangle must be ordered and, unless empty (it then touches nothing), lie inside the
+// buffer: x1 <= ancho, and y1 no further than the whole rows of ancho pixels the slice holds.
 Resultado<void> exigir_rectangulo(std::size_t largo, std::uint32_t ancho, std::uint32_t x0,
                                   std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
                                   std::size_t bpp) {
-  if (x0 > x1 || y0 > y1 || x1 > ancho) return std::unexpected(Error{Error::Tipo::RectanguloFuera});
+  if (x0 > x1 || y0 > y1) return std::unexpected(Error{Error::Tipo::RectanguloFuera});
+  if (x0 == x1 || y0 == y1) return {};
+  if (x1 > ancho) return std::unexpected(Error{Error::Tipo::RectanguloFuera});
   const auto fila = interno::bytes_imagen(ancho, 1, bpp);
   if (!fila) return std::unexpected(Error{Error::Tipo::TamanoExcesivo});
   if (*fila != 0 && y1 > largo / *fila) return std::unexpected(Error{Error::Tipo::RectanguloFuera});
@@ -68,9 +70,11 @@ Resultado<std::pair<Bytes, bool>> extraer_rect_a_buffer(std::span<const std::uin
                                                         std::uint32_t x1, std::uint32_t y1) {
   if (auto ok = interno::exigir_largo(buffer.size(), ancho, alto, 4); !ok)
     return std::unexpected(ok.error());
-  if (x0 > x1 || y0 > y1 || x1 > ancho || y1 > alto)
+  const bool vacio = x0 == x1 || y0 == y1;
+  if (x0 > x1 || y0 > y1 || (!vacio && (x1 > ancho || y1 > alto)))
     return std::unexpected(Error{Error::Tipo::RectanguloFuera});
   Bytes r(std::size_t{ancho} * alto * 4, 0);
+  if (vacio) return std::pair{std::move(r), false};
   bool visible = false;
   const std::size_t tramo = std::size_t{x1 - x0} * 4;
   for (std::size_t y = y0; y < y1; ++y) {

@@ -28,13 +28,14 @@ TEST(Recortes, FilasEmpaquetadas) {
   EXPECT_EQ(*vp::recortar_buffer_bpp(m, 4, 1, 1, 3, 3, 1), (Bytes{5, 6, 9, 10}));
   EXPECT_EQ(*vp::recortar_buffer_bpp(m, 4, 0, 0, 4, 3, 1), m);
   EXPECT_TRUE(vp::recortar_buffer_bpp(m, 4, 2, 1, 2, 3, 1)->empty());
+  EXPECT_TRUE(vp::recortar_buffer_bpp(m, 4, 9, 9, 9, 12, 1)->empty());  // empty touches nothing
   const Bytes b = contando(3 * 2 * 4);  // a 3 x 2 RGBA buffer
   EXPECT_EQ(*vp::recortar_buffer(b, 3, 2, 0, 3, 2), (Bytes{8, 9, 10, 11, 20, 21, 22, 23}));
   // Inverted, past the right edge, past the last row: errors.
   struct Caso {
     std::uint32_t x0, y0, x1, y1;
   };
-  for (const Caso& c : std::vector<Caso>{{2, 0, 1, 1}, {0, 2, 1, 1}, {0, 0, 5, 1}, {0, 0, 4, 4}, {5, 0, 5, 1}}) {
+  for (const Caso& c : std::vector<Caso>{{2, 0, 1, 1}, {0, 2, 1, 1}, {0, 0, 5, 1}, {0, 0, 4, 4}, {3, 3, 4, 4}}) {
     SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1);
     const auto r = vp::recortar_buffer_bpp(m, 4, c.x0, c.y0, c.x1, c.y1, 1);
     ASSERT_FALSE(r);
@@ -84,6 +85,7 @@ TEST(Recortes, ExtraerLimpiarRellenar) {
   std::fill(limpio.begin() + 20, limpio.begin() + 24, 0);
   EXPECT_EQ(*vp::limpiar_rect_en_buffer(b, 3, 2, 0, 3, 2), limpio);
   EXPECT_EQ(*vp::limpiar_rect_en_buffer(b, 3, 1, 1, 1, 2), b);
+  EXPECT_EQ(*vp::limpiar_rect_en_buffer(b, 3, 7, 9, 8, 9), b);
   Bytes pintado = b;
   for (std::size_t i : {0u, 12u}) std::copy_n(vp::Rgba{1, 2, 3, 4}.begin(), 4, pintado.begin() + i);
   EXPECT_EQ(*vp::rellenar_rect_en_buffer(b, 3, 0, 0, 1, 2, {1, 2, 3, 4}), pintado);

@@ -60,8 +60,9 @@ Resultado<Bytes> rellenar_gradiente_mascara(std::span<const std::uint8_t> mascar
                                             float y0, float x1, float y1, std::uint8_t valor,
                                             Recorte recorte);
 
-// The rectangle's pixels of bpp bytes, tightly packed. A rectangle that is inverted or not
-// inside the buffer (whole rows of `ancho` pixels) is an error.
+// The rectangle's pixels of bpp bytes, tightly packed. Here and in the rectangle functions
+// below, an inverted rectangle, or a non-empty one not inside the buffer (whole rows of `ancho`
+// pixels), is an error; an empty one touches nothing.
 Resultado<Bytes> recortar_buffer_bpp(std::span<const std::uint8_t> buffer, std::uint32_t ancho,
                                      std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                      std::uint32_t y1, std::size_t bpp);
