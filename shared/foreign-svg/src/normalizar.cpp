@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,15 +78,12 @@ class Lector {
     double v = 0;
     const auto r = std::from_chars(s_.data() + desde, s_.data() + j, v);
     if (r.ec == std::errc::result_out_of_range) {
-      // from_chars leaves v untouched; overflow is infinite and underflow zero.
+      // Too small for a double after a negative exponent reads as zero; too
+      // large is not a number the drawing can use.
+      const std::string_view texto = s_.substr(desde, j - desde);
+      const auto e = texto.find_first_of("eE");
+      if (e == std::string_view::npos || texto[e + 1] != '-') return false;
       v = 0;
-      for (std::size_t k = desde; k < j; ++k) {
-        if (s_[k] == 'e' || s_[k] == 'E') {
-          v = s_[k + 1] == '-' ? 0.0 : HUGE_VAL;
-          break;
-        }
-      }
-      if (s_[desde] == '-') v = -v;
     } else if (r.ec != std::errc{} || r.ptr != s_.data() + j) {
       return false;
     }
@@ -511,7 +509,7 @@ struct Heredado {
 };
 
 struct Declaraciones {
-  std::vector<std::pair<std::string, std::string>> lista;  // later entries win
+  std::vector<std::pair<std::string, std::string>> lista;  // each property once
   const std::string* buscar(std::string_view nombre) const {
     for (auto it = lista.rbegin(); it != lista.rend(); ++it) {
       if (it->first == nombre) return &it->second;
@@ -535,26 +533,196 @@ bool es_propiedad(std::string_view n) {
   return std::any_of(std::begin(kPropiedades), std::end(kPropiedades), [&](const char* p) { return n == p; });
 }
 
-// Presentation attributes, then the style attribute's declarations, which win.
-Declaraciones declaraciones(const pugi::xml_node& nodo) {
-  Declaraciones d;
-  for (const pugi::xml_attribute& a : nodo.attributes()) {
-    if (es_propiedad(a.name())) d.lista.emplace_back(a.name(), std::string(recortar(a.value())));
+using ListaDecl = std::vector<std::pair<std::string, std::string>>;
+
+// Sets a property, replacing an earlier value: a list holds each property once,
+// so its length is bounded by the number of properties read.
+void poner(ListaDecl& lista, std::string_view nombre, std::string_view valor) {
+  for (auto& [n, v] : lista) {
+    if (n == nombre) {
+      v = valor;
+      return;
+    }
   }
-  std::string_view estilo = nodo.attribute("style").value();
-  while (!estilo.empty()) {
-    const auto fin = estilo.find(';');
-    const std::string_view decl = estilo.substr(0, fin);
-    estilo = fin == std::string_view::npos ? std::string_view{} : estilo.substr(fin + 1);
+  lista.emplace_back(nombre, valor);
+}
+
+// The declarations of a style attribute or a rule body ("name: value; ..."),
+// the properties the import reads only.
+void agregar_declaraciones(std::string_view texto, ListaDecl& out) {
+  while (!texto.empty()) {
+    const auto fin = texto.find(';');
+    const std::string_view decl = texto.substr(0, fin);
+    texto = fin == std::string_view::npos ? std::string_view{} : texto.substr(fin + 1);
     const auto dos = decl.find(':');
     if (dos == std::string_view::npos) continue;
     const std::string nombre = minusculas(recortar(decl.substr(0, dos)));
     std::string_view valor = recortar(decl.substr(dos + 1));
     if (const auto imp = valor.find("!important"); imp != std::string_view::npos) valor = recortar(valor.substr(0, imp));
-    if (es_propiedad(nombre)) d.lista.emplace_back(nombre, std::string(valor));
+    if (es_propiedad(nombre)) poner(out, nombre, valor);
   }
-  return d;
 }
+
+// The rules of the document's style sheets that use simple selectors (a type or
+// "*", classes, an id); rules with other selectors and at-rules are skipped.
+class HojaCss {
+ public:
+  static constexpr std::size_t kReglasMaximas = 10000;
+  // Rule candidates examined over the whole document.
+  static constexpr std::size_t kTrabajoMaximo = 1000000;
+
+  void agregar(std::string_view css) {
+    std::string t;
+    t.reserve(css.size());
+    for (std::size_t i = 0; i < css.size();) {
+      if (css.substr(i, 2) == "/*") {
+        const auto fin = css.find("*/", i + 2);
+        i = fin == std::string_view::npos ? css.size() : fin + 2;
+      } else {
+        t += css[i++];
+      }
+    }
+    std::size_t i = 0;
+    while (i < t.size()) {
+      while (i < t.size() && es_espacio(t[i])) ++i;
+      if (i >= t.size()) break;
+      if (t[i] == '@') {
+        const auto llave = t.find_first_of("{;", i);
+        if (llave == std::string::npos) break;
+        i = llave + 1;
+        if (t[llave] == '{') {
+          for (int nivel = 1; i < t.size() && nivel > 0; ++i) nivel += t[i] == '{' ? 1 : t[i] == '}' ? -1 : 0;
+        }
+        continue;
+      }
+      const auto llave = t.find('{', i);
+      if (llave == std::string::npos) break;
+      auto cierre = t.find('}', llave);
+      if (cierre == std::string::npos) cierre = t.size();
+      ListaDecl decls;
+      agregar_declaraciones(std::string_view(t).substr(llave + 1, cierre - llave - 1), decls);
+      std::string_view selectores = std::string_view(t).substr(i, llave - i);
+      while (!decls.empty() && !selectores.empty() && reglas_.size() < kReglasMaximas) {
+        const auto coma = selectores.find(',');
+        agregar_regla(recortar(selectores.substr(0, coma)), decls);
+        selectores = coma == std::string_view::npos ? std::string_view{} : selectores.substr(coma + 1);
+      }
+      i = cierre + 1;
+    }
+  }
+
+  // Appends the declarations of the rules matching n, by specificity then order.
+  bool aplicar(const pugi::xml_node& n, ListaDecl& out) const {
+    if (reglas_.empty()) return true;
+    std::vector<std::size_t> candidatas;
+    // The budget is charged before any candidate is gathered.
+    int fuentes = 0;
+    auto juntar = [&](const auto& mapa, const std::string& clave) {
+      if (const auto it = mapa.find(clave); it != mapa.end()) {
+        ++fuentes;
+        trabajo_ += it->second.size();
+        if (trabajo_ <= kTrabajoMaximo) candidatas.insert(candidatas.end(), it->second.begin(), it->second.end());
+      }
+    };
+    const std::string id = n.attribute("id").value();
+    if (!id.empty()) juntar(por_id_, id);
+    std::string_view clases = n.attribute("class").value();
+    std::vector<std::string_view> propias;
+    while (!clases.empty()) {
+      const auto inicio = clases.find_first_not_of(" \t\n\r\f");
+      if (inicio == std::string_view::npos) break;
+      clases = clases.substr(inicio);
+      const auto fin = clases.find_first_of(" \t\n\r\f");
+      propias.push_back(clases.substr(0, fin));
+      juntar(por_clase_, std::string(propias.back()));
+      clases = fin == std::string_view::npos ? std::string_view{} : clases.substr(fin);
+    }
+    juntar(por_tipo_, std::string(nombre_local(n.name())));
+    trabajo_ += universales_.size();
+    if (trabajo_ > kTrabajoMaximo) return false;
+    candidatas.insert(candidatas.end(), universales_.begin(), universales_.end());
+    if (!universales_.empty()) ++fuentes;
+    // One bucket is already in source order without repeats.
+    if (fuentes > 1) {
+      std::sort(candidatas.begin(), candidatas.end());
+      candidatas.erase(std::unique(candidatas.begin(), candidatas.end()), candidatas.end());
+    }
+    std::vector<const Regla*> aplicables;
+    for (const std::size_t k : candidatas) {
+      const Regla& r = reglas_[k];
+      if (!r.tipo.empty() && r.tipo != nombre_local(n.name())) continue;
+      if (!r.id.empty() && r.id != id) continue;
+      const bool todas = std::all_of(r.clases.begin(), r.clases.end(), [&](const std::string& c) {
+        return std::find(propias.begin(), propias.end(), c) != propias.end();
+      });
+      if (todas) aplicables.push_back(&r);
+    }
+    const auto menos_especifica = [](const Regla* a, const Regla* b) { return a->especificidad < b->especificidad; };
+    if (!std::is_sorted(aplicables.begin(), aplicables.end(), menos_especifica)) {
+      std::stable_sort(aplicables.begin(), aplicables.end(), menos_especifica);
+    }
+    for (const Regla* r : aplicables) {
+      for (const auto& [nombre, valor] : *r->decls) poner(out, nombre, valor);
+    }
+    return true;
+  }
+
+ private:
+  struct Regla {
+    std::string tipo;  // empty: any element
+    std::string id;
+    std::vector<std::string> clases;
+    unsigned especificidad = 0;
+    std::shared_ptr<const ListaDecl> decls;
+  };
+
+  static bool caracter_de_nombre(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  }
+
+  void agregar_regla(std::string_view sel, const ListaDecl& decls) {
+    Regla r;
+    std::size_t i = 0;
+    auto nombre = [&] {
+      const std::size_t inicio = i;
+      while (i < sel.size() && caracter_de_nombre(sel[i])) ++i;
+      return std::string(sel.substr(inicio, i - inicio));
+    };
+    if (i < sel.size() && sel[i] == '*') {
+      ++i;
+    } else {
+      r.tipo = nombre();
+      if (!r.tipo.empty()) r.especificidad += 1;
+    }
+    while (i < sel.size()) {
+      const char c = sel[i++];
+      const std::string n = nombre();
+      if (n.empty() || (c != '.' && c != '#') || (c == '#' && !r.id.empty())) return;  // not a simple selector
+      if (c == '.') {
+        r.clases.push_back(n);
+        r.especificidad += 10;
+      } else {
+        r.id = n;
+        r.especificidad += 100;
+      }
+    }
+    if (sel.empty()) return;
+    if (!ultimas_ || *ultimas_ != decls) ultimas_ = std::make_shared<const ListaDecl>(decls);
+    r.decls = ultimas_;
+    const std::size_t k = reglas_.size();
+    if (!r.id.empty()) por_id_[r.id].push_back(k);
+    else if (!r.clases.empty()) por_clase_[r.clases[0]].push_back(k);
+    else if (!r.tipo.empty()) por_tipo_[r.tipo].push_back(k);
+    else universales_.push_back(k);
+    reglas_.push_back(std::move(r));
+  }
+
+  std::vector<Regla> reglas_;
+  std::unordered_map<std::string, std::vector<std::size_t>> por_id_, por_clase_, por_tipo_;
+  std::vector<std::size_t> universales_;
+  std::shared_ptr<const ListaDecl> ultimas_;
+  mutable std::size_t trabajo_ = 0;
+};
 
 void heredar(Heredado& h, const Declaraciones& d) {
   auto poner = [&](const char* nombre, std::string& campo) {
@@ -620,6 +788,9 @@ class Normalizador {
   const char* atributo_gradiente(const pugi::xml_node& g, const char* nombre) const;
   std::vector<Parada> paradas(const pugi::xml_node& g) const;
   std::vector<Segmento> datos_de(const pugi::xml_node& n, std::string_view nombre) const;
+  // Presentation attributes, then the style sheets' rules, then the style attribute, the later winning.
+  // Computed once per element: a `use` may repeat an element many times.
+  const Declaraciones& declaraciones(const pugi::xml_node& n) const;
 
   // How many element instances the walk from n would visit and how deep it would go,
   // found without building anything, so that a `use` chain that multiplies its
@@ -637,8 +808,22 @@ class Normalizador {
   double vw_ = 100, vh_ = 100;
   std::size_t instancias_ = 0;
   std::vector<pugi::xml_node> pila_use_;
-  std::optional<std::string> error_;
+  mutable std::optional<std::string> error_;
+  HojaCss hoja_;
+  mutable std::unordered_map<const void*, Declaraciones> decl_cache_;
 };
+
+const Declaraciones& Normalizador::declaraciones(const pugi::xml_node& n) const {
+  const auto [it, nuevo] = decl_cache_.try_emplace(n.internal_object());
+  Declaraciones& d = it->second;
+  if (!nuevo) return d;
+  for (const pugi::xml_attribute& a : n.attributes()) {
+    if (es_propiedad(a.name())) poner(d.lista, a.name(), recortar(a.value()));
+  }
+  if (!hoja_.aplicar(n, d.lista) && !error_) error_ = "hoja de estilo demasiado costosa";
+  agregar_declaraciones(n.attribute("style").value(), d.lista);
+  return d;
+}
 
 std::optional<double> Normalizador::longitud(std::string_view s, Eje eje) const {
   Lector l(s);
@@ -753,7 +938,7 @@ std::vector<Parada> Normalizador::paradas(const pugi::xml_node& g) const {
       off = limitar(off, 0, 1);
       if (!r.empty()) off = std::max(off, static_cast<double>(r.back().offset));
       p.offset = a_f32(off);
-      const Declaraciones d = declaraciones(s);
+      const Declaraciones& d = declaraciones(s);
       const std::string* sc = d.buscar("stop-color");
       const auto c = sc ? parsear_color(*sc) : std::nullopt;
       p.color = c ? c->color : Color{};
@@ -1055,7 +1240,7 @@ void Normalizador::usar(const pugi::xml_node& n, const Heredado& h, const Declar
   pila_use_.push_back(ref);
   const std::string_view nombre = nombre_local(ref.name());
   if (nombre == "symbol" || nombre == "svg") {
-    const Declaraciones dr = declaraciones(ref);
+    const Declaraciones& dr = declaraciones(ref);
     const std::string* disp = dr.buscar("display");
     if (!disp || *disp != "none") {
       Heredado hr = h;
@@ -1129,7 +1314,7 @@ void Normalizador::elemento(const pugi::xml_node& n, const Heredado& padre, cons
     return;
   }
   const std::string_view nombre = nombre_local(n.name());
-  const Declaraciones d = declaraciones(n);
+  const Declaraciones& d = declaraciones(n);
   if (const std::string* disp = d.buscar("display"); disp && *disp == "none") return;
   Heredado h = padre;
   heredar(h, d);
@@ -1197,6 +1382,14 @@ std::variant<Arbol, std::string> Normalizador::ejecutar(std::string_view bytes) 
       return std::string("anidamiento de más de " + std::to_string(kProfundidadMaxima) + " niveles");
     }
     if (const char* id = n.attribute("id").value(); *id) ids_.emplace(id, n);
+    if (nombre_local(n.name()) == "style") {
+      const std::string_view tipo = recortar(n.attribute("type").value());
+      if (tipo.empty() || tipo == "text/css") {
+        for (const pugi::xml_node& t : n.children()) {
+          if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) hoja_.agregar(t.value());
+        }
+      }
+    }
     pugi::xml_node siguiente = n.first_child();
     while (siguiente && siguiente.type() != pugi::node_element) siguiente = siguiente.next_sibling();
     if (siguiente) {
@@ -1246,7 +1439,7 @@ std::variant<Arbol, std::string> Normalizador::ejecutar(std::string_view bytes) 
     return std::string("más de " + std::to_string(kInstanciasMaximas) + " elementos al expandir use");
   }
 
-  const Declaraciones d = declaraciones(raiz);
+  const Declaraciones& d = declaraciones(raiz);
   Heredado h;
   heredar(h, d);
   Grupo g;
@@ -1254,6 +1447,7 @@ std::variant<Arbol, std::string> Normalizador::ejecutar(std::string_view bytes) 
   g.opacidad = opacidad(d.buscar("opacity"));
   g.abs = viewbox(raiz, arbol.ancho, arbol.alto);
   g.filtros = filtros(d);
+  if (error_) return std::string(*error_);
   hijos(raiz, h, g.abs, 0, g.hijos);
   if (error_) return std::string(*error_);
   // A root without opacity or filters is the drawing's top level itself.

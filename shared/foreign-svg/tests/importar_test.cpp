@@ -205,6 +205,22 @@ TEST(ImportarSvg, StyleInheritanceAndColours) {
        Rgba{100, 149, 237, 255}, Rgba{255, 0, 0, 51}},
       {"<rect width=\"1\" height=\"1\" fill=\"red\" stroke=\"blue\" stroke-width=\"0\"/>", Rgba{255, 0, 0, 255},
        std::nullopt},
+      {"<style>.a{fill:#00f}</style><rect class=\"a\" width=\"1\" height=\"1\"/>", Rgba{0, 0, 255, 255},
+       std::nullopt},
+      {"<style>rect{fill:red} #x{fill:lime} .a.b{fill:blue; stroke: red}</style>"
+       "<rect id=\"x\" class=\" a  b\" fill=\"yellow\" width=\"1\" height=\"1\"/>",
+       Rgba{0, 255, 0, 255}, Rgba{255, 0, 0, 255}},
+      {"<style>.a{fill:red}</style><rect class=\"a\" style=\"fill:#0f0\" width=\"1\" height=\"1\"/>",
+       Rgba{0, 255, 0, 255}, std::nullopt},
+      {"<style>/* x{} */ .a{fill:red}</style><rect class=\"a\" fill=\"blue\" width=\"1\" height=\"1\"/>",
+       Rgba{255, 0, 0, 255}, std::nullopt},
+      {"<style>g > rect{fill:red} rect:hover{fill:red} @media print{rect{fill:blue}} .b{fill:red}</style>"
+       "<g><rect class=\"a\" width=\"1\" height=\"1\"/></g>",
+       Rgba{0, 0, 0, 255}, std::nullopt},
+      {"<style><![CDATA[ g rect, .c { fill: #123456 } ]]></style><rect class=\"c\" width=\"1\" height=\"1\"/>",
+       Rgba{0x12, 0x34, 0x56, 255}, std::nullopt},
+      {"<g class=\"c\"><rect width=\"1\" height=\"1\"/></g><style>.c { fill: teal }</style>", Rgba{0, 128, 128, 255},
+       std::nullopt},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.cuerpo);
@@ -380,12 +396,19 @@ TEST(ImportarSvg, HostileAndInvalidInputIsRefused) {
   }
   explosion += "</defs><use href=\"#u7\"/>";
 
+  // Every rule applies to every element: the matching work is bounded.
+  std::string reglas = "<style>";
+  for (int i = 0; i < 10000; ++i) reglas += "*{fill:red}";
+  reglas += "</style>";
+  for (int i = 0; i < 150; ++i) reglas += "<g/>";
+
   struct Caso {
     const char* nombre;
     std::string texto;
     const char* error;
   };
   const std::vector<Caso> casos = {
+      {"style sheet too costly", svg(reglas), "svg inválido: hoja de estilo demasiado costosa"},
       {"billion laughs", risa, "svg inválido: el DTD declara entidades"},
       {"use cycle", svg("<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"),
        "svg inválido: referencia circular en use"},
@@ -587,6 +610,12 @@ TEST(ImportarSvg, RasterisedPathsAgreeWithTheReferenceRenderer) {
            "<path d=\"M10 30 a20 10 30 1 0 30 -10\" fill=\"none\" stroke=\"#129\" stroke-width=\"3\"/>"
            "<path d=\"M60 10 q10 -10 20 0 t20 0 M60 30 c5 -10 15 -10 20 0 s15 10 20 0\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\"/>"
            "<path fill-rule=\"evenodd\" d=\"M5 60h40v35H5z M15 70h20v15H15z\" fill=\"#393\"/>")},
+      {"hoja de estilo",
+       svg("<style type=\"text/css\">.st0{fill:#FF6600;} .st1{fill:none;stroke:#1D1D1B;stroke-width:3;stroke-miterlimit:10;}"
+           " .st2{fill:#3AAA35; fill-opacity: .5}</style>"
+           "<rect class=\"st0\" x=\"10\" y=\"10\" width=\"40\" height=\"30\"/>"
+           "<circle class=\"st1\" cx=\"70\" cy=\"30\" r=\"15\"/>"
+           "<path class=\"st2\" d=\"M10 60 L90 60 L50 95 Z\"/>")},
       {"use",
        svg("<defs><g id=\"flor\"><circle r=\"8\" fill=\"#c0c\"/><rect x=\"-3\" y=\"-3\" width=\"6\" height=\"6\"/></g>"
            "<symbol id=\"s\" viewBox=\"0 0 10 10\"><path d=\"M0 0L10 0L5 10z\"/></symbol></defs>"
