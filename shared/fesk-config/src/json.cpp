@@ -152,7 +152,7 @@ class Builder {
     } else if (stack_.back().kind == Kind::Array) {
       stack_.back().elements.push_back(std::move(v));
     } else {
-      stack_.back().members.emplace_back(std::move(keys_.back()), std::move(v));
+      stack_.back().members.push_back({std::move(keys_.back()), std::move(v)});
     }
     return true;
   }
@@ -242,7 +242,7 @@ Raw to_raw(const Json& value) {
       Raw v;
       v.kind = Kind::Object;
       v.members.reserve(o.size());
-      for (auto& [k, e] : o) v.members.emplace_back(k, to_raw(e));
+      for (auto& [k, e] : o) v.members.push_back({k, to_raw(e)});
       return v;
     }
   };

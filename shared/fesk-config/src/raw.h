@@ -23,7 +23,14 @@ struct Raw {
   double float_value = 0;
   std::string text;
   std::vector<Raw> elements;
-  std::vector<std::pair<std::string, Raw>> members;
+  // A named pair: std::pair<std::string, Raw> cannot be formed while Raw is incomplete.
+  struct Member;
+  std::vector<Member> members;
+};
+
+struct Raw::Member {
+  std::string key;
+  Raw value;
 };
 
 std::expected<Raw, JsonError> parse_raw(std::string_view text);
