@@ -174,6 +174,8 @@ std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const N
     capa.modo = h.modo;
     temporal.apilar(std::move(capa));
   }
+  // The compositor's float accumulator lives only while it runs; its result stays.
+  if (auto r = archivo.cabe(esperado * 4 + esperado); !r) return invalido(r.error().texto);
   if (auto r = archivo.reservar(esperado); !r) return invalido(r.error().texto);
   auto compuesto = imp.componer(temporal, VistaBuffers{&imp.buffers});
   if (!compuesto) return invalido("rasterizar grupo: " + compuesto.error());

@@ -353,6 +353,12 @@ std::expected<void, ErrorPsd> ArchivoPsd::reservar(std::uint64_t bytes) const {
   return {};
 }
 
+std::expected<void, ErrorPsd> ArchivoPsd::cabe(std::uint64_t bytes) const {
+  if (bytes > limites.bytes_maximos || reservados_ > limites.bytes_maximos - bytes)
+    return error(fmt::format("el archivo pide más de {} bytes de píxeles", limites.bytes_maximos));
+  return {};
+}
+
 std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_t> bytes, const Limites& limites) {
   ArchivoPsd archivo;
   archivo.limites = limites;
@@ -469,6 +475,8 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
     }
   }
 
+  // A layered file may end right after its layers; its image is then composed from them.
+  if (c.quedan() == 0 && !archivo.capas.empty()) return archivo;
   auto compuesta = leer_compuesta(c, canales, archivo.ancho, archivo.alto);
   if (!compuesta) return std::unexpected(compuesta.error());
   for (const auto& canal : *compuesta)
@@ -538,6 +546,7 @@ std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::pixeles_capa(std:
 }
 
 std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::imagen_compuesta() const {
+  if (compuesta.empty()) return std::vector<std::uint8_t>{};
   const std::uint64_t pixeles = std::uint64_t{ancho} * alto;
   if (auto r = reservar(pixeles * 4); !r) return std::unexpected(r.error());
   std::vector<std::uint8_t> rgba(pixeles * 4, 255);

@@ -199,9 +199,19 @@ Bytes fixture_pequena() {
 TEST(LectorPsd, CadaTruncamientoEsUnError) {
   const Bytes completo = fixture_pequena();
   ASSERT_TRUE(ArchivoPsd::leer(completo).has_value());
+  // The composite: compression 2, row counts 3 × 2 × 2, red rows "02 xx xx xx" twice,
+  // green and blue rows "fe xx" twice each.
+  const std::size_t sin_compuesta = completo.size() - (2 + 12 + 8 + 4 + 4);
   for (std::size_t n = 0; n < completo.size(); ++n) {
     Bytes corto(completo.begin(), completo.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_FALSE(ArchivoPsd::leer(corto).has_value()) << "truncado a " << n;
+    auto r = ArchivoPsd::leer(corto);
+    if (n == sin_compuesta) {
+      // A layered file ending right after its layers has no composite of its own.
+      ASSERT_TRUE(r.has_value()) << r.error().texto;
+      EXPECT_EQ(r->imagen_compuesta().value(), Bytes{});
+    } else {
+      EXPECT_FALSE(r.has_value()) << "truncado a " << n;
+    }
   }
 }
 

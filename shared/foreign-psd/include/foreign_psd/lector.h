@@ -84,7 +84,8 @@ struct ArchivoPsd {
   // Bottom of the stack first; section dividers and group records are not layers.
   std::vector<CapaPsd> capas;
   std::map<std::uint32_t, GrupoPsd> grupos;
-  // The flat composite's channel planes (the first is red, or grey).
+  // The flat composite's channel planes (the first is red, or grey); none
+  // when a layered file ends after its layers.
   std::vector<CanalPsd> compuesta;
   Limites limites;
 
@@ -94,11 +95,15 @@ struct ArchivoPsd {
   // The layer as canvas-sized straight RGBA8 (ancho·alto·4 bytes), its mask
   // folded into its alpha.
   std::expected<std::vector<std::uint8_t>, ErrorPsd> pixeles_capa(std::size_t indice) const;
-  // The file's flattened image as RGBA8; opaque unless the file stores an alpha plane.
+  // The file's flattened image as RGBA8, opaque unless the file stores an
+  // alpha plane; empty when the file has none.
   std::expected<std::vector<std::uint8_t>, ErrorPsd> imagen_compuesta() const;
 
   // Counts bytes against limites.bytes_maximos; an error once they would pass it.
   std::expected<void, ErrorPsd> reservar(std::uint64_t bytes) const;
+  // Whether a passing allocation of that many bytes (a compositor's
+  // accumulator) fits beside what is reserved; reserves nothing.
+  std::expected<void, ErrorPsd> cabe(std::uint64_t bytes) const;
 
  private:
   mutable std::uint64_t reservados_ = 0;
