@@ -343,6 +343,10 @@ std::uint8_t modo_desde_clave(std::span<const std::uint8_t, 4> clave) {
   std::string_view k(reinterpret_cast<const char*>(clave.data()), 4);
   for (std::size_t i = 0; i < kClaves.size(); ++i)
     if (kClaves[i] == k) return static_cast<std::uint8_t>(i);
+  // Some writers store the key byte-reversed ("mron"); no reversed key is another key.
+  const std::string inverso(k.rbegin(), k.rend());
+  for (std::size_t i = 0; i < kClaves.size(); ++i)
+    if (kClaves[i] == inverso) return static_cast<std::uint8_t>(i);
   return 1;
 }
 

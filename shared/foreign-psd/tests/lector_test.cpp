@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include "oraculo.h"
 #include "psd_fixture.h"
 
 namespace foreign_psd {
@@ -89,6 +93,8 @@ TEST(LectorPsd, ClavesDeFusion) {
     std::array<std::uint8_t, 4> k;
     std::copy_n(claves[i], 4, k.begin());
     EXPECT_EQ(modo_desde_clave(k), i);
+    std::reverse(k.begin(), k.end());
+    EXPECT_EQ(modo_desde_clave(k), i) << "invertida";
   }
 }
 
@@ -320,6 +326,60 @@ TEST(LectorPsd, TopeDeBytesDePixeles) {
   auto tercero = a.imagen_compuesta();
   ASSERT_FALSE(tercero.has_value());
   EXPECT_NE(tercero.error().texto.find("más de 138 bytes"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace foreign_psd
+
+namespace foreign_psd {
+namespace {
+
+// psd-tools refuses the byte-reversed blend keys ImageMagick writes, so its copy gets them turned round.
+Bytes claves_al_derecho(Bytes b) {
+  for (std::size_t i = 0; i + 8 <= b.size(); ++i)
+    if (std::equal(b.begin() + i, b.begin() + i + 4, "8BIM") && std::equal(b.begin() + i + 4, b.begin() + i + 8, "mron"))
+      std::copy_n("norm", 4, b.begin() + i + 4);
+  return b;
+}
+
+TEST(LectorPsd, ArchivoDeImageMagick) {
+  for (bool rle : {false, true}) {
+    SCOPED_TRACE(rle ? "rle" : "crudo");
+    const std::string nombre = rle ? "imagemagick-rle.psd" : "imagemagick.psd";
+    auto bytes = oraculo::psd_de_imagemagick(nombre, rle);
+    if (!bytes) GTEST_SKIP() << "ImageMagick (convert) no está instalado";
+    auto a = ArchivoPsd::leer(*bytes);
+    ASSERT_TRUE(a.has_value()) << a.error().texto;
+    ASSERT_EQ(a->capas.size(), 2u);
+    EXPECT_EQ(a->capas[0].nombre, "fondo");
+    EXPECT_EQ(a->capas[1].nombre, "verde");
+    Bytes fondo, verde(6 * 4 * 4, 0);
+    for (int i = 0; i < 24; ++i) fondo.insert(fondo.end(), {0, 0, 255, 255});
+    for (int y = 1; y < 3; ++y)
+      for (int x = 2; x < 5; ++x) std::copy_n(Bytes{0, 255, 0, 128}.begin(), 4, verde.begin() + (y * 6 + x) * 4);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(a->capas[k].modo, 1);
+      EXPECT_EQ(a->capas[k].opacidad, 255);
+      EXPECT_TRUE(a->capas[k].visible);
+    }
+    const Bytes p0 = a->pixeles_capa(0).value(), p1 = a->pixeles_capa(1).value();
+    EXPECT_EQ(p0, fondo);
+    EXPECT_EQ(p1, verde);
+    Bytes rojo;
+    for (int i = 0; i < 24; ++i) rojo.insert(rojo.end(), {255, 0, 0, 255});
+    EXPECT_EQ(a->imagen_compuesta().value(), rojo);
+
+    const auto copia = oraculo::carpeta_artefactos() / ("oraculo-" + nombre);
+    oraculo::escribir(copia, claves_al_derecho(*bytes));
+    auto lineas = oraculo::leer_con_psd_tools(copia);
+    if (!lineas) {
+      std::cout << "python3-psd-tools no está instalado: sin oráculo\n";
+      continue;
+    }
+    ASSERT_EQ(lineas->size(), 3u) << (lineas->empty() ? "" : lineas->front());
+    EXPECT_EQ((*lineas)[0], "fondo|255|NORMAL|1|" + oraculo::hex(p0));
+    EXPECT_EQ((*lineas)[1], "verde|255|NORMAL|1|" + oraculo::hex(p1));
+  }
 }
 
 }  // namespace

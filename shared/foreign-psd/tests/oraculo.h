@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -66,6 +68,31 @@ print('composite|%s' % psd.topil().convert('RGB').tobytes().hex())
     i = j + 1;
   }
   return lineas;
+}
+
+// Runs a shell command; true when it exits with 0.
+inline bool ejecutar(const std::string& orden) {
+  int estado = std::system((orden + " >/dev/null 2>&1").c_str());
+  return estado != -1 && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+inline std::vector<std::uint8_t> leer(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// A layered 8-bit PSD written by ImageMagick: a red composite, an opaque blue
+// 6×4 layer "fondo" and a half-transparent green 3×2 layer "verde" at (2, 1).
+// Nothing when convert is missing.
+inline std::optional<std::vector<std::uint8_t>> psd_de_imagemagick(const std::string& nombre, bool rle) {
+  if (!ejecutar("command -v convert")) return std::nullopt;
+  const auto ruta = carpeta_artefactos() / nombre;
+  std::string orden = "convert -size 6x4 'xc:rgba(255,0,0,1)' \\( -size 6x4 'xc:rgba(0,0,255,1)' -set label fondo \\) "
+                      "\\( -size 3x2 'xc:rgba(0,255,0,0.5)' -set label verde -repage +2+1 \\) -depth 8 ";
+  orden += rle ? "-compress RLE " : "-compress None ";
+  orden += "'" + ruta.string() + "'";
+  if (!ejecutar(orden)) return std::nullopt;
+  return leer(ruta);
 }
 
 inline std::string hex(const std::vector<std::uint8_t>& b) {

@@ -109,7 +109,8 @@ struct ArchivoPsd {
   mutable std::uint64_t reservados_ = 0;
 };
 
-// The mode number of a four-letter blend key; unknown keys read as normal (1).
+// The mode number of a four-letter blend key, also when stored byte-reversed;
+// unknown keys read as normal (1).
 std::uint8_t modo_desde_clave(std::span<const std::uint8_t, 4> clave);
 
 }  // namespace foreign_psd
