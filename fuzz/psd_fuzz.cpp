@@ -16,12 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto pixeles = archivo->pixeles_capa(i);
     if (pixeles && pixeles->size() != std::size_t{archivo->ancho} * archivo->alto * 4) std::abort();
   }
-  auto doc = foreign_psd::importar_archivo(
-      *archivo, [](const varnel_core::lienzo::Lienzo& l, const foreign_psd::VistaBuffers&) -> std::expected<std::vector<std::uint8_t>, std::string> {
-        return std::vector<std::uint8_t>(std::size_t{l.ancho} * l.alto * 4, 0);
-      });
+  auto doc = foreign_psd::importar_psd(bytes, limites);
   if (doc)
     for (const auto& capa : doc->lienzo.capas)
       if (!doc->buffers.contains(capa.contenido)) std::abort();
+  auto imagen = foreign_psd::composite_rgba(bytes, limites);
+  if (imagen && imagen->bytes.size() != std::size_t{imagen->ancho} * imagen->alto * 4) std::abort();
   return 0;
 }

@@ -47,6 +47,8 @@ struct Archivo {
   // Composite planes, one per channel; empty ones are written as zeros.
   std::vector<Bytes> compuesta;
   bool compuesta_rle = false;
+  // A layered file may end right after its layers.
+  bool sin_compuesta = false;
 };
 
 inline Archivo archivo(std::uint32_t ancho, std::uint32_t alto, std::uint16_t modo_color = 3, std::uint16_t canales = 3) {
@@ -194,6 +196,7 @@ inline Bytes escribir(const Archivo& a) {
     u32(o, 0);
   }
 
+  if (a.sin_compuesta) return o;
   const std::size_t plano = std::size_t{a.ancho} * a.alto;
   auto plano_de = [&](std::size_t k) {
     Bytes p = k < a.compuesta.size() ? a.compuesta[k] : Bytes{};

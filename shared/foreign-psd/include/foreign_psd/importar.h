@@ -22,6 +22,7 @@
 #include "foreign_psd/lector.h"
 #include "varnel_core/capa.h"
 #include "varnel_core/lienzo.h"
+#include "varnel_render/compositor.h"
 
 namespace foreign_psd {
 
@@ -97,17 +98,11 @@ struct ImportPsdError {
   bool operator==(const ImportPsdError&) const = default;
 };
 
-// The file's composite as straight RGBA8.
-struct ImagenRgba {
-  std::uint32_t ancho = 0, alto = 0;
-  std::vector<std::uint8_t> pixeles;
-};
-
 std::expected<DocumentoPsdImportado, ImportPsdError> importar_psd(std::span<const std::uint8_t> bytes,
                                                                   const Limites& limites = {});
 // The file's own flattened image when it has the canvas size, else the
 // imported document composed.
-std::expected<ImagenRgba, ImportPsdError> composite_rgba(std::span<const std::uint8_t> bytes, const Limites& limites = {});
+std::expected<varnel_render::ImagenRgba8, ImportPsdError> composite_rgba(std::span<const std::uint8_t> bytes, const Limites& limites = {});
 
 // The steps of the import, over a parsed file.
 
