@@ -250,7 +250,7 @@ TEST(ExportPsd, PsdToolsLeeLoExportado) {
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     std::string esperado = m.lienzo.capas[k].nombre + "|" + std::to_string(opacidades[k]) + "|" + modos[k] + "|" +
-                           (k == 2 ? "0" : "1") + "|" + oraculo::hex(m.pixeles[k]);
+                           (k == 2 ? "0" : "1") + "|" + oraculo::hex(m.pixeles[k]) + "|";
     EXPECT_EQ((*lineas)[k], esperado);
   }
   Bytes rgb;

@@ -377,8 +377,49 @@ TEST(LectorPsd, ArchivoDeImageMagick) {
       continue;
     }
     ASSERT_EQ(lineas->size(), 3u) << (lineas->empty() ? "" : lineas->front());
-    EXPECT_EQ((*lineas)[0], "fondo|255|NORMAL|1|" + oraculo::hex(p0));
-    EXPECT_EQ((*lineas)[1], "verde|255|NORMAL|1|" + oraculo::hex(p1));
+    EXPECT_EQ((*lineas)[0], "fondo|255|NORMAL|1|" + oraculo::hex(p0) + "|");
+    EXPECT_EQ((*lineas)[1], "verde|255|NORMAL|1|" + oraculo::hex(p1) + "|");
+  }
+}
+
+// Groups, offsets and PackBits as psd-tools reads them from the fixture writer's bytes.
+TEST(LectorPsd, GruposSegunPsdTools) {
+  fx::Archivo f = fx::archivo(4, 3);
+  Bytes rgba(3 * 2 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 19 + 3);
+  auto oculta = fx::capa_solida("oculta", 4, 3, 9, 9, 9, 77);
+  oculta.visible = false;
+  f.capas = {fx::capa_solida("fondo", 4, 3, 10, 20, 30),
+             fx::divisor(),
+             fx::capa_rgba("desplazada", 1, 2, 3, 5, rgba, true),
+             fx::divisor(),
+             oculta,
+             fx::carpeta("Dentro", "mul ", 200),
+             fx::carpeta("Fuera", "pass", 128, false)};
+  f.capas[2].clave = "scrn";
+  f.capas[2].opacidad = 90;
+  f.compuesta_rle = true;
+  const Bytes bytes = fx::escribir(f);
+  ArchivoPsd a = leer_ok(bytes);
+  const auto ruta = oraculo::carpeta_artefactos() / "grupos.psd";
+  oraculo::escribir(ruta, bytes);
+  auto lineas = oraculo::leer_con_psd_tools(ruta);
+  if (!lineas) GTEST_SKIP() << "python3-psd-tools no está instalado (/usr/bin/python3 -c 'import psd_tools')";
+  ASSERT_EQ(lineas->size(), 4u) << (lineas->empty() ? "" : lineas->front());
+  ASSERT_EQ(a.capas.size(), 3u);
+  const char* modos[] = {"NORMAL", "SCREEN", "NORMAL"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const CapaPsd& c = a.capas[k];
+    std::string grupos;
+    for (auto g = c.grupo; g; g = a.grupos.at(*g).padre) {
+      const GrupoPsd& grupo = a.grupos.at(*g);
+      const char* modo = grupo.modo == 0 ? "PASS_THROUGH" : grupo.modo == 4 ? "MULTIPLY" : "?";
+      grupos = grupo.nombre + "(" + modo + "," + std::to_string(grupo.opacidad) + "," + (grupo.visible ? "1" : "0") +
+               ")" + (grupos.empty() ? "" : "/" + grupos);
+    }
+    EXPECT_EQ((*lineas)[k], c.nombre + "|" + std::to_string(c.opacidad) + "|" + modos[k] + "|" + (c.visible ? "1" : "0") +
+                                "|" + oraculo::hex(a.pixeles_capa(k).value()) + "|" + grupos);
   }
 }
 

@@ -26,7 +26,8 @@ inline void escribir(const std::filesystem::path& ruta, const std::vector<std::u
 }
 
 // One line per layer, bottom first: name|opacity|blend mode|visible|hex of its
-// RGBA pixels over the whole canvas; then "composite|hex of the RGB composite".
+// RGBA pixels over the whole canvas|the names of its groups, outermost first,
+// joined by "/"; then "composite|hex of the RGB composite".
 // Nothing when python3 or psd-tools is missing.
 inline std::optional<std::vector<std::string>> leer_con_psd_tools(const std::filesystem::path& psd) {
   if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
@@ -47,7 +48,12 @@ for layer in psd.descendants():
     px = layer.topil()
     if px is not None:
         img.paste(px.convert('RGBA'), (layer.left, layer.top))
-    print('%s|%d|%s|%d|%s' % (layer.name, layer.opacity, layer.blend_mode.name, layer.visible, img.tobytes().hex()))
+    grupos = []
+    padre = layer.parent
+    while padre is not None and padre.kind != 'psdimage':
+        grupos.insert(0, '%s(%s,%d,%d)' % (padre.name, padre.blend_mode.name, padre.opacity, padre.visible))
+        padre = padre.parent
+    print('%s|%d|%s|%d|%s|%s' % (layer.name, layer.opacity, layer.blend_mode.name, layer.visible, img.tobytes().hex(), '/'.join(grupos)))
 print('composite|%s' % psd.topil().convert('RGB').tobytes().hex())
 )";
   }
