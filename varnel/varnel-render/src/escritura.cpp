@@ -50,7 +50,12 @@ std::expected<ArchivoNuevo, ErrorEscritura> ArchivoNuevo::crear(const std::files
   for (int intento = 0; intento < 16; ++intento) {
     std::filesystem::path temporal = carpeta / ("." + base + "." + base::Uuid::v4().text().substr(0, 8) + ".tmp");
     int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return ArchivoNuevo(fd, std::move(temporal), destino);
+    if (fd >= 0) {
+      // A replaced file keeps its permissions: a private file stays private.
+      struct stat previo;
+      if (::stat(destino.c_str(), &previo) == 0 && S_ISREG(previo.st_mode)) ::fchmod(fd, previo.st_mode & 07777);
+      return ArchivoNuevo(fd, std::move(temporal), destino);
+    }
     if (errno != EEXIST) return std::unexpected(ErrorEscritura{true, texto_errno(errno)});
   }
   return std::unexpected(ErrorEscritura{true, texto_errno(EEXIST)});

@@ -90,11 +90,13 @@ TEST(Codificar, JpegMuestraElColorGuardadoBajoLaTransparencia) {
   }
 }
 
-TEST(Codificar, ArchivoExistenteSeReemplaza) {
+TEST(Codificar, ArchivoExistenteSeReemplazaConSusPermisos) {
   const fs::path dir = carpeta("reemplazo");
   escribir(dir / "x.png", Bytes(100000, 0xAB));
+  fs::permissions(dir / "x.png", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(escribir_imagen(dir / "x.png", imagen_prueba(), 7, 5, 0, 0).has_value());
   EXPECT_EQ(decodificar_png(leer(dir / "x.png")), imagen_prueba());
+  EXPECT_EQ(fs::status(dir / "x.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(entradas(dir), std::vector<std::string>{"x.png"});
 }
 
