@@ -1,0 +1,116 @@
+// Our own PSD reader: 8-bit RGB and greyscale files, layers with raw or
+// PackBits channels, layer masks, section dividers (groups) and the flat
+// composite. Every byte is hostile: lengths and offsets are checked against
+// the bytes left, decoded sizes against a cap, and nothing recurses.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace foreign_psd {
+
+// What one file may make the reader do.
+struct Limites {
+  // Canvas width and height at most this.
+  std::uint32_t lado_maximo = 30000;
+  // Bytes of decoded pixels (layers, masks, composite) one file may allocate in total.
+  std::uint64_t bytes_maximos = std::uint64_t{4} << 30;
+};
+
+// A parse or decode error; the text follows "psd inválido: " when shown.
+struct ErrorPsd {
+  std::string texto;
+  bool operator==(const ErrorPsd&) const = default;
+};
+
+// A rectangle of a layer or mask in canvas pixels; ends exclusive, may lie
+// partly or wholly outside the canvas.
+struct Rect {
+  std::int32_t top = 0, left = 0, bottom = 0, right = 0;
+  std::uint32_t ancho() const { return static_cast<std::uint32_t>(right - left); }
+  std::uint32_t alto() const { return static_cast<std::uint32_t>(bottom - top); }
+};
+
+// One channel's stored bytes, after its compression field.
+struct CanalPsd {
+  std::int16_t id = 0;
+  std::uint16_t compresion = 0;  // 0 raw, 1 PackBits
+  std::span<const std::uint8_t> datos;
+  // PackBits row lengths kept apart from the rows (the flat composite's
+  // layout); empty when they open datos (a layer channel's layout).
+  std::span<const std::uint8_t> conteos;
+};
+
+struct MascaraPsd {
+  Rect rect;
+  std::uint8_t defecto = 0;  // the value outside rect
+};
+
+struct CapaPsd {
+  std::string nombre;
+  bool visible = true;
+  std::uint8_t opacidad = 255;
+  // 0 pass-through, 1 normal, 2..27 the other modes (see modo_desde_clave).
+  std::uint8_t modo = 1;
+  // The group that directly contains the layer.
+  std::optional<std::uint32_t> grupo;
+
+  Rect rect;
+  std::vector<CanalPsd> canales;
+  std::optional<MascaraPsd> mascara;
+};
+
+struct GrupoPsd {
+  std::uint32_t id = 0;
+  std::string nombre;
+  std::optional<std::uint32_t> padre;
+  std::uint8_t modo = 0;
+  std::uint8_t opacidad = 255;
+  bool visible = true;
+};
+
+// A parsed file. Channel data refers into the bytes it was read from, which
+// must outlive it. Not for concurrent use (it counts what it allocates).
+struct ArchivoPsd {
+  std::uint32_t ancho = 0;
+  std::uint32_t alto = 0;
+  // Colour channels per pixel: 3 for RGB, 1 for greyscale.
+  std::uint8_t canales_color = 3;
+  // Bottom of the stack first; section dividers and group records are not layers.
+  std::vector<CapaPsd> capas;
+  std::map<std::uint32_t, GrupoPsd> grupos;
+  // The flat composite's channel planes (the first is red, or grey); none
+  // when a layered file ends after its layers.
+  std::vector<CanalPsd> compuesta;
+  Limites limites;
+
+  static std::expected<ArchivoPsd, ErrorPsd> leer(std::span<const std::uint8_t> bytes,
+                                                  const Limites& limites = {});
+
+  // The layer as canvas-sized straight RGBA8 (ancho·alto·4 bytes), its mask
+  // folded into its alpha.
+  std::expected<std::vector<std::uint8_t>, ErrorPsd> pixeles_capa(std::size_t indice) const;
+  // The file's flattened image as RGBA8, opaque unless the file stores an
+  // alpha plane; empty when the file has none.
+  std::expected<std::vector<std::uint8_t>, ErrorPsd> imagen_compuesta() const;
+
+  // Counts bytes against limites.bytes_maximos; an error once they would pass it.
+  std::expected<void, ErrorPsd> reservar(std::uint64_t bytes) const;
+  // Whether a passing allocation of that many bytes (a compositor's
+  // accumulator) fits beside what is reserved; reserves nothing.
+  std::expected<void, ErrorPsd> cabe(std::uint64_t bytes) const;
+
+ private:
+  mutable std::uint64_t reservados_ = 0;
+};
+
+// The mode number of a four-letter blend key, also when stored byte-reversed;
+// unknown keys read as normal (1).
+std::uint8_t modo_desde_clave(std::span<const std::uint8_t, 4> clave);
+
+}  // namespace foreign_psd

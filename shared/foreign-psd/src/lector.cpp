@@ -1,0 +1,572 @@
+#include "foreign_psd/lector.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace foreign_psd {
+namespace {
+
+// Layer rectangles may reach outside the canvas, but not absurdly: this bounds
+// the one row buffer a channel decodes through.
+constexpr std::int64_t kLadoCapaMaximo = std::int64_t{1} << 20;
+constexpr std::uint16_t kCanalesMaximos = 56;
+
+std::unexpected<ErrorPsd> error(std::string texto) { return std::unexpected(ErrorPsd{std::move(texto)}); }
+
+// Big-endian reads over a slice. A read past the end yields zeros and makes
+// the cursor fail for good; callers test ok() before trusting any value.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> datos) : datos_(datos) {}
+
+  bool ok() const { return ok_; }
+  std::size_t quedan() const { return datos_.size() - pos_; }
+  std::size_t pos() const { return pos_; }
+
+  std::span<const std::uint8_t> tomar(std::uint64_t n) {
+    if (!ok_ || n > quedan()) {
+      ok_ = false;
+      pos_ = datos_.size();
+      return {};
+    }
+    auto s = datos_.subspan(pos_, static_cast<std::size_t>(n));
+    pos_ += static_cast<std::size_t>(n);
+    return s;
+  }
+  void saltar(std::uint64_t n) { tomar(n); }
+  // The next n bytes without moving, or nothing when fewer are left.
+  std::span<const std::uint8_t> mirar(std::size_t n) const {
+    if (!ok_ || n > quedan()) return {};
+    return datos_.subspan(pos_, n);
+  }
+  std::uint8_t u8() {
+    auto s = tomar(1);
+    return s.empty() ? 0 : s[0];
+  }
+  std::uint16_t u16() {
+    auto s = tomar(2);
+    return s.empty() ? 0 : static_cast<std::uint16_t>(s[0] << 8 | s[1]);
+  }
+  std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+  std::uint32_t u32() {
+    auto s = tomar(4);
+    if (s.empty()) return 0;
+    return std::uint32_t{s[0]} << 24 | std::uint32_t{s[1]} << 16 | std::uint32_t{s[2]} << 8 | s[3];
+  }
+  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+  bool firma(std::string_view esperada) {
+    auto s = tomar(esperada.size());
+    return ok_ && std::memcmp(s.data(), esperada.data(), esperada.size()) == 0;
+  }
+
+ private:
+  std::span<const std::uint8_t> datos_;
+  std::size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+bool es_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimo[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimo[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+void anexar_utf8(std::string& s, std::uint32_t cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | cp >> 6);
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | cp >> 12);
+    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | cp >> 18);
+    s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A Pascal name: UTF-8 as written by UTF-8 writers (whose 255-byte cut may
+// split the last character, which is then dropped), otherwise Latin-1.
+std::string nombre_pascal(std::span<const std::uint8_t> bytes) {
+  std::string_view crudo(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (es_utf8(crudo)) return std::string(crudo);
+  for (std::size_t quitar = 1; crudo.size() == 255 && quitar <= 3; ++quitar) {
+    auto recorte = crudo.substr(0, crudo.size() - quitar);
+    if (static_cast<unsigned char>(crudo[recorte.size()]) >= 0xC0 && es_utf8(recorte)) return std::string(recorte);
+  }
+  std::string s;
+  for (auto b : bytes) anexar_utf8(s, b);
+  return s;
+}
+
+// UTF-16BE code units; unpaired surrogates become U+FFFD.
+std::string nombre_utf16(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  std::size_t n = bytes.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t u = std::uint32_t{bytes[2 * i]} << 8 | bytes[2 * i + 1];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+      std::uint32_t v = std::uint32_t{bytes[2 * i + 2]} << 8 | bytes[2 * i + 3];
+      if (v >= 0xDC00 && v <= 0xDFFF) {
+        anexar_utf8(s, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    if (u == 0 && i + 1 == n) break;  // some writers count a terminating NUL
+    anexar_utf8(s, u);
+  }
+  return s;
+}
+
+bool es_firma_bloque(std::span<const std::uint8_t> s) {
+  return s.size() >= 4 && (std::memcmp(s.data(), "8BIM", 4) == 0 || std::memcmp(s.data(), "8B64", 4) == 0);
+}
+
+// Walks one channel of ancho × alto pixels, checking that it decodes exactly;
+// with a row callback, hands each decoded row to it.
+template <class Fila>
+std::expected<void, ErrorPsd> recorrer_canal(const CanalPsd& canal, std::uint32_t ancho, std::uint32_t alto,
+                                             std::vector<std::uint8_t>* fila, Fila&& usar) {
+  const std::uint64_t plano = std::uint64_t{ancho} * alto;
+  if (canal.compresion == 0) {
+    if (canal.datos.size() < plano) return error(fmt::format("canal {} crudo: {} bytes, esperaba {}", canal.id, canal.datos.size(), plano));
+    if (fila)
+      for (std::uint32_t y = 0; y < alto; ++y) usar(y, canal.datos.data() + std::uint64_t{y} * ancho);
+    return {};
+  }
+  if (canal.compresion != 1) return error(fmt::format("compresión {} no soportada (canal {})", canal.compresion, canal.id));
+  Cursor c(canal.datos);
+  auto conteos = canal.conteos.empty() ? c.tomar(std::uint64_t{alto} * 2) : canal.conteos;
+  if (!c.ok() || conteos.size() < std::uint64_t{alto} * 2)
+    return error(fmt::format("canal {}: faltan los largos de fila RLE", canal.id));
+  if (fila) fila->resize(ancho);
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    std::size_t n = std::size_t{conteos[2 * y]} << 8 | conteos[2 * y + 1];
+    auto src = c.tomar(n);
+    if (!c.ok()) return error(fmt::format("canal {}: la fila RLE {} pasa del final de los datos", canal.id, y));
+    std::size_t i = 0, o = 0;
+    while (i < n) {
+      auto control = static_cast<std::int8_t>(src[i++]);
+      if (control == -128) continue;
+      if (control >= 0) {
+        std::size_t largo = static_cast<std::size_t>(control) + 1;
+        if (largo > n - i || largo > ancho - o)
+          return error(fmt::format("canal {}: la fila RLE {} se desborda", canal.id, y));
+        if (fila) std::memcpy(fila->data() + o, src.data() + i, largo);
+        i += largo, o += largo;
+      } else {
+        std::size_t largo = static_cast<std::size_t>(1 - control);
+        if (i >= n || largo > ancho - o) return error(fmt::format("canal {}: la fila RLE {} se desborda", canal.id, y));
+        if (fila) std::memset(fila->data() + o, src[i], largo);
+        ++i, o += largo;
+      }
+    }
+    if (o != ancho) return error(fmt::format("canal {}: la fila RLE {} da {} bytes, esperaba {}", canal.id, y, o, ancho));
+    if (fila) usar(y, fila->data());
+  }
+  return {};
+}
+
+std::expected<void, ErrorPsd> validar_canal(const CanalPsd& canal, std::uint32_t ancho, std::uint32_t alto) {
+  return recorrer_canal(canal, ancho, alto, nullptr, [](std::uint32_t, const std::uint8_t*) {});
+}
+
+std::expected<Rect, ErrorPsd> leer_rect(Cursor& c, std::string_view que) {
+  Rect r;
+  r.top = c.i32();
+  r.left = c.i32();
+  r.bottom = c.i32();
+  r.right = c.i32();
+  if (!c.ok()) return error(fmt::format("{}: rectángulo truncado", que));
+  std::int64_t alto = std::int64_t{r.bottom} - r.top, ancho = std::int64_t{r.right} - r.left;
+  if (alto < 0 || ancho < 0 || alto > kLadoCapaMaximo || ancho > kLadoCapaMaximo)
+    return error(fmt::format("{}: rectángulo inválido ({}, {}, {}, {})", que, r.top, r.left, r.bottom, r.right));
+  return r;
+}
+
+// What a layer record says beyond the layer itself.
+struct Seccion {
+  std::uint32_t tipo = 0;  // 0 a layer, 1 or 2 a group's record, 3 a group's bottom divider
+  std::optional<std::uint8_t> modo;
+};
+
+struct RegistroLeido {
+  CapaPsd capa;
+  std::vector<std::uint32_t> largos;  // each channel's stored length, compression field included
+  Seccion seccion;
+};
+
+std::expected<RegistroLeido, ErrorPsd> leer_registro(Cursor& c, std::size_t indice) {
+  RegistroLeido r;
+  auto que = fmt::format("capa {}", indice);
+  auto rect = leer_rect(c, que);
+  if (!rect) return std::unexpected(rect.error());
+  r.capa.rect = *rect;
+  std::uint16_t n = c.u16();
+  if (!c.ok()) return error(que + ": registro truncado");
+  if (n > kCanalesMaximos) return error(fmt::format("{}: {} canales", que, n));
+  for (std::uint16_t k = 0; k < n; ++k) {
+    CanalPsd canal;
+    canal.id = c.i16();
+    r.largos.push_back(c.u32());
+    r.capa.canales.push_back(canal);
+  }
+  bool firma = c.firma("8BIM");
+  auto clave = c.tomar(4);
+  r.capa.opacidad = c.u8();
+  c.u8();  // clipping: not represented
+  std::uint8_t flags = c.u8();
+  c.u8();
+  std::uint32_t largo_extra = c.u32();
+  if (!c.ok()) return error(que + ": registro truncado");
+  if (!firma) return error(que + ": falta la firma 8BIM del modo de fusión");
+  r.capa.modo = modo_desde_clave(clave.first<4>());
+  r.capa.visible = (flags & 0x02) == 0;
+
+  Cursor extra(c.tomar(largo_extra));
+  if (!c.ok()) return error(que + ": datos extra más largos que la sección");
+  std::uint32_t largo_mascara = extra.u32();
+  Cursor mascara(extra.tomar(largo_mascara));
+  std::uint32_t largo_rangos = extra.u32();
+  extra.saltar(largo_rangos);
+  std::uint8_t largo_nombre = extra.u8();
+  auto nombre = extra.tomar(largo_nombre);
+  if (!extra.ok()) return error(que + ": datos extra truncados");
+  r.capa.nombre = nombre_pascal(nombre);
+  // The name is padded so that its length byte and text fill a multiple of 4.
+  extra.saltar(std::min<std::size_t>((4 - (1 + largo_nombre) % 4) % 4, extra.quedan()));
+
+  if (largo_mascara >= 18) {
+    auto mrect = leer_rect(mascara, que + " (máscara)");
+    if (!mrect) return std::unexpected(mrect.error());
+    std::uint8_t defecto = mascara.u8();
+    std::uint8_t mflags = mascara.u8();
+    // A disabled mask shows the layer as if it had none.
+    if ((mflags & 0x02) == 0) r.capa.mascara = MascaraPsd{*mrect, defecto};
+  }
+
+  // Tagged blocks. Some writers pad a block to even length without counting it.
+  while (extra.quedan() >= 12) {
+    auto firma_bloque = extra.tomar(4);
+    if (!es_firma_bloque(firma_bloque)) break;
+    auto clave_bloque = extra.tomar(4);
+    std::uint32_t largo = extra.u32();
+    Cursor bloque(extra.tomar(largo));
+    if (!extra.ok()) return error(que + ": bloque de información adicional truncado");
+    std::string_view k(reinterpret_cast<const char*>(clave_bloque.data()), 4);
+    if (k == "luni") {
+      std::uint32_t unidades = bloque.u32();
+      auto texto = bloque.tomar(std::uint64_t{unidades} * 2);
+      if (bloque.ok()) r.capa.nombre = nombre_utf16(texto);
+    } else if (k == "lsct" || k == "lsdk") {
+      r.seccion.tipo = bloque.u32();
+      if (bloque.quedan() >= 8 && bloque.firma("8BIM")) r.seccion.modo = modo_desde_clave(bloque.tomar(4).first<4>());
+      if (!bloque.ok() || r.seccion.tipo > 3) r.seccion = {};
+    }
+    if (largo % 2 == 1 && extra.quedan() >= 5 && !es_firma_bloque(extra.mirar(4)) && es_firma_bloque(extra.mirar(5).subspan(1))) extra.saltar(1);
+  }
+  return r;
+}
+
+// Raw planes or PackBits rows of every channel of the flat composite.
+std::expected<std::vector<CanalPsd>, ErrorPsd> leer_compuesta(Cursor& c, std::uint16_t canales, std::uint32_t ancho,
+                                                              std::uint32_t alto) {
+  std::uint16_t compresion = c.u16();
+  if (!c.ok()) return error("falta la imagen compuesta");
+  std::vector<CanalPsd> planos(canales);
+  const std::uint64_t plano = std::uint64_t{ancho} * alto;
+  if (compresion == 0) {
+    if (c.quedan() / canales < plano) return error("imagen compuesta truncada");
+    for (std::uint16_t k = 0; k < canales; ++k) planos[k] = CanalPsd{static_cast<std::int16_t>(k), 0, c.tomar(plano), {}};
+    return planos;
+  }
+  if (compresion != 1) return error(fmt::format("compresión {} de la imagen compuesta no soportada", compresion));
+  auto tabla = c.tomar(std::uint64_t{canales} * alto * 2);
+  if (!c.ok()) return error("imagen compuesta truncada");
+  Cursor conteos(tabla);
+  std::vector<std::uint64_t> largos(canales, 0);
+  for (std::uint16_t k = 0; k < canales; ++k)
+    for (std::uint32_t y = 0; y < alto; ++y) largos[k] += conteos.u16();
+  std::uint64_t total = 0;
+  for (auto l : largos) total += l;
+  if (total > c.quedan()) return error("imagen compuesta truncada");
+  const std::size_t por_canal = std::size_t{alto} * 2;
+  for (std::uint16_t k = 0; k < canales; ++k)
+    planos[k] = CanalPsd{static_cast<std::int16_t>(k), 1, c.tomar(largos[k]), tabla.subspan(k * por_canal, por_canal)};
+  return planos;
+}
+
+}  // namespace
+
+std::uint8_t modo_desde_clave(std::span<const std::uint8_t, 4> clave) {
+  static constexpr std::array<std::string_view, 28> kClaves = {
+      "pass", "norm", "diss", "dark", "mul ", "idiv", "lbrn", "dkCl", "lite", "scrn",
+      "div ", "lddg", "lgCl", "over", "sLit", "hLit", "vLit", "lLit", "pLit", "hMix",
+      "diff", "smud", "fsub", "fdiv", "hue ", "sat ", "colr", "lum ",
+  };
+  std::string_view k(reinterpret_cast<const char*>(clave.data()), 4);
+  for (std::size_t i = 0; i < kClaves.size(); ++i)
+    if (kClaves[i] == k) return static_cast<std::uint8_t>(i);
+  // Some writers store the key byte-reversed ("mron"); no reversed key is another key.
+  const std::string inverso(k.rbegin(), k.rend());
+  for (std::size_t i = 0; i < kClaves.size(); ++i)
+    if (kClaves[i] == inverso) return static_cast<std::uint8_t>(i);
+  return 1;
+}
+
+std::expected<void, ErrorPsd> ArchivoPsd::reservar(std::uint64_t bytes) const {
+  if (bytes > limites.bytes_maximos || reservados_ > limites.bytes_maximos - bytes)
+    return error(fmt::format("el archivo pide más de {} bytes de píxeles", limites.bytes_maximos));
+  reservados_ += bytes;
+  return {};
+}
+
+std::expected<void, ErrorPsd> ArchivoPsd::cabe(std::uint64_t bytes) const {
+  if (bytes > limites.bytes_maximos || reservados_ > limites.bytes_maximos - bytes)
+    return error(fmt::format("el archivo pide más de {} bytes de píxeles", limites.bytes_maximos));
+  return {};
+}
+
+std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_t> bytes, const Limites& limites) {
+  ArchivoPsd archivo;
+  archivo.limites = limites;
+  Cursor c(bytes);
+  if (!c.firma("8BPS")) return error("no es un archivo PSD (falta la firma 8BPS)");
+  std::uint16_t version = c.u16();
+  c.saltar(6);
+  std::uint16_t canales = c.u16();
+  archivo.alto = c.u32();
+  archivo.ancho = c.u32();
+  std::uint16_t profundidad = c.u16();
+  std::uint16_t modo_color = c.u16();
+  if (!c.ok()) return error("cabecera truncada");
+  if (version != 1) return error(fmt::format("versión {} no soportada", version));
+  if (archivo.ancho == 0 || archivo.alto == 0 || archivo.ancho > limites.lado_maximo || archivo.alto > limites.lado_maximo)
+    return error(fmt::format("lienzo de {}×{} fuera de 1..{}", archivo.ancho, archivo.alto, limites.lado_maximo));
+  if (profundidad != 8) return error(fmt::format("profundidad de {} bits no soportada", profundidad));
+  if (modo_color == 3) {
+    archivo.canales_color = 3;
+  } else if (modo_color == 1) {
+    archivo.canales_color = 1;
+  } else {
+    return error(fmt::format("modo de color {} no soportado", modo_color));
+  }
+  if (canales < archivo.canales_color || canales > kCanalesMaximos)
+    return error(fmt::format("{} canales para el modo de color {}", canales, modo_color));
+
+  c.saltar(c.u32());  // colour mode data
+  c.saltar(c.u32());  // image resources
+  std::uint32_t largo_capas = c.u32();
+  Cursor seccion(c.tomar(largo_capas));
+  if (!c.ok()) return error("secciones de cabecera truncadas");
+
+  if (largo_capas > 0) {
+    std::uint32_t largo_info = seccion.u32();
+    Cursor info(seccion.tomar(largo_info));
+    if (!seccion.ok()) return error("información de capas truncada");
+    if (largo_info > 0) {
+      std::int16_t cuenta = info.i16();
+      if (!info.ok()) return error("información de capas truncada");
+      int n = cuenta < 0 ? -int{cuenta} : int{cuenta};
+      std::vector<RegistroLeido> registros;
+      for (int i = 0; i < n; ++i) {
+        auto r = leer_registro(info, static_cast<std::size_t>(i));
+        if (!r) return std::unexpected(r.error());
+        registros.push_back(std::move(*r));
+      }
+      // Channel data follows all records, layer by layer, channel by channel.
+      for (std::size_t i = 0; i < registros.size(); ++i) {
+        auto& r = registros[i];
+        for (std::size_t k = 0; k < r.capa.canales.size(); ++k) {
+          auto& canal = r.capa.canales[k];
+          std::uint32_t largo = r.largos[k];
+          if (largo == 0) continue;
+          if (largo < 2) return error(fmt::format("capa {}: canal {} de {} bytes", i, canal.id, largo));
+          canal.compresion = info.u16();
+          canal.datos = info.tomar(largo - 2);
+          if (!info.ok()) return error(fmt::format("capa {}: los datos del canal {} pasan del final", i, canal.id));
+          Rect dim = r.capa.rect;
+          if (canal.id == -2) {
+            if (!r.capa.mascara) continue;
+            dim = r.capa.mascara->rect;
+          } else if (canal.id < -2) {
+            continue;
+          }
+          if (auto v = validar_canal(canal, dim.ancho(), dim.alto()); !v)
+            return error(fmt::format("capa {}: {}", i, v.error().texto));
+        }
+        // Some writers store an empty channel without even its compression field.
+        std::vector<CanalPsd> presentes;
+        for (std::size_t k = 0; k < r.capa.canales.size(); ++k)
+          if (r.largos[k] != 0) presentes.push_back(r.capa.canales[k]);
+        r.capa.canales = std::move(presentes);
+        bool tiene_mascara = std::any_of(r.capa.canales.begin(), r.capa.canales.end(),
+                                         [](const CanalPsd& k) { return k.id == -2; });
+        if (!tiene_mascara) r.capa.mascara.reset();
+      }
+
+      // Bottom to top, a divider opens a group and the group's record closes it.
+      std::vector<std::uint32_t> abiertos;
+      std::uint32_t siguiente = 0;
+      auto actual = [&]() -> std::optional<std::uint32_t> {
+        if (abiertos.empty()) return std::nullopt;
+        return abiertos.back();
+      };
+      for (auto& r : registros) {
+        if (r.seccion.tipo == 3) {
+          GrupoPsd g;
+          g.id = siguiente++;
+          g.padre = actual();
+          archivo.grupos.emplace(g.id, g);
+          abiertos.push_back(g.id);
+        } else if (r.seccion.tipo == 1 || r.seccion.tipo == 2) {
+          std::uint32_t id;
+          if (abiertos.empty()) {  // a group record with no divider below it: an empty group
+            id = siguiente++;
+            GrupoPsd g;
+            g.id = id;
+            archivo.grupos.emplace(id, g);
+          } else {
+            id = abiertos.back();
+            abiertos.pop_back();
+          }
+          auto& g = archivo.grupos[id];
+          g.nombre = std::move(r.capa.nombre);
+          g.modo = r.seccion.modo.value_or(r.capa.modo);
+          g.opacidad = r.capa.opacidad;
+          g.visible = r.capa.visible;
+        } else {
+          r.capa.grupo = actual();
+          archivo.capas.push_back(std::move(r.capa));
+        }
+      }
+    }
+  }
+
+  // A layered file may end right after its layers; its image is then composed from them.
+  if (c.quedan() == 0 && !archivo.capas.empty()) return archivo;
+  auto compuesta = leer_compuesta(c, canales, archivo.ancho, archivo.alto);
+  if (!compuesta) return std::unexpected(compuesta.error());
+  for (const auto& canal : *compuesta)
+    if (auto v = validar_canal(canal, archivo.ancho, archivo.alto); !v)
+      return error("imagen compuesta: " + v.error().texto);
+  archivo.compuesta = std::move(*compuesta);
+  return archivo;
+}
+
+std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::pixeles_capa(std::size_t indice) const {
+  if (indice >= capas.size()) return error(fmt::format("no hay capa {}", indice));
+  const CapaPsd& capa = capas[indice];
+  const std::uint64_t pixeles = std::uint64_t{ancho} * alto;
+  if (auto r = reservar(pixeles * 4); !r) return std::unexpected(r.error());
+  std::vector<std::uint8_t> rgba(pixeles * 4, 0);
+  std::vector<std::uint8_t> fila;
+
+  // Copies the part of a rect's row that falls on the canvas into one byte of each pixel.
+  auto volcar = [&](const Rect& rect, std::uint8_t* destino, std::size_t paso) {
+    return [&, destino, paso](std::uint32_t y, const std::uint8_t* src) {
+      std::int64_t cy = std::int64_t{rect.top} + y;
+      if (cy < 0 || cy >= alto) return;
+      std::int64_t x0 = std::max<std::int64_t>(rect.left, 0), x1 = std::min<std::int64_t>(rect.right, ancho);
+      for (std::int64_t x = x0; x < x1; ++x)
+        destino[(static_cast<std::uint64_t>(cy) * ancho + static_cast<std::uint64_t>(x)) * paso] = src[x - rect.left];
+    };
+  };
+  auto recortado = [&](const Rect& r) {
+    return std::pair{std::clamp<std::int64_t>(r.left, 0, ancho), std::clamp<std::int64_t>(r.right, 0, ancho)};
+  };
+
+  const bool con_alfa = std::any_of(capa.canales.begin(), capa.canales.end(), [](const CanalPsd& k) { return k.id == -1; });
+  if (!con_alfa) {
+    auto [x0, x1] = recortado(capa.rect);
+    for (std::int64_t y = std::max<std::int64_t>(capa.rect.top, 0); y < std::min<std::int64_t>(capa.rect.bottom, alto); ++y)
+      for (std::int64_t x = x0; x < x1; ++x) rgba[(static_cast<std::uint64_t>(y) * ancho + static_cast<std::uint64_t>(x)) * 4 + 3] = 255;
+  }
+  std::vector<std::uint8_t> mascara;
+  for (const auto& canal : capa.canales) {
+    std::expected<void, ErrorPsd> r;
+    if (canal.id == -1) {
+      r = recorrer_canal(canal, capa.rect.ancho(), capa.rect.alto(), &fila, volcar(capa.rect, rgba.data() + 3, 4));
+    } else if (canal.id >= 0 && canal.id < canales_color) {
+      if (canales_color == 1) {
+        for (int k = 0; k < 3; ++k) {
+          r = recorrer_canal(canal, capa.rect.ancho(), capa.rect.alto(), &fila, volcar(capa.rect, rgba.data() + k, 4));
+          if (!r) break;
+        }
+      } else {
+        r = recorrer_canal(canal, capa.rect.ancho(), capa.rect.alto(), &fila, volcar(capa.rect, rgba.data() + canal.id, 4));
+      }
+    } else if (canal.id == -2 && capa.mascara) {
+      if (auto m = reservar(pixeles); !m) return std::unexpected(m.error());
+      mascara.assign(pixeles, capa.mascara->defecto);
+      const Rect& mr = capa.mascara->rect;
+      r = recorrer_canal(canal, mr.ancho(), mr.alto(), &fila, volcar(mr, mascara.data(), 1));
+    }
+    if (!r) return std::unexpected(r.error());
+  }
+  if (!mascara.empty()) {
+    for (std::uint64_t i = 0; i < pixeles; ++i) {
+      unsigned a = rgba[i * 4 + 3] * unsigned{mascara[i]};
+      rgba[i * 4 + 3] = static_cast<std::uint8_t>((a + 127) / 255);
+    }
+  }
+  return rgba;
+}
+
+std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::imagen_compuesta() const {
+  if (compuesta.empty()) return std::vector<std::uint8_t>{};
+  const std::uint64_t pixeles = std::uint64_t{ancho} * alto;
+  if (auto r = reservar(pixeles * 4); !r) return std::unexpected(r.error());
+  std::vector<std::uint8_t> rgba(pixeles * 4, 255);
+  std::vector<std::uint8_t> fila;
+  auto plano = [&](std::size_t k, std::size_t destino) {
+    return recorrer_canal(compuesta[k], ancho, alto, &fila, [&](std::uint32_t y, const std::uint8_t* src) {
+      std::uint8_t* d = rgba.data() + std::uint64_t{y} * ancho * 4 + destino;
+      for (std::uint32_t x = 0; x < ancho; ++x) d[std::size_t{x} * 4] = src[x];
+    });
+  };
+  std::size_t n = compuesta.size();
+  for (std::size_t d = 0; d < 3; ++d)
+    if (auto r = plano(canales_color == 1 ? 0 : d, d); !r) return std::unexpected(r.error());
+  if (n > canales_color)
+    if (auto r = plano(canales_color, 3); !r) return std::unexpected(r.error());
+  return rgba;
+}
+
+}  // namespace foreign_psd
