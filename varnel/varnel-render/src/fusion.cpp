@@ -286,17 +286,28 @@ constexpr std::array<FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<
 template <class T>
 constexpr auto kFilas = tabla_filas<T>(std::make_index_sequence<26>{});
 
+// Rows of 255 and of 1.0 that stand in for an absent mask or clip; they only grow.
+const std::uint8_t* unos8(std::size_t n) {
+  thread_local std::vector<std::uint8_t> fila;
+  if (fila.size() < n) fila.assign(n, 255);
+  return fila.data();
+}
+const float* unos(std::size_t n) {
+  thread_local std::vector<float> fila;
+  if (fila.size() < n) fila.assign(n, 1.0f);
+  return fila.data();
+}
+
 template <class T>
-std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente,
-                          const varnel_core::capa::Capa& capa, detalle::Mascara8 mascara, const float* clip,
-                          const Ventana& region) {
+void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, const varnel_core::capa::Capa& capa,
+            detalle::Mascara8 mascara, const float* clip, const Ventana& region, detalle::Cobertura& cov) {
   const std::uint32_t ancho = region.ancho_region();
   const std::uint32_t alto = region.alto_region();
-  std::vector<float> cov(region.pixeles(), 0.0f);
-  if (cov.empty()) return cov;
+  cov.resize(region.pixeles());
+  if (cov.empty()) return;
   // Stand-ins for an absent mask or clip: multiplying by 255 / 255 or by 1 is exact.
-  const std::vector<std::uint8_t> sin_mascara(mascara.datos ? 0 : ancho, 255);
-  const std::vector<float> sin_clip(clip ? 0 : ancho, 1.0f);
+  const std::uint8_t* sin_mascara = mascara.datos ? nullptr : unos8(ancho);
+  const float* sin_clip = clip ? nullptr : unos(ancho);
   const float op = clamp01(capa.opacidad);
   const bool disolver = capa.modo == M::Disolver;
   const auto indice = static_cast<std::size_t>(capa.modo);
@@ -308,8 +319,8 @@ std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t pas
     const Fila f{acc.data() + 4 * fila,
                  cov.data() + fila,
                  fuente + paso_fuente * y,
-                 mascara.datos ? mascara.datos + mascara.paso * y : sin_mascara.data(),
-                 clip ? clip + fila : sin_clip.data(),
+                 mascara.datos ? mascara.datos + mascara.paso * y : sin_mascara,
+                 clip ? clip + fila : sin_clip,
                  ancho,
                  (std::uint64_t{region.y0} + y) * region.ancho + region.x0};
     if (disolver) {
@@ -318,22 +329,20 @@ std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t pas
       funcion(f, op);
     }
   }
-  return cov;
 }
 
 }  // namespace
 
 namespace detalle {
 
-std::vector<float> fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso,
-                                const varnel_core::capa::Capa& capa, Mascara8 mascara, const float* clip,
-                                const Ventana& region) {
-  return fundir(acc, fuente, paso, capa, mascara, clip, region);
+void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov) {
+  fundir(acc, fuente, paso, capa, mascara, clip, region, cov);
 }
 
-std::vector<float> fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa,
-                                   Mascara8 mascara, const float* clip, const Ventana& region) {
-  return fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region);
+void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
+                     const float* clip, const Ventana& region, Cobertura& cov) {
+  fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region, cov);
 }
 
 }  // namespace detalle
@@ -346,9 +355,10 @@ std::vector<float> fundir_buffer(std::span<float> acc, std::span<const float> fu
   if (acc.size() < 4 * n || fuente.size() < 4 * n || (mascara && mascara->size() < n) || (clip && clip->size() < n)) {
     base::fatal("fundir_buffer: listas más cortas que la región");
   }
-  return detalle::fundir_flotante(acc, fuente.data(), capa,
-                                  {mascara ? mascara->data() : nullptr, region.ancho_region()},
-                                  clip ? clip->data() : nullptr, region);
+  detalle::Cobertura cov;
+  detalle::fundir_flotante(acc, fuente.data(), capa, {mascara ? mascara->data() : nullptr, region.ancho_region()},
+                           clip ? clip->data() : nullptr, region, cov);
+  return std::vector<float>(cov.begin(), cov.end());
 }
 
 }  // namespace varnel_render
