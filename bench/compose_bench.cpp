@@ -103,9 +103,10 @@ void BM_FundirBanda(benchmark::State& state) {
   std::vector<float> acc_inicial(banda.pixeles() * 4);
   for (std::size_t i = 0; i < acc_inicial.size(); ++i) acc_inicial[i] = static_cast<float>(base[i]) / 255.0f;
   std::vector<float> acc = acc_inicial;
+  varnel_render::detalle::Cobertura cov;
   for (auto _ : state) {
     std::copy(acc_inicial.begin(), acc_inicial.end(), acc.begin());
-    auto cov = varnel_render::detalle::fundir_rgba8(acc, fuente.data(), kLado * 4, capa, {}, nullptr, banda);
+    varnel_render::detalle::fundir_rgba8(acc, fuente.data(), kLado * 4, capa, {}, nullptr, banda, cov);
     benchmark::DoNotOptimize(cov.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * banda.pixeles()));

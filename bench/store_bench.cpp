@@ -54,6 +54,17 @@ void BM_TilesGuardar(benchmark::State& state) {
 }
 BENCHMARK(BM_TilesGuardar)->Unit(benchmark::kMillisecond);
 
+// Tiling a buffer whose tiles are all stored already: every tile is still
+// copied out and hashed, but nothing new is kept, so this is the hashing rate.
+void BM_TilesHashRepetido(benchmark::State& state) {
+  const auto bytes = imagen();
+  varnel_tiles::AlmacenBaldosas almacen;
+  (void)almacen.guardar(bytes, kLado, kLado);
+  for (auto _ : state) benchmark::DoNotOptimize(almacen.guardar(bytes, kLado, kLado));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_TilesHashRepetido)->Unit(benchmark::kMillisecond);
+
 // The same buffer with one tile changed, against the previous mosaic: rows
 // compared, one tile hashed.
 void BM_TilesGuardarContraUnaBaldosa(benchmark::State& state) {

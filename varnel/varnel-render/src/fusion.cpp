@@ -135,10 +135,6 @@ inline T canal(T s, T d) {
   }
 }
 
-// Source channels as floats in 0..1: an 8-bit layer is read as byte / 255.
-inline float canal_fuente(const std::uint8_t* p, std::size_t k) { return static_cast<float>(p[k]) / 255.0f; }
-inline float canal_fuente(const float* p, std::size_t k) { return p[k]; }
-
 struct Fila {
   float* acc;
   float* cov;
@@ -237,21 +233,122 @@ void fila_separable(const Fila& f, float op) {
   }
 }
 
+// The colour-triple formulas on four pixels at once, channel planes R, G, B;
+// the same steps as formulas.h, with each branch turned into a select.
+struct Planos {
+  V4 r, g, b;
+};
+
+inline V4 lum4(const Planos& c) { return (lleno<V4>(0.3f) * c.r + lleno<V4>(0.59f) * c.g) + lleno<V4>(0.11f) * c.b; }
+inline V4 max3(const Planos& c) { return sel(c.r > c.g, sel(c.r > c.b, c.r, c.b), sel(c.g > c.b, c.g, c.b)); }
+inline V4 min3(const Planos& c) { return sel(c.r < c.g, sel(c.r < c.b, c.r, c.b), sel(c.g < c.b, c.g, c.b)); }
+
+inline Planos clip_color4(Planos c) {
+  const V4 l = lum4(c);
+  const V4 n = min3(c);
+  const V4 x = max3(c);
+  const auto bajo = n < lleno<V4>(0.0f);
+  const V4 k = l / (l - n);
+  c.r = sel(bajo, (c.r - l) * k + l, c.r);
+  c.g = sel(bajo, (c.g - l) * k + l, c.g);
+  c.b = sel(bajo, (c.b - l) * k + l, c.b);
+  const auto alto = x > lleno<V4>(1.0f);
+  const V4 k2 = (lleno<V4>(1.0f) - l) / (x - l);
+  c.r = sel(alto, (c.r - l) * k2 + l, c.r);
+  c.g = sel(alto, (c.g - l) * k2 + l, c.g);
+  c.b = sel(alto, (c.b - l) * k2 + l, c.b);
+  return c;
+}
+
+inline Planos set_lum4(Planos c, V4 l) {
+  const V4 d = l - lum4(c);
+  c.r = c.r + d, c.g = c.g + d, c.b = c.b + d;
+  return clip_color4(c);
+}
+
+inline Planos set_sat4(const Planos& c, V4 s) {
+  // The stable three-element bubble sort of formulas::set_sat, on values and channel numbers.
+  V4 v0 = c.r, v1 = c.g, v2 = c.b;
+  V4i i0{0, 0, 0, 0}, i1{1, 1, 1, 1}, i2{2, 2, 2, 2};
+  const auto cambiar = [](auto cond, V4& a, V4& b, V4i& ia, V4i& ib) {
+    const V4 ta = a;
+    const V4i tia = ia;
+    a = sel(cond, b, a), b = sel(cond, ta, b);
+    ia = sel(cond, ib, ia), ib = sel(cond, tia, ib);
+  };
+  cambiar(v1 < v0, v0, v1, i0, i1);
+  cambiar(v2 < v1, v1, v2, i1, i2);
+  cambiar(v1 < v0, v0, v1, i0, i1);
+  const auto abierto = v2 > v0;
+  const V4 cero = lleno<V4>(0.0f);
+  const V4 medio = sel(abierto, ((v1 - v0) * s) / (v2 - v0), cero);
+  const V4 maximo = sel(abierto, s, cero);
+  const auto canal = [&](std::int32_t k) {
+    const V4i kk{k, k, k, k};
+    return sel(i1 == kk, medio, sel(i2 == kk, maximo, cero));
+  };
+  return {canal(0), canal(1), canal(2)};
+}
+
+template <M modo>
+inline Planos mezclar_color4(const Planos& s, const Planos& d) {
+  if constexpr (modo == M::HslTono) {
+    return set_lum4(set_sat4(s, max3(d) - min3(d)), lum4(d));
+  } else if constexpr (modo == M::HslSaturacion) {
+    return set_lum4(set_sat4(d, max3(s) - min3(s)), lum4(d));
+  } else if constexpr (modo == M::HslColor) {
+    return set_lum4(s, lum4(d));
+  } else if constexpr (modo == M::HslLuminosidad) {
+    return set_lum4(d, lum4(s));
+  } else if constexpr (modo == M::ColorMasOscuro) {
+    const auto c = lum4(s) < lum4(d);
+    return {sel(c, s.r, d.r), sel(c, s.g, d.g), sel(c, s.b, d.b)};
+  } else {
+    const auto c = lum4(s) > lum4(d);
+    return {sel(c, s.r, d.r), sel(c, s.g, d.g), sel(c, s.b, d.b)};
+  }
+}
+
 template <class T, M modo>
 void fila_color(const Fila& f, float op) {
-  const T* s = static_cast<const T*>(f.fuente);
-  for (std::uint32_t i = 0; i < f.ancho; ++i) {
+  const T* __restrict s = static_cast<const T*>(f.fuente);
+  float* __restrict d = f.acc;
+  const V4 opv = lleno<V4>(op), uno = lleno<V4>(1.0f), cero = lleno<V4>(0.0f), eps = lleno<V4>(kEps);
+  std::uint32_t i = 0;
+  if constexpr (modo >= M::HslTono) {
+    for (; i + 4 <= f.ancho; i += 4) {
+      const std::size_t p = 4 * std::size_t{i};
+      Planos sp, dp;
+      V4 sa, da;
+      planos(s + p, sp.r, sp.g, sp.b, sa);
+      dp.r = cargar(d + p), dp.g = cargar(d + p + 4), dp.b = cargar(d + p + 8), da = cargar(d + p + 12);
+      transponer(dp.r, dp.g, dp.b, da);
+      const V4 m{kUnidad[f.mascara[i]], kUnidad[f.mascara[i + 1]], kUnidad[f.mascara[i + 2]], kUnidad[f.mascara[i + 3]]};
+      const V4 a = sa * opv * m * cargar(f.clip + i);
+      guardar(f.cov + i, a);
+      const Planos b = mezclar_color4<modo>(sp, dp);
+      const V4 oa = (uno - a) * da + a;
+      const V4 resto = uno - a;
+      const auto visible = oa > eps;
+      V4 r = sel(visible, (b.r * a + (dp.r * da) * resto) / oa, cero);
+      V4 g = sel(visible, (b.g * a + (dp.g * da) * resto) / oa, cero);
+      V4 bb = sel(visible, (b.b * a + (dp.b * da) * resto) / oa, cero);
+      V4 na = oa;
+      transponer(r, g, bb, na);
+      guardar(d + p, r), guardar(d + p + 4, g), guardar(d + p + 8, bb), guardar(d + p + 12, na);
+    }
+  }
+  for (; i < f.ancho; ++i) {
     const std::size_t p = 4 * std::size_t{i};
-    float* d = f.acc + p;
-    const float m = static_cast<float>(f.mascara[i]) / 255.0f;
-    const float a = canal_fuente(s, p + 3) * op * m * f.clip[i];
+    float* dd = f.acc + p;
+    const V4 sv = pixel_fuente(s + p);
+    const float a = sv[3] * op * kUnidad[f.mascara[i]] * f.clip[i];
     f.cov[i] = a;
-    const Rgb b = formulas::mezclar_color(modo, {canal_fuente(s, p), canal_fuente(s, p + 1), canal_fuente(s, p + 2)},
-                                          {d[0], d[1], d[2]});
-    const float da = d[3];
+    const Rgb b = formulas::mezclar_color(modo, {sv[0], sv[1], sv[2]}, {dd[0], dd[1], dd[2]});
+    const float da = dd[3];
     const float oa = (1.0f - a) * da + a;
-    for (int k = 0; k < 3; ++k) d[k] = oa > kEps ? (b[k] * a + (d[k] * da) * (1.0f - a)) / oa : 0.0f;
-    d[3] = oa;
+    for (int k = 0; k < 3; ++k) dd[k] = oa > kEps ? (b[k] * a + (dd[k] * da) * (1.0f - a)) / oa : 0.0f;
+    dd[3] = oa;
   }
 }
 
@@ -260,12 +357,12 @@ void fila_disolver(const Fila& f, float op, std::uint64_t semilla) {
   const T* s = static_cast<const T*>(f.fuente);
   for (std::uint32_t i = 0; i < f.ancho; ++i) {
     const std::size_t p = 4 * std::size_t{i};
-    const float m = static_cast<float>(f.mascara[i]) / 255.0f;
-    const float a = canal_fuente(s, p + 3) * op * m * f.clip[i];
+    const V4 sv = pixel_fuente(s + p);
+    const float a = sv[3] * op * kUnidad[f.mascara[i]] * f.clip[i];
     if (a > formulas::umbral_dissolve(semilla, f.g0 + i)) {
-      f.acc[p] = canal_fuente(s, p);
-      f.acc[p + 1] = canal_fuente(s, p + 1);
-      f.acc[p + 2] = canal_fuente(s, p + 2);
+      f.acc[p] = sv[0];
+      f.acc[p + 1] = sv[1];
+      f.acc[p + 2] = sv[2];
       f.acc[p + 3] = 1.0f;
       f.cov[i] = 1.0f;
     } else {
@@ -286,17 +383,28 @@ constexpr std::array<FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<
 template <class T>
 constexpr auto kFilas = tabla_filas<T>(std::make_index_sequence<26>{});
 
+// Rows of 255 and of 1.0 that stand in for an absent mask or clip; they only grow.
+const std::uint8_t* unos8(std::size_t n) {
+  thread_local std::vector<std::uint8_t> fila;
+  if (fila.size() < n) fila.assign(n, 255);
+  return fila.data();
+}
+const float* unos(std::size_t n) {
+  thread_local std::vector<float> fila;
+  if (fila.size() < n) fila.assign(n, 1.0f);
+  return fila.data();
+}
+
 template <class T>
-std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente,
-                          const varnel_core::capa::Capa& capa, detalle::Mascara8 mascara, const float* clip,
-                          const Ventana& region) {
+void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, const varnel_core::capa::Capa& capa,
+            detalle::Mascara8 mascara, const float* clip, const Ventana& region, detalle::Cobertura& cov) {
   const std::uint32_t ancho = region.ancho_region();
   const std::uint32_t alto = region.alto_region();
-  std::vector<float> cov(region.pixeles(), 0.0f);
-  if (cov.empty()) return cov;
+  cov.resize(region.pixeles());
+  if (cov.empty()) return;
   // Stand-ins for an absent mask or clip: multiplying by 255 / 255 or by 1 is exact.
-  const std::vector<std::uint8_t> sin_mascara(mascara.datos ? 0 : ancho, 255);
-  const std::vector<float> sin_clip(clip ? 0 : ancho, 1.0f);
+  const std::uint8_t* sin_mascara = mascara.datos ? nullptr : unos8(ancho);
+  const float* sin_clip = clip ? nullptr : unos(ancho);
   const float op = clamp01(capa.opacidad);
   const bool disolver = capa.modo == M::Disolver;
   const auto indice = static_cast<std::size_t>(capa.modo);
@@ -308,8 +416,8 @@ std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t pas
     const Fila f{acc.data() + 4 * fila,
                  cov.data() + fila,
                  fuente + paso_fuente * y,
-                 mascara.datos ? mascara.datos + mascara.paso * y : sin_mascara.data(),
-                 clip ? clip + fila : sin_clip.data(),
+                 mascara.datos ? mascara.datos + mascara.paso * y : sin_mascara,
+                 clip ? clip + fila : sin_clip,
                  ancho,
                  (std::uint64_t{region.y0} + y) * region.ancho + region.x0};
     if (disolver) {
@@ -318,22 +426,20 @@ std::vector<float> fundir(std::span<float> acc, const T* fuente, std::size_t pas
       funcion(f, op);
     }
   }
-  return cov;
 }
 
 }  // namespace
 
 namespace detalle {
 
-std::vector<float> fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso,
-                                const varnel_core::capa::Capa& capa, Mascara8 mascara, const float* clip,
-                                const Ventana& region) {
-  return fundir(acc, fuente, paso, capa, mascara, clip, region);
+void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov) {
+  fundir(acc, fuente, paso, capa, mascara, clip, region, cov);
 }
 
-std::vector<float> fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa,
-                                   Mascara8 mascara, const float* clip, const Ventana& region) {
-  return fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region);
+void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
+                     const float* clip, const Ventana& region, Cobertura& cov) {
+  fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region, cov);
 }
 
 }  // namespace detalle
@@ -346,9 +452,10 @@ std::vector<float> fundir_buffer(std::span<float> acc, std::span<const float> fu
   if (acc.size() < 4 * n || fuente.size() < 4 * n || (mascara && mascara->size() < n) || (clip && clip->size() < n)) {
     base::fatal("fundir_buffer: listas más cortas que la región");
   }
-  return detalle::fundir_flotante(acc, fuente.data(), capa,
-                                  {mascara ? mascara->data() : nullptr, region.ancho_region()},
-                                  clip ? clip->data() : nullptr, region);
+  detalle::Cobertura cov;
+  detalle::fundir_flotante(acc, fuente.data(), capa, {mascara ? mascara->data() : nullptr, region.ancho_region()},
+                           clip ? clip->data() : nullptr, region, cov);
+  return std::vector<float>(cov.begin(), cov.end());
 }
 
 }  // namespace varnel_render

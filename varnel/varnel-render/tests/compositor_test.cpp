@@ -289,13 +289,16 @@ TEST(Componer, DissolveIsDeterministicAndRegionIndependent) {
 // and a tiled-only store (regions from tiles) gives the same bytes as buffers in memory.
 TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   std::mt19937 rng(7);
-  const std::uint32_t W = 300, H = 530;  // several bands, ragged tiles
+  const std::uint32_t W = 300, H = 270;  // 21 bands, ragged tiles
   Lienzo l = lienzo(W, H);
   auto almacen = AlmacenEnMemoria::nuevo();
   FuenteSimple f;
   const auto aleatorio = [&](std::size_t n) {
     std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    for (std::size_t i = 0; i < n; i += 4) {
+      const std::uint32_t x = rng();
+      for (std::size_t k = 0; k < 4 && i + k < n; ++k) v[i + k] = static_cast<std::uint8_t>(x >> (8 * k));
+    }
     return v;
   };
   const auto poner = [&](std::vector<std::uint8_t> b) {
@@ -303,7 +306,7 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
     return almacen.insertar(std::move(b));
   };
   std::optional<base::Uuid> grupo;
-  for (std::uint32_t i = 0; i < 34; ++i) {
+  for (std::uint32_t i = 0; i < 30; ++i) {
     Capa c = i % 9 == 4 ? Capa::grupo("g") : Capa::raster("r", poner(aleatorio(std::size_t{W} * H * 4)));
     if (i % 11 == 6) c = Capa::ajuste("a", i % 2 ? OpLocal{OpLocal::Saturacion{0.3f}} : OpLocal{OpLocal::Curvas{{{0, 0.2f}, {0.6f, 0.9f}}}});
     c.modo = static_cast<ModoFusion>(i % 27);
@@ -322,8 +325,8 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   const auto desde_baldosas = componer(l, almacen);
   ASSERT_TRUE(desde_baldosas) << desde_baldosas.error().texto();
   EXPECT_EQ(desde_baldosas->bytes, esperado);
-  EXPECT_EQ(region_de(almacen, l.capas[0].contenido, Ventana{290, 500, 300, 530, W, H}, 4).value(),
-            region_de(f, l.capas[0].contenido, Ventana{290, 500, 300, 530, W, H}, 4).value());
+  EXPECT_EQ(region_de(almacen, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value(),
+            region_de(f, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value());
 }
 
 TEST(Componer, GroupThatContainsItselfComposesAsEmpty) {

@@ -214,10 +214,11 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
       auto acc_ref8 = acc, acc_rapido8 = acc;
       const auto m8 = con_mascara ? std::optional<std::span<const std::uint8_t>>(mascara_region) : std::nullopt;
       const auto cov_ref8 = fundir_buffer_referencia(acc_ref8, fuente8, capa, m8, c, region);
-      const auto cov_rapido8 = detalle::fundir_rgba8(
+      detalle::Cobertura cov_rapido8;
+      detalle::fundir_rgba8(
           acc_rapido8, lienzo8.data() + (region.y0 * ancho + region.x0) * 4, ancho * 4, capa,
           {con_mascara ? mascara_lienzo.data() + region.y0 * ancho + region.x0 : nullptr, ancho},
-          con_clip ? clip.data() : nullptr, region);
+          con_clip ? clip.data() : nullptr, region, cov_rapido8);
       EXPECT_TRUE(mismos_bits(acc_ref8, acc_rapido8));
       EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
     }

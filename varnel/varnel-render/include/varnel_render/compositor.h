@@ -22,6 +22,7 @@
 #include "varnel_render/error.h"
 #include "varnel_render/fuente.h"
 #include "varnel_render/ventana.h"
+#include "varnel_tiles/almacen_baldosas.h"
 #include "varnel_tiles/mosaico.h"
 
 namespace varnel_render {
@@ -67,16 +68,44 @@ struct BytesRegion {
   const std::uint8_t* datos() const { return externo ? externo : propio.data(); }
 };
 
+// A coverage list the blend fills completely, so it is not zeroed first.
+using Cobertura = std::vector<float, varnel_tiles::SinCeros<float>>;
+
+// Spare accumulators and coverage lists of one thread, reused from band to
+// band so composing many small bands does not allocate (and fault in) fresh memory.
+struct Reserva {
+  std::vector<Acumulador> accs;
+  std::vector<Cobertura> covs;
+
+  Acumulador acumulador(std::size_t floats) {
+    Acumulador a;
+    if (!accs.empty()) {
+      a = std::move(accs.back());
+      accs.pop_back();
+    }
+    a.assign(floats, 0.0f);
+    return a;
+  }
+  Cobertura cobertura() {
+    if (covs.empty()) return {};
+    Cobertura c = std::move(covs.back());
+    covs.pop_back();
+    return c;
+  }
+  void devolver(Acumulador&& a) { accs.push_back(std::move(a)); }
+  void devolver(Cobertura&& c) { covs.push_back(std::move(c)); }
+};
+
 struct Mascara8 {
   const std::uint8_t* datos = nullptr;  // nullptr: no mask
   std::size_t paso = 0;
 };
 
-std::vector<float> fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso,
-                                const varnel_core::capa::Capa& capa, Mascara8 mascara, const float* clip,
-                                const Ventana& region);
-std::vector<float> fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa,
-                                   Mascara8 mascara, const float* clip, const Ventana& region);
+// Both fill `cov` (resized to the region) with the layer's coverage.
+void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov);
+void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
+                     const float* clip, const Ventana& region, Cobertura& cov);
 void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
                            Mascara8 mascara, const float* clip, std::size_t ancho_region);
 void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
@@ -109,10 +138,11 @@ std::expected<BytesRegion, Error> bytes_region(const F& fuente, const base::Hash
 template <FuenteBuffers F>
 std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Lienzo& lienzo,
                                                    const std::optional<base::Uuid>& padre, const F& fuente,
-                                                   const Ventana& region, std::vector<base::Uuid>& cadena) {
+                                                   const Ventana& region, std::vector<base::Uuid>& cadena,
+                                                   Reserva& reserva) {
   using varnel_core::capa::ClaseCapa;
-  Acumulador acc(region.pixeles() * 4, 0.0f);
-  std::optional<std::vector<float>> base_clip;
+  Acumulador acc = reserva.acumulador(region.pixeles() * 4);
+  std::optional<Cobertura> base_clip;
   for (const std::size_t indice : lienzo.hijos_directos(padre)) {
     const varnel_core::capa::Capa& capa = lienzo.capas[indice];
     if (!capa.visible) continue;
@@ -124,36 +154,47 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
     }
     const Mascara8 m8{mascara ? mascara->datos() : nullptr, mascara ? mascara->paso : 0};
     const float* clip = capa.clipping && base_clip ? base_clip->data() : nullptr;
-    std::vector<float> cov;
+    Cobertura cov = reserva.cobertura();
     if (const auto* ajuste = std::get_if<ClaseCapa::Ajuste>(&capa.clase)) {
       aplicar_ajuste_region(acc, ajuste->op, capa.opacidad, m8, clip, region.ancho_region());
+      reserva.devolver(std::move(cov));
       continue;
     } else if (std::holds_alternative<ClaseCapa::Grupo>(capa.clase)) {
       Acumulador grupo;
       if (std::find(cadena.begin(), cadena.end(), capa.id) != cadena.end()) {
-        grupo.assign(region.pixeles() * 4, 0.0f);
+        grupo = reserva.acumulador(region.pixeles() * 4);
       } else {
         cadena.push_back(capa.id);
-        auto g = componer_lista_en(lienzo, capa.id, fuente, region, cadena);
+        auto g = componer_lista_en(lienzo, capa.id, fuente, region, cadena, reserva);
         cadena.pop_back();
         if (!g) return std::unexpected(g.error());
         grupo = std::move(*g);
       }
-      cov = fundir_flotante(acc, grupo.data(), capa, m8, clip, region);
+      fundir_flotante(acc, grupo.data(), capa, m8, clip, region, cov);
+      reserva.devolver(std::move(grupo));
     } else {
       auto px = bytes_region(fuente, capa.contenido, region, 4);
       if (!px) return std::unexpected(px.error());
-      cov = fundir_rgba8(acc, px->datos(), px->paso, capa, m8, clip, region);
+      fundir_rgba8(acc, px->datos(), px->paso, capa, m8, clip, region, cov);
     }
-    if (!capa.clipping) base_clip = std::move(cov);
+    if (capa.clipping) {
+      reserva.devolver(std::move(cov));
+    } else {
+      if (base_clip) reserva.devolver(std::move(*base_clip));
+      base_clip = std::move(cov);
+    }
   }
+  if (base_clip) reserva.devolver(std::move(*base_clip));
   return acc;
 }
 
 // Full-width row bands small enough for the accumulators to stay in cache.
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto);
-// Runs tarea(i) for every band index on a few threads; each index once.
-void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t)>& tarea);
+// How many threads en_paralelo uses for that many tasks.
+std::size_t hilos_para(std::size_t cantidad);
+// Runs tarea(i, hilo) for every index below cantidad, each once, on
+// hilos_para(cantidad) threads numbered from 0.
+void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t, std::size_t)>& tarea);
 
 }  // namespace detalle
 
@@ -180,7 +221,8 @@ std::expected<Acumulador, Error> componer_lista(const varnel_core::lienzo::Lienz
   detalle::exigir_region_valida(region);
   std::vector<base::Uuid> cadena;
   if (padre) cadena.push_back(*padre);
-  return detalle::componer_lista_en(lienzo, padre, fuente, region, cadena);
+  detalle::Reserva reserva;
+  return detalle::componer_lista_en(lienzo, padre, fuente, region, cadena, reserva);
 }
 
 // The whole document over the whole canvas. The source is read from several
@@ -193,14 +235,17 @@ std::expected<ImagenRgba8, Error> componer(const varnel_core::lienzo::Lienzo& li
   imagen.bytes.resize(varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4));
   const std::vector<Ventana> bandas = detalle::bandas(lienzo.ancho, lienzo.alto);
   std::vector<std::uint8_t> fallo(bandas.size(), 0);
-  detalle::en_paralelo(bandas.size(), [&](std::size_t i) {
+  std::vector<detalle::Reserva> reservas(detalle::hilos_para(bandas.size()));
+  detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
     const Ventana& banda = bandas[i];
-    auto acc = componer_lista(lienzo, std::nullopt, fuente, banda);
+    std::vector<base::Uuid> cadena;
+    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo]);
     if (!acc) {
       fallo[i] = 1;
       return;
     }
     detalle::cuantizar_en(*acc, imagen.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
+    reservas[hilo].devolver(std::move(*acc));
   });
   if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {
     // The error a single whole-canvas pass meets first.
