@@ -153,14 +153,14 @@ constexpr std::array<float, 256> kUnidad = [] {
 }();
 
 inline void transponer(V4& a, V4& b, V4& c, V4& d) {
-  const V4 t0 = __builtin_shuffle(a, b, V4i{0, 4, 1, 5});
-  const V4 t1 = __builtin_shuffle(c, d, V4i{0, 4, 1, 5});
-  const V4 t2 = __builtin_shuffle(a, b, V4i{2, 6, 3, 7});
-  const V4 t3 = __builtin_shuffle(c, d, V4i{2, 6, 3, 7});
-  a = __builtin_shuffle(t0, t1, V4i{0, 1, 4, 5});
-  b = __builtin_shuffle(t0, t1, V4i{2, 3, 6, 7});
-  c = __builtin_shuffle(t2, t3, V4i{0, 1, 4, 5});
-  d = __builtin_shuffle(t2, t3, V4i{2, 3, 6, 7});
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const V4 t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const V4 t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const V4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
 inline V4 cargar(const float* p) {
