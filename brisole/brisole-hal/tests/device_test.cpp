@@ -11,6 +11,7 @@
 #include "brisole_hal/swapchain.h"
 #include "brisole_hal/surface.h"
 #include "support.h"
+#include "window/fake.h"
 
 // Mesa's software driver, LLVM and the X libraries keep allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -289,6 +290,16 @@ TEST(HalDevice, OpensTheLabelledDeviceAndClearsTheLostMark) {
   EXPECT_EQ(target->texture.label(), "brisole-intermediate");
   EXPECT_EQ(target->texture.format(), gpu::Format::Rgba8Unorm);
   EXPECT_EQ(target->texture.width(), 1180u);
+}
+
+TEST(HalDevice, AWindowWithoutNativeHandlesGetsNoSurface) {
+  auto win = std::make_shared<window::FakeWindow>(1, window::WindowAttributes{});
+  std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> rebuilt;
+  capture_stderr([&] { rebuilt = Hal::recreate_for_window(win); });
+  ASSERT_FALSE(rebuilt->has_value());
+  if (rebuilt->error().kind == HalError::Kind::NoAdapter) GTEST_SKIP() << "no Vulkan device on this machine";
+  EXPECT_EQ(rebuilt->error().debug(), "CreateSurface(\"the window has no X11 handles\")");
+  EXPECT_EQ(rebuilt->error().display(), "create_surface failed: the window has no X11 handles");
 }
 
 TEST(HalDevice, AnOverrideTurnsTheRetryOff) {
