@@ -150,6 +150,9 @@ window::WindowAttributes attributes(std::uint32_t w, std::uint32_t h) {
   a.title = "brisole-hal · superficie";
   a.inner_size = window::LogicalSize{static_cast<double>(w), static_cast<double>(h)};
   a.resizable = false;
+  // Never mapped: these tests look at no pixels, and a hidden window cannot
+  // cover the window of a screenshot test running beside them on the same X server.
+  a.visible = false;
   return a;
 }
 

@@ -1,7 +1,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -198,6 +202,12 @@ TEST(RendererGpu, AWindowShowsTheRasterizedScene) {
         return;
       }
       win = *made;
+      // Still unmapped: move it off the screen's corner, where the small
+      // windows of tests running beside this one on the same X server open.
+      if (place) {
+        run("xdotool windowmove " + std::to_string(win->native_handles().window) + " " +
+            std::to_string(place->first) + " " + std::to_string(place->second) + " 2>/dev/null");
+      }
       win->request_redraw();
     }
     void window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) override {
@@ -205,8 +215,16 @@ TEST(RendererGpu, AWindowShowsTheRasterizedScene) {
       body(win);
       loop.exit();
     }
+    std::optional<std::pair<int, int>> place;
   } handler;
   handler.title = title;
+  {
+    int sw = 0, sh = 0;
+    std::istringstream geometry(run("xdotool getdisplaygeometry 2>/dev/null"));
+    if (geometry >> sw >> sh && sw >= static_cast<int>(W) && sh >= static_cast<int>(H)) {
+      handler.place = std::pair(std::min(sw - static_cast<int>(W), 720), std::min(sh - static_cast<int>(H), 340));
+    }
+  }
   std::string skipped;
   handler.body = [&](const std::shared_ptr<window::Window>& win) {
     EXPECT_EQ(win->title(), title);
@@ -224,6 +242,8 @@ TEST(RendererGpu, AWindowShowsTheRasterizedScene) {
     // A presented image reaches the X server a little later: look again a few times.
     std::vector<std::string> mismatches;
     for (int attempt = 0; attempt < 5; ++attempt) {
+      // A window opened later by another test may cover this one: bring it back on top.
+      if (attempt > 0) run("xdotool windowraise " + std::to_string(win->native_handles().window) + " 2>/dev/null");
       auto frame = surface.acquire();
       ASSERT_TRUE(frame.has_value()) << frame.error().debug();
       auto drawn = renderer->render(hal, s, *frame, base);
