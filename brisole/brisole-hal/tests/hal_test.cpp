@@ -15,11 +15,14 @@
 #include "brisole_hal/aviso.h"
 #include "brisole_hal/device_loss.h"
 #include "brisole_hal/switches.h"
+#include "support.h"
 
 namespace brisole_hal {
 namespace {
 
 using OptText = std::optional<std::string_view>;
+using test_support::capture_stderr;
+using test_support::in_child;
 
 TEST(Switches, FrameCountTable) {
   struct Case {
@@ -76,16 +79,6 @@ TEST(Switches, EnvironmentReadingRefusesInvalidUtf8) {
   EXPECT_EQ(read_env("BRISOLE_TEST_NEVER_SET"), std::nullopt);
   for (std::string_view bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})
     EXPECT_FALSE(valid_utf8(bad));
-}
-
-// Runs `body` in a child process (for once-per-process cells and standard
-// error games) and returns its exit status; -1 when it died of a signal.
-int in_child(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Switches, GettersReadOnceAndKeepTheirValue) {
@@ -145,24 +138,6 @@ TEST(DeviceLoss, TripCountsEveryAcquireOfTheProcess) {
     return 0;
   });
   EXPECT_EQ(rc, 0);
-}
-
-// Standard error's output while `body` runs.
-std::string capture_stderr(const std::function<void()>& body) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  int saved = ::dup(2);
-  ::dup2(fds[1], 2);
-  ::close(fds[1]);
-  body();
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  return out;
 }
 
 TEST(DeviceLoss, CallbacksMarkTheDeviceAndWriteTheirNotices) {

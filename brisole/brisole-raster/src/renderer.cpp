@@ -34,4 +34,32 @@ std::expected<void, RasterError> Renderer::render_to_buffer(const scene::Scene& 
   return {};
 }
 
+std::expected<void, RasterError> Renderer::render(const brisole_hal::Hal& hal, const scene::Scene& scene,
+                                                  const brisole_hal::Frame& frame, const scene::Color& base) {
+  return render_to_view(hal, scene, frame.target_view, frame.width, frame.height, base);
+}
+
+std::expected<void, RasterError> Renderer::render_to_view(const brisole_hal::Hal& hal, const scene::Scene& scene,
+                                                          const gpu::Texture& view, std::uint32_t width,
+                                                          std::uint32_t height, const scene::Color& base) {
+  if (view.format() != gpu::Format::Rgba8Unorm) {
+    return std::unexpected(RasterError{RasterError::Kind::Render,
+                                       "the target is " + std::string(gpu::format_name(view.format())) +
+                                           ", not Rgba8Unorm"});
+  }
+  if (width == 0 || height == 0 || width > view.width() || height > view.height()) {
+    return std::unexpected(RasterError{RasterError::Kind::Render,
+                                       std::to_string(width) + "x" + std::to_string(height) +
+                                           " does not fit a target of " + std::to_string(view.width()) + "x" +
+                                           std::to_string(view.height())});
+  }
+  const std::size_t bytes = std::size_t{width} * height * 4;
+  pixels_.resize(bytes);
+  auto drawn = render_to_buffer(scene, base, width, height, pixels_);
+  if (!drawn) return drawn;
+  auto written = hal.queue.write_texture(view, {0, 0, width, height}, std::as_bytes(std::span(pixels_)), width * 4);
+  if (!written) return std::unexpected(RasterError{RasterError::Kind::Render, written.error().text});
+  return {};
+}
+
 }  // namespace brisole_raster

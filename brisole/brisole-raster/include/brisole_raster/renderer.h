@@ -1,6 +1,7 @@
 // The toolkit's renderer of vector scenes: the CPU rasterizer of the scene
 // library behind the toolkit's error type, with the bookkeeping of images
-// whose pixels must be converted again.
+// whose pixels must be converted again, and the upload of the raster into a
+// frame's GPU target.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "brisole_hal/hal.h"
+#include "brisole_hal/surface.h"
+#include "gpu/gpu.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
 
@@ -35,6 +39,15 @@ class Renderer {
                                                     std::uint32_t width, std::uint32_t height,
                                                     std::span<std::uint8_t> out);
 
+  // Rasterizes the scene over `base` and uploads it into the frame's
+  // intermediate target, at the frame's configured size.
+  std::expected<void, RasterError> render(const brisole_hal::Hal& hal, const scene::Scene& scene,
+                                          const brisole_hal::Frame& frame, const scene::Color& base);
+  // The same into any RGBA8 texture that accepts copies, at width × height from its corner.
+  std::expected<void, RasterError> render_to_view(const brisole_hal::Hal& hal, const scene::Scene& scene,
+                                                  const gpu::Texture& view, std::uint32_t width,
+                                                  std::uint32_t height, const scene::Color& base);
+
   // Image data ids already marked dirty since the last scene without resource patches.
   const std::vector<std::uint64_t>& imagenes_marcadas() const { return imagenes_marcadas_; }
 
@@ -43,6 +56,7 @@ class Renderer {
 
   scene::Rasterizer raster_;
   std::vector<std::uint64_t> imagenes_marcadas_;
+  std::vector<std::uint8_t> pixels_;  // the last raster, kept to spare an allocation per frame
 };
 
 }  // namespace brisole_raster

@@ -1,0 +1,202 @@
+#include "brisole_hal/surface.h"
+
+#include <algorithm>
+
+#include "brisole_hal/aviso.h"
+#include "brisole_hal/device_loss.h"
+#include "window/window.h"
+
+namespace brisole_hal {
+
+std::string SurfaceError::display() const {
+  switch (kind) {
+    case Kind::Lost: return "surface lost";
+    case Kind::Outdated: return "surface outdated";
+    case Kind::OutOfMemory: return "surface out of memory";
+    case Kind::Timeout: return "surface timeout";
+    case Kind::Occluded: return "ventana tapada (no es falla: saltear el cuadro)";
+    case Kind::DeviceLost: return "device lost (full GPU-stack rebuild required)";
+    case Kind::Other: return "surface error: " + text;
+  }
+  return {};
+}
+
+std::string SurfaceError::debug() const {
+  switch (kind) {
+    case Kind::Lost: return "Lost";
+    case Kind::Outdated: return "Outdated";
+    case Kind::OutOfMemory: return "OutOfMemory";
+    case Kind::Timeout: return "Timeout";
+    case Kind::Occluded: return "Occluded";
+    case Kind::DeviceLost: return "DeviceLost";
+    case Kind::Other: return "Other(" + texto_debug(text) + ")";
+  }
+  return {};
+}
+
+namespace {
+
+std::uint32_t at_least_one(std::uint32_t n) { return n == 0 ? 1 : n; }
+
+SurfaceError error(SurfaceError::Kind kind, std::string text = {}) { return SurfaceError{kind, std::move(text)}; }
+
+// The acquire answers the ladder repairs, by name; none for every other answer.
+std::optional<std::string_view> repairable(const gpu::Error& e) {
+  if (e.kind == gpu::Error::Kind::OutOfDate) return "Outdated";
+  if (e.kind == gpu::Error::Kind::SurfaceLost) return "Lost";
+  return std::nullopt;
+}
+
+// What an acquire answer that is neither a texture nor repairable means to the caller.
+SurfaceError unrepaired(const gpu::Error& e) {
+  switch (e.kind) {
+    case gpu::Error::Kind::Timeout: return error(SurfaceError::Kind::Timeout);
+    case gpu::Error::Kind::DeviceLost: return error(SurfaceError::Kind::DeviceLost);
+    case gpu::Error::Kind::Invalid: return error(SurfaceError::Kind::Other, "Validation");
+    default: return error(SurfaceError::Kind::Other, e.text);
+  }
+}
+
+}  // namespace
+
+std::expected<WindowSurface, HalError> WindowSurface::create(const Hal& hal, std::shared_ptr<window::Window> window) {
+  SurfaceMaker maker = vulkan_surface_maker();
+  auto surface = maker(hal.instance, *window);
+  if (!surface) return std::unexpected(HalError{HalError::Kind::CreateSurface, surface.error()});
+  return from_surface(hal, std::move(window), std::move(*surface), std::move(maker));
+}
+
+std::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& hal,
+                                                                   std::shared_ptr<window::Window> window,
+                                                                   std::unique_ptr<PlatformSurface> surface,
+                                                                   SurfaceMaker maker) {
+  auto fail = [](std::string text) { return std::unexpected(HalError{HalError::Kind::CreateSurface, std::move(text)}); };
+  const window::PhysicalSize size = window->inner_size();
+  auto caps = surface->capabilities(hal.adapter);
+  if (!caps) return fail(caps.error().text);
+  auto format = formato_de_swapchain(caps->formats, "ventana");
+  if (!format) return fail("la superficie de la ventana no expone formatos");
+
+  WindowSurface out;
+  out.config_.format = *format;
+  out.config_.width = at_least_one(size.width);
+  out.config_.height = at_least_one(size.height);
+  out.config_.present_mode = choose_present_mode(caps->present_modes);
+  out.config_.desired_maximum_frame_latency = 2;
+  // A surface that lists no alpha mode gets the automatic one: what the platform does by default.
+  out.config_.alpha_mode = caps->alpha_modes.empty() ? gpu::AlphaMode::Opaque : caps->alpha_modes.front();
+  if (auto e = configure_checked(hal.device, *surface, out.config_)) return fail(*e);
+
+  auto target = create_intermediate(hal.device, out.config_.width, out.config_.height);
+  if (!target) return fail(target.error());
+  auto aux = create_intermediate(hal.device, out.config_.width, out.config_.height);
+  if (!aux) return fail(aux.error());
+  out.target_ = std::move(*target);
+  out.aux_ = std::move(*aux);
+  out.surface_ = std::move(surface);
+  out.maker_ = std::move(maker);
+  out.window_ = std::move(window);
+  out.device_ = hal.device;
+  out.instance_ = hal.instance;
+  out.device_lost_ = false;
+  return out;
+}
+
+void WindowSurface::soltar_vk_surface() { surface_.reset(); }
+
+void WindowSurface::resize(std::uint32_t width, std::uint32_t height) {
+  // Without a surface there is nothing to size; the rebuild makes a new one.
+  if (!surface_) return;
+  const std::uint32_t w = at_least_one(width), h = at_least_one(height);
+  if (w == config_.width && h == config_.height) return;
+
+  auto target = create_intermediate_checked(device_, w, h);
+  auto aux = create_intermediate_checked(device_, w, h);
+  if (!target || !aux) {
+    const std::string& why = !target ? target.error() : aux.error();
+    aviso::escribir("brisole-hal: no se pudo crear la textura intermedia " + std::to_string(w) + "x" +
+                    std::to_string(h) + " (" + why + "); me quedo en " + std::to_string(config_.width) + "x" +
+                    std::to_string(config_.height));
+    return;
+  }
+  config_.width = w;
+  config_.height = h;
+  if (auto e = configure_checked(device_, *surface_, config_)) {
+    aviso::escribir("brisole-hal: configure en resize falló (surface perdida?): " + *e);
+  }
+  target_ = std::move(*target);
+  aux_ = std::move(*aux);
+}
+
+std::expected<gpu::SurfaceTexture, SurfaceError> WindowSurface::recover(std::string_view answer) {
+  std::optional<std::string> e1 = configure_checked(device_, *surface_, config_);
+  if (e1) {
+    // The old surface goes first: a window holds one surface at a time.
+    surface_.reset();
+    std::string e2;
+    auto made = maker_(instance_, *window_);
+    if (!made) {
+      e2 = "create_surface: " + made.error();
+    } else if (auto e = configure_checked(device_, **made, config_)) {
+      e2 = *e;
+    } else {
+      surface_ = std::move(*made);
+      aviso::escribir("brisole-hal: surface de ventana RECREADA tras " + std::string(answer) +
+                      " (reconfigure falló: " + *e1 + ")");
+    }
+    if (!surface_) {
+      aviso::escribir("brisole-hal: reconfigurar tras " + std::string(answer) + " falló (" + *e1 +
+                      "); recrear también falló (" + e2 + ") → DeviceLost");
+      return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+    }
+  }
+  auto texture = surface_->acquire();
+  if (texture) return std::move(*texture);
+  if (repairable(texture.error())) return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+  return std::unexpected(unrepaired(texture.error()));
+}
+
+std::expected<Frame, SurfaceError> WindowSurface::acquire() {
+  if (device_lost_) return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+  if (simulate_device_loss_trip()) return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+  // Released, or lost by a failed re-creation: only a rebuild brings it back.
+  if (!surface_) return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+
+  auto texture = surface_->acquire();
+  if (!texture) {
+    std::optional<std::string_view> answer = repairable(texture.error());
+    if (!answer) return std::unexpected(unrepaired(texture.error()));
+    auto recovered = recover(*answer);
+    if (!recovered) return std::unexpected(recovered.error());
+    texture = std::move(*recovered);
+  }
+  gpu::Texture surface_view = texture->texture();
+  return Frame{std::move(*texture), std::move(surface_view), target_.texture, aux_.texture, config_.width,
+               config_.height};
+}
+
+void WindowSurface::present(Frame&& frame, const Hal& hal) {
+  gpu::CommandEncoder encoder = hal.device.create_encoder("brisole-blit");
+  const gpu::Texture& dst = frame.surface_view;
+  auto copied = encoder.blit(frame.target_view, {0, 0, frame.target_view.width(), frame.target_view.height()}, dst,
+                             {0, 0, dst.width(), dst.height()}, gpu::Filter::Linear);
+  if (!copied) reportar_error_no_capturado(copied.error());
+  auto submitted = hal.queue.submit(std::move(encoder), frame.surface_texture);
+  if (!submitted && submitted.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(submitted.error());
+  }
+
+  if (device_perdido()) {
+    device_lost_ = true;
+    aviso::escribir("brisole-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");
+    return;  // the frame is dropped unpresented
+  }
+  if (!surface_) return;
+  auto presented = surface_->present(std::move(frame.surface_texture));
+  // An outdated or lost surface is repaired by the next acquire.
+  if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(presented.error());
+  }
+}
+
+}  // namespace brisole_hal

@@ -1,0 +1,365 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brisole_hal/device_loss.h"
+#include "brisole_hal/hal.h"
+#include "brisole_hal/surface.h"
+#include "brisole_hal/swapchain.h"
+#include "support.h"
+#include "window/fake.h"
+#include "window/sdl.h"
+#include "window/window.h"
+
+extern char** environ;
+
+namespace brisole_hal {
+namespace {
+
+using test_support::capture_stderr;
+using Kind = gpu::Error::Kind;
+
+// What a scripted surface is told to answer, and what was asked of it.
+struct Script {
+  std::deque<Kind> acquire_failures;
+  std::deque<std::string> configure_failures;
+  int configures = 0;
+  int acquires = 0;
+};
+
+// Answers from its script first, then from the real surface it wraps (if any).
+class ScriptedSurface final : public PlatformSurface {
+ public:
+  ScriptedSurface(std::shared_ptr<Script> script, std::unique_ptr<PlatformSurface> inner)
+      : script_(std::move(script)), inner_(std::move(inner)) {}
+
+  std::expected<gpu::SurfaceCapabilities, gpu::Error> capabilities(const gpu::Adapter& adapter) const override {
+    if (inner_) return inner_->capabilities(adapter);
+    return gpu::SurfaceCapabilities{{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo}, {gpu::AlphaMode::Opaque}};
+  }
+  std::expected<void, gpu::Error> configure(const gpu::Device& device, const gpu::SurfaceConfig& config) override {
+    ++script_->configures;
+    if (!script_->configure_failures.empty()) {
+      std::string text = script_->configure_failures.front();
+      script_->configure_failures.pop_front();
+      return std::unexpected(gpu::Error{Kind::Invalid, text});
+    }
+    if (inner_) return inner_->configure(device, config);
+    return {};
+  }
+  std::expected<gpu::SurfaceTexture, gpu::Error> acquire() override {
+    ++script_->acquires;
+    if (!script_->acquire_failures.empty()) {
+      Kind kind = script_->acquire_failures.front();
+      script_->acquire_failures.pop_front();
+      return std::unexpected(gpu::Error{kind, "scripted"});
+    }
+    if (inner_) return inner_->acquire();
+    return std::unexpected(gpu::Error{Kind::OutOfDate, "no real surface"});
+  }
+  std::expected<void, gpu::Error> present(gpu::SurfaceTexture&& frame) override {
+    if (inner_) return inner_->present(std::move(frame));
+    return std::unexpected(gpu::Error{Kind::Invalid, "no real surface"});
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+  std::unique_ptr<PlatformSurface> inner_;
+};
+
+bool have_display() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+// Opens one SDL window and runs `body` on the loop's thread once it is shown;
+// the loop ends when `body` returns.
+void with_window(const window::WindowAttributes& attributes,
+                 const std::function<void(const std::shared_ptr<window::Window>&)>& body) {
+  auto backend = window::sdl::create_backend();
+  ASSERT_TRUE(backend.has_value()) << backend.error().text;
+  auto loop = window::EventLoop<int>::create(std::move(*backend));
+  ASSERT_TRUE(loop.has_value()) << loop.error().text;
+  struct Handler : window::ApplicationHandler<int> {
+    const window::WindowAttributes* attributes;
+    const std::function<void(const std::shared_ptr<window::Window>&)>* body;
+    std::shared_ptr<window::Window> win;
+    void resumed(window::ActiveEventLoop& loop) override {
+      auto made = loop.create_window(*attributes);
+      if (!made) {
+        ADD_FAILURE() << made.error().text;
+        loop.exit();
+        return;
+      }
+      win = *made;
+      win->request_redraw();
+    }
+    void window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) override {
+      if (!std::holds_alternative<window::RedrawRequested>(event) || loop.exiting()) return;
+      (*body)(win);
+      loop.exit();
+    }
+  } handler;
+  handler.attributes = &attributes;
+  handler.body = &body;
+  ASSERT_TRUE(loop->run_app(handler).has_value());
+}
+
+#define NEED_DISPLAY() \
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)"
+
+// A device for window tests, or none (the test then skips).
+std::optional<Hal> open_hal() {
+  std::optional<std::expected<Hal, HalError>> made;
+  capture_stderr([&] { made = Hal::new_inner(); });
+  if (!*made) return std::nullopt;
+  return std::move(**made);
+}
+
+// A window surface over a scripted wrapper of the window's real surface; the
+// replacement surfaces the ladder makes are scripted wrappers too, or fail
+// with `maker_failure` when it is set.
+std::expected<WindowSurface, HalError> scripted(const Hal& hal, const std::shared_ptr<window::Window>& win,
+                                                std::shared_ptr<Script> script,
+                                                std::shared_ptr<std::optional<std::string>> maker_failure) {
+  SurfaceMaker real = vulkan_surface_maker();
+  SurfaceMaker maker = [real, maker_failure](const gpu::Instance& instance, const window::Window& w)
+      -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+    if (*maker_failure) return std::unexpected(**maker_failure);
+    auto inner = real(instance, w);
+    if (!inner) return std::unexpected(inner.error());
+    return std::make_unique<ScriptedSurface>(std::make_shared<Script>(), std::move(*inner));
+  };
+  auto inner = real(hal.instance, *win);
+  if (!inner) return std::unexpected(HalError{HalError::Kind::CreateSurface, inner.error()});
+  return WindowSurface::from_surface(hal, win, std::make_unique<ScriptedSurface>(script, std::move(*inner)), maker);
+}
+
+window::WindowAttributes attributes(std::uint32_t w, std::uint32_t h) {
+  window::WindowAttributes a;
+  a.title = "brisole-hal · superficie";
+  a.inner_size = window::LogicalSize{static_cast<double>(w), static_cast<double>(h)};
+  a.resizable = false;
+  // Never mapped: these tests look at no pixels, and a hidden window cannot
+  // cover the window of a screenshot test running beside them on the same X server.
+  a.visible = false;
+  return a;
+}
+
+TEST(WindowSurfaces, AcquireLadderWithAScriptedSurface) {
+  NEED_DISPLAY();
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  using SK = SurfaceError::Kind;
+  struct Case {
+    std::string name;
+    std::vector<Kind> acquire_failures;
+    std::vector<std::string> configure_failures;
+    std::optional<std::string> maker_failure;
+    std::optional<SurfaceError> expected;  // none: a frame
+    std::string notices;
+  };
+  const std::vector<Case> cases = {
+      {"outdated, reconfigured, retried silently", {Kind::OutOfDate}, {}, {}, std::nullopt, ""},
+      {"outdated twice", {Kind::OutOfDate, Kind::OutOfDate}, {}, {}, SurfaceError{SK::DeviceLost, {}}, ""},
+      {"lost, reconfigure refused, surface re-created", {Kind::SurfaceLost}, {"sin ventana"}, {}, std::nullopt,
+       "brisole-hal: surface de ventana RECREADA tras Lost (reconfigure falló: sin ventana)\n"},
+      {"outdated, reconfigure and re-creation refused", {Kind::OutOfDate}, {"sin ventana"}, "no hay display",
+       SurfaceError{SK::DeviceLost, {}},
+       "brisole-hal: reconfigurar tras Outdated falló (sin ventana); recrear también falló "
+       "(create_surface: no hay display) → DeviceLost\n"},
+      {"timeout", {Kind::Timeout}, {}, {}, SurfaceError{SK::Timeout, {}}, ""},
+      {"validation", {Kind::Invalid}, {}, {}, SurfaceError{SK::Other, "Validation"}, ""},
+  };
+  with_window(attributes(320, 200), [&](const std::shared_ptr<window::Window>& win) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto script = std::make_shared<Script>();
+      auto maker_failure = std::make_shared<std::optional<std::string>>();
+      auto made = scripted(*hal, win, script, maker_failure);
+      ASSERT_TRUE(made.has_value()) << made.error().display();
+      WindowSurface& surface = *made;
+      EXPECT_EQ(script->configures, 1);
+      script->acquire_failures.assign(c.acquire_failures.begin(), c.acquire_failures.end());
+      script->configure_failures.assign(c.configure_failures.begin(), c.configure_failures.end());
+      *maker_failure = c.maker_failure;
+
+      std::optional<std::expected<Frame, SurfaceError>> frame;
+      EXPECT_EQ(capture_stderr([&] { frame = surface.acquire(); }), c.notices);
+      if (!c.expected) {
+        ASSERT_TRUE(frame->has_value()) << frame->error().debug();
+        EXPECT_EQ((*frame)->width, 320u);
+        surface.present(std::move(**frame), *hal);
+        EXPECT_TRUE(surface.has_surface());
+        continue;
+      }
+      ASSERT_FALSE(frame->has_value());
+      EXPECT_EQ(frame->error().kind, c.expected->kind);
+      EXPECT_EQ(frame->error().debug(), c.expected->debug());
+      if (c.maker_failure) {
+        // Released for good: every acquire asks for a rebuild, and a resize is ignored.
+        EXPECT_FALSE(surface.has_surface());
+        EXPECT_EQ(surface.acquire().error().kind, SK::DeviceLost);
+        surface.resize(100, 100);
+        EXPECT_EQ(surface.config().width, 320u);
+      }
+    }
+  });
+  ASSERT_TRUE(hal->queue.wait_idle());
+}
+
+TEST(WindowSurfaces, ResizeToZeroConfiguresOneByOneThenDoesNothing) {
+  NEED_DISPLAY();
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  with_window(attributes(240, 160), [&](const std::shared_ptr<window::Window>& win) {
+    auto script = std::make_shared<Script>();
+    auto made = scripted(*hal, win, script, std::make_shared<std::optional<std::string>>());
+    ASSERT_TRUE(made.has_value()) << made.error().display();
+    WindowSurface& surface = *made;
+    EXPECT_EQ(surface.config().width, 240u);
+    EXPECT_EQ(surface.target().texture.width(), 240u);
+    EXPECT_EQ(script->configures, 1);
+
+    surface.resize(0, 0);
+    EXPECT_EQ(surface.config().width, 1u);
+    EXPECT_EQ(surface.config().height, 1u);
+    EXPECT_EQ(surface.target().texture.width(), 1u);
+    EXPECT_EQ(surface.aux().texture.height(), 1u);
+    EXPECT_EQ(script->configures, 2);
+    surface.resize(0, 0);
+    surface.resize(1, 1);
+    EXPECT_EQ(script->configures, 2);
+
+    // The frame carries the configured size, though the window is still 240x160.
+    auto frame = surface.acquire();
+    ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+    EXPECT_EQ(frame->width, 1u);
+    EXPECT_EQ(frame->height, 1u);
+    EXPECT_EQ(frame->target_view.width(), 1u);
+    surface.present(std::move(*frame), *hal);
+
+    // Targets that cannot be made keep the old size, with a notice.
+    const std::uint32_t too_wide = hal->device.limits().max_texture_dimension_2d + 1;
+    std::string notices = capture_stderr([&] { surface.resize(too_wide, 10); });
+    const std::string prefix =
+        "brisole-hal: no se pudo crear la textura intermedia " + std::to_string(too_wide) + "x10 (";
+    EXPECT_EQ(notices.rfind(prefix, 0), 0u) << notices;
+    EXPECT_NE(notices.find("); me quedo en 1x1\n"), std::string::npos) << notices;
+    EXPECT_EQ(surface.config().width, 1u);
+    EXPECT_EQ(script->configures, 2);
+
+    surface.resize(240, 160);
+    EXPECT_EQ(script->configures, 3);
+    EXPECT_EQ(surface.target().texture.width(), 240u);
+  });
+  ASSERT_TRUE(hal->queue.wait_idle());
+}
+
+TEST(WindowSurfaces, AfterADeviceLossNothingIsPresentedUntilTheStackIsRebuilt) {
+  NEED_DISPLAY();
+  with_window(attributes(200, 120), [&](const std::shared_ptr<window::Window>& win) {
+    std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> made;
+    capture_stderr([&] { made = Hal::recreate_for_window(win); });
+    if (!*made) {
+      GTEST_SKIP() << "no Vulkan device can present here: " << (*made).error().display();
+    }
+    auto& [hal, surface] = **made;
+    EXPECT_EQ(hal.device.label(), "brisole-hal-device");
+    auto frame = surface.acquire();
+    ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+
+    std::string notices = capture_stderr([&] {
+      on_device_lost(DeviceLostReason::Unknown, "prueba");
+      surface.present(std::move(*frame), hal);
+    });
+    EXPECT_EQ(notices,
+              "brisole-hal: DEVICE PERDIDO (Unknown): prueba\n"
+              "brisole-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire\n");
+    EXPECT_TRUE(surface.device_lost());
+    EXPECT_EQ(surface.acquire().error().kind, SurfaceError::Kind::DeviceLost);
+
+    // The rebuild: the old surface goes first, the new device clears the mark.
+    surface.soltar_vk_surface();
+    std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> rebuilt;
+    capture_stderr([&] { rebuilt = Hal::recreate_for_window(win); });
+    ASSERT_TRUE(rebuilt->has_value()) << rebuilt->error().debug();
+    auto& [hal2, surface2] = **rebuilt;
+    EXPECT_FALSE(device_perdido());
+    auto again = surface2.acquire();
+    ASSERT_TRUE(again.has_value()) << again.error().debug();
+    EXPECT_EQ(capture_stderr([&] { surface2.present(std::move(*again), hal2); }), "");
+    EXPECT_FALSE(surface2.device_lost());
+    ASSERT_TRUE(hal2.queue.wait_idle());
+  });
+}
+
+// Runs in a child process started by the test below, with
+// BRISOLE_SIMULATE_DEVICE_LOSS=1 in its environment from the start.
+TEST(SimulatedLossChild, DISABLED_EveryAcquireFailsBeforeTheSurfaceIsTouched) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  auto win = std::make_shared<window::FakeWindow>(1, attributes(64, 48));
+  auto script = std::make_shared<Script>();
+  auto made = WindowSurface::from_surface(*hal, win, std::make_unique<ScriptedSurface>(script, nullptr),
+                                          [](const gpu::Instance&, const window::Window&)
+                                              -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+                                            return std::unexpected(std::string("not here"));
+                                          });
+  ASSERT_TRUE(made.has_value()) << made.error().display();
+  for (int i = 0; i < 3; ++i) {
+    auto frame = made->acquire();
+    ASSERT_FALSE(frame.has_value());
+    EXPECT_EQ(frame.error().kind, SurfaceError::Kind::DeviceLost);
+  }
+  EXPECT_EQ(script->acquires, 0);
+  EXPECT_TRUE(made->has_surface());
+}
+
+TEST(SimulatedLoss, EveryAcquireFailsBeforeTheSurfaceIsTouched) {
+  // The period is read once per process: the check needs a fresh one.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).rfind("BRISOLE_SIMULATE_DEVICE_LOSS=", 0) != 0) env_text.emplace_back(*e);
+  }
+  env_text.emplace_back("BRISOLE_SIMULATE_DEVICE_LOSS=1");
+  std::vector<char*> env;
+  for (std::string& s : env_text) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::string filter = "--gtest_filter=SimulatedLossChild.*";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  std::string self = "/proc/self/exe";
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(::fileno(out), 1);
+    ::execve("/proc/self/exe", argv, env.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::string text;
+  std::rewind(out);
+  char buf[1024];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+  std::fclose(out);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  if (text.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "no Vulkan device on this machine";
+  EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace brisole_hal
