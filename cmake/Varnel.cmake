@@ -39,6 +39,10 @@ function(varnel_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "VARNEL_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts/${name}"
     LABELS "${ARG_LABELS}")
+  # Screen tests share one X server: windows of two of them at once overlap in screenshots.
+  if("xvfb" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_server)
+  endif()
 endfunction()
 
 # varnel_bench(<name> SOURCES ... [DEPS ...]): a Google Benchmark executable.
