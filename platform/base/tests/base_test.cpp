@@ -16,6 +16,7 @@
 #include "base/notice.h"
 #include "base/numeric.h"
 #include "base/trace.h"
+#include "base/utf8.h"
 #include "base/uuid.h"
 
 namespace {
@@ -159,6 +160,33 @@ TEST(Trace, CaptureSeesEventsFromAnyThread) {
   EXPECT_EQ(events[0].target, "fesk_config");
   EXPECT_EQ(events[0].fields[0].second, "/x");
   EXPECT_EQ(capture.at_level(base::trace::Level::Warn).size(), 1u);
+}
+
+// Each encoded length's first and last code point, and the values UTF-8 cannot carry.
+TEST(Utf8, AppendsEveryLengthAndReplacesWhatCannotBeEncoded) {
+  struct Case {
+    char32_t c;
+    const char* hex;
+  };
+  const std::vector<Case> cases = {
+      {0x00, "00"},           {0x7F, "7f"},          {0x80, "c280"},       {0x7FF, "dfbf"},
+      {0x800, "e0a080"},      {0xD7FF, "ed9fbf"},    {0xD800, "efbfbd"},   {0xDFFF, "efbfbd"},
+      {0xE000, "ee8080"},     {0xFFFF, "efbfbf"},    {0x10000, "f0908080"}, {0x10FFFF, "f48fbfbf"},
+      {0x110000, "efbfbd"},   {0xFFFFFFFF, "efbfbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+    std::string out = "x";
+    base::append_utf8(out, c.c);
+    std::string hex;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(out[i]));
+      hex += byte;
+    }
+    EXPECT_EQ(out[0], 'x');
+    EXPECT_EQ(hex, c.hex);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
 #include "fluent/syntax.h"
 
 namespace fluent {
@@ -32,25 +33,6 @@ std::string char_name(int c) {
   if (c == kEof) return "end of input";
   if (c == '\n') return "line end";
   return std::string("\"") + static_cast<char>(c) + "\"";
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // A text or an indent before dedenting. Indents are the line ends and the
@@ -702,7 +684,7 @@ class Parser {
           sequence += static_cast<char>(cur());
           next();
         }
-        append_utf8(literal.value, static_cast<std::uint32_t>(std::stoul(sequence, nullptr, 16)));
+        base::append_utf8(literal.value, static_cast<char32_t>(std::stoul(sequence, nullptr, 16)));
       } else {
         fail("E0025", "unknown escape sequence: \\" + (c == kEof ? std::string() : std::string(1, static_cast<char>(c))));
       }

@@ -7,6 +7,9 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
+
+#include "base/utf8.h"
 
 namespace window::sdl {
 
@@ -166,26 +169,6 @@ class SdlClipboard final : public Clipboard {
   std::shared_ptr<Context> context_;
 };
 
-std::string utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 std::optional<NamedKey> named_key(SDL_Keycode sym) {
   switch (sym) {
     case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return NamedKey::Enter;
@@ -229,7 +212,9 @@ Key base_key(const SDL_Keysym& keysym) {
   if (auto named = named_key(keysym.sym)) return Named{*named};
   SDL_Keycode sym = keysym.sym;
   if ((sym & SDLK_SCANCODE_MASK) == 0 && sym >= 0x20 && sym != 0x7F && sym <= 0x10FFFF) {
-    return Character{utf8(static_cast<std::uint32_t>(sym))};
+    std::string text;
+    base::append_utf8(text, static_cast<char32_t>(sym));
+    return Character{std::move(text)};
   }
   // Keypad keys carry scancode-based codes; their meaning is their text.
   switch (sym) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "base/utf8.h"
 
 namespace foreign_svg {
 
@@ -39,25 +40,6 @@ std::string opacidad(float x) {
 }
 
 std::string opacidad_alfa(std::uint8_t alfa) { return opacidad(static_cast<float>(alfa) / 255.0f); }
-
-// Appends the code point c as UTF-8.
-void utf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Decodes one UTF-8 sequence at s[i]; returns the code point and advances i, or
 // returns nothing and skips one byte for a malformed sequence.
@@ -118,7 +100,7 @@ std::string escapar(std::string_view s) {
       case '\r': r += "&#13;"; break;
       default:
         if (*c < 0x20 || *c == 0xFFFE || *c == 0xFFFF) break;
-        utf8(r, *c);
+        base::append_utf8(r, *c);
     }
   }
   return r;

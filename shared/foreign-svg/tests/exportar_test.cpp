@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "comun.h"
 #include "foreign_svg/exportar.h"
 #include "varnel_core/trazado.h"
 
 namespace {
 
 using namespace foreign_svg;
+using prueba::carpeta_de_prueba;
+using prueba::hay_rsvg;
+using prueba::Superficie;
 using varnel_core::capa::OpLocal;
 using varnel_core::vector::ComandoPath;
 using varnel_core::vector::Gradiente;
@@ -208,14 +212,6 @@ TEST(ExportarSvg, NonFiniteNumbersAreWrittenAsZero) {
                                            " stroke-width=\"0\"/>\n</svg>\n");
 }
 
-std::filesystem::path carpeta_de_prueba(const std::string& nombre) {
-  const char* base = std::getenv("VARNEL_TEST_ARTIFACTS");
-  std::filesystem::path dir = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-  dir /= "foreign_svg_" + nombre;
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 std::string leer(const std::filesystem::path& ruta) {
   std::ifstream f(ruta, std::ios::binary);
   std::stringstream s;
@@ -243,34 +239,6 @@ TEST(TrabajoSvg, WritesTheFileOnAWorkerThreadAndReports) {
   EXPECT_EQ(ejecutar_trabajo(trabajo), (TrabajoTerminado{true, "export SVG falló: No such file or directory", 7}));
 }
 
-// Renders an exported file with the reference renderer and reads pixels back.
-class Referencia {
- public:
-  explicit Referencia(const std::filesystem::path& png) {
-    superficie_ = cairo_image_surface_create_from_png(png.c_str());
-  }
-  ~Referencia() { cairo_surface_destroy(superficie_); }
-  bool ok() const { return cairo_surface_status(superficie_) == CAIRO_STATUS_SUCCESS; }
-  // Straight RGBA of the pixel (premultiplied ARGB32 underneath).
-  Rgba pixel(int x, int y) const {
-    const unsigned char* datos = cairo_image_surface_get_data(superficie_);
-    const int paso = cairo_image_surface_get_stride(superficie_);
-    std::uint32_t v;
-    std::memcpy(&v, datos + y * paso + x * 4, 4);
-    const std::uint8_t a = v >> 24;
-    auto canal = [&](int s) -> std::uint8_t {
-      const std::uint32_t c = (v >> s) & 0xFF;
-      return a == 0 ? 0 : static_cast<std::uint8_t>((c * 255 + a / 2) / a);
-    };
-    return {canal(16), canal(8), canal(0), a};
-  }
-
- private:
-  cairo_surface_t* superficie_ = nullptr;
-};
-
-bool hay_rsvg() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
-
 TEST(ExportarSvg, ReferenceRendererAgreesWithTheShapes) {
   if (!hay_rsvg()) GTEST_SKIP() << "rsvg-convert is not installed; reference rendering skipped";
   const auto dir = carpeta_de_prueba("referencia");
@@ -287,7 +255,7 @@ TEST(ExportarSvg, ReferenceRendererAgreesWithTheShapes) {
   const std::string orden = "rsvg-convert -o '" + (dir / "formas.png").string() + "' '" +
                             (dir / "formas.svg").string() + "'";
   ASSERT_EQ(std::system(orden.c_str()), 0) << orden;
-  const Referencia ref(dir / "formas.png");
+  const Superficie ref{cairo_image_surface_create_from_png((dir / "formas.png").c_str())};
   ASSERT_TRUE(ref.ok());
   struct Sonda {
     int x, y;

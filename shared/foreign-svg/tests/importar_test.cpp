@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "comun.h"
 #include "foreign_svg/exportar.h"
 #include "foreign_svg/importar.h"
 
 namespace {
 
 using namespace foreign_svg;
+using prueba::carpeta_de_prueba;
+using prueba::hay_rsvg;
+using prueba::Superficie;
 using varnel_core::capa::OpLocal;
 using varnel_core::vector::CapTrazo;
 using varnel_core::vector::ComandoPath;
@@ -485,23 +489,6 @@ TEST(ImportarSvg, ExportThenImportRoundTrips) {
 // ---------------------------------------------------------------------------
 // Agreement with the reference renderer
 
-struct Superficie {
-  cairo_surface_t* s = nullptr;
-  ~Superficie() {
-    if (s) cairo_surface_destroy(s);
-  }
-  Rgba pixel(int x, int y) const {
-    const unsigned char* datos = cairo_image_surface_get_data(s);
-    std::uint32_t v;
-    std::memcpy(&v, datos + y * cairo_image_surface_get_stride(s) + x * 4, 4);
-    const std::uint32_t a = v >> 24;
-    auto canal = [&](int k) -> std::uint8_t {
-      return a == 0 ? 0 : static_cast<std::uint8_t>((((v >> k) & 0xFF) * 255 + a / 2) / a);
-    };
-    return {canal(16), canal(8), canal(0), static_cast<std::uint8_t>(a)};
-  }
-};
-
 void agregar_paradas(cairo_pattern_t* pat, const std::vector<Parada>& ps) {
   for (const Parada& p : ps) {
     cairo_pattern_add_color_stop_rgba(pat, p.offset, p.color[0] / 255.0, p.color[1] / 255.0, p.color[2] / 255.0,
@@ -566,16 +553,6 @@ void pintar(cairo_surface_t* s, const std::vector<ParamsVector>& paths) {
   cairo_destroy(cr);
 }
 
-bool hay_rsvg() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
-
-std::filesystem::path carpeta() {
-  const char* base = std::getenv("VARNEL_TEST_ARTIFACTS");
-  std::filesystem::path dir = base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-  dir /= "foreign_svg_importar";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 TEST(ImportarSvg, RasterisedPathsAgreeWithTheReferenceRenderer) {
   if (!hay_rsvg()) GTEST_SKIP() << "rsvg-convert is not installed; reference comparison skipped";
   struct Caso {
@@ -622,7 +599,7 @@ TEST(ImportarSvg, RasterisedPathsAgreeWithTheReferenceRenderer) {
            "<use href=\"#flor\" x=\"20\" y=\"20\"/><use xlink:href=\"#flor\" transform=\"translate(60 20) scale(1.5)\" fill=\"#08f\"/>"
            "<g style=\"fill: #f44; stroke: #222; stroke-width: 2\"><use href=\"#s\" x=\"10\" y=\"50\" width=\"40\" height=\"40\"/></g>")},
   };
-  const auto dir = carpeta();
+  const auto dir = carpeta_de_prueba("importar");
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const auto r = importar(caso.texto);

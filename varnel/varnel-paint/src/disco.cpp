@@ -12,24 +12,11 @@
 
 namespace varnel_paint {
 
+using interno::cobertura;
 using interno::isqrt;
 using interno::Ventana;
 
 namespace {
-
-// Coverage of a pixel off the hard core at squared distance d2 from the centre:
-// absent when the pixel is skipped (beyond the rim, or soft coverage <= 0). A NaN coverage
-// (NaN hardness) is not skipped; the painting and erasing rules turn it into 0.
-inline std::optional<float> cobertura(std::uint64_t d2, float r, float r_in, bool suave) {
-  const float dist = std::sqrt(static_cast<float>(d2));
-  if (dist > r) return std::nullopt;
-  if (!suave || dist <= r_in) return 1.0f;
-  float c = (r - dist) / (r - r_in);
-  if (c < 0.0f) c = 0.0f;
-  if (c > 1.0f) c = 1.0f;
-  if (c <= 0.0f) return std::nullopt;
-  return c;
-}
 
 // Scratch of one value per |dx| for a row, on the stack for ordinary radii.
 template <class T>

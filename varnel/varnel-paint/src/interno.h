@@ -54,6 +54,35 @@ inline Ventana ventana(const Recorte& recorte, std::uint32_t ancho, std::uint32_
   return {recorte->x0, recorte->y0, std::min(ancho, recorte->x1), std::min(alto, recorte->y1)};
 }
 
+// Coverage of a disc pixel off the hard core at squared distance d2 from the centre:
+// absent when the pixel is skipped (beyond the rim, or soft coverage <= 0). A NaN coverage
+// (NaN hardness) is not skipped; the painting and erasing rules turn it into 0.
+inline std::optional<float> cobertura(std::uint64_t d2, float r, float r_in, bool suave) {
+  const float dist = std::sqrt(static_cast<float>(d2));
+  if (dist > r) return std::nullopt;
+  if (!suave || dist <= r_in) return 1.0f;
+  float c = (r - dist) / (r - r_in);
+  if (c < 0.0f) c = 0.0f;
+  if (c > 1.0f) c = 1.0f;
+  if (c <= 0.0f) return std::nullopt;
+  return c;
+}
+
+// A linear gradient from (x0, y0) to (x1, y1). `t` is where a pixel's centre projects onto it,
+// clamped to [0, 1]; 0 everywhere when the two points coincide.
+struct Gradiente {
+  float x0, y0, dx, dy, L;
+  Gradiente(float desde_x, float desde_y, float hasta_x, float hasta_y)
+      : x0(desde_x), y0(desde_y), dx(hasta_x - desde_x), dy(hasta_y - desde_y), L(dx * dx + dy * dy) {}
+  float t(std::int64_t x, std::int64_t y) const {
+    if (L <= 0.0f) return 0.0f;
+    float u = ((static_cast<float>(x) + 0.5f - x0) * dx + (static_cast<float>(y) + 0.5f - y0) * dy) / L;
+    if (u < 0.0f) u = 0.0f;
+    if (u > 1.0f) u = 1.0f;
+    return u;
+  }
+};
+
 // The source-over rule with an effective alpha a, division through RECIPROCOS.
 inline void src_over_tabla(std::uint8_t* p, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                            std::uint32_t a) {

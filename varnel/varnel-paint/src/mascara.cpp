@@ -224,22 +224,15 @@ Resultado<void> estampar_disco_mascara(std::span<std::uint8_t> mascara, std::uin
     std::uint8_t* fila = mascara.data() + static_cast<std::size_t>((cy + dy) * std::int64_t{ancho});
     for (std::int64_t dx = std::max(-R, v.x0 - cx); dx <= std::min(R, v.x1 - 1 - cx); ++dx) {
       if (dx * dx + dy * dy > R * R) continue;
-      const float dist = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-      if (dist > r) continue;
+      const auto c = interno::cobertura(static_cast<std::uint64_t>(dx * dx + dy * dy), r, r_in, !dura);
+      if (!c) continue;
       std::uint8_t& b = fila[cx + dx];
       if (dura) {
         b = valor;
         continue;
       }
-      float c = 1.0f;
-      if (!(dist <= r_in)) {
-        c = (r - dist) / (r - r_in);
-        if (c < 0.0f) c = 0.0f;
-        if (c > 1.0f) c = 1.0f;
-        if (c <= 0.0f) continue;
-      }
       const float actual = b;
-      b = base::round_cast<std::uint8_t>(c * (objetivo - actual) + actual);
+      b = base::round_cast<std::uint8_t>(*c * (objetivo - actual) + actual);
     }
   }
   return {};
@@ -267,17 +260,11 @@ Resultado<Bytes> rellenar_gradiente_mascara(std::span<const std::uint8_t> mascar
   Bytes r(mascara.begin(), mascara.end());
   const Ventana v = interno::ventana(recorte, ancho, alto);
   if (v.vacia()) return r;
-  const float dx = x1 - x0, dy = y1 - y0;
-  const float L = dx * dx + dy * dy;
+  const interno::Gradiente g(x0, y0, x1, y1);
   const float objetivo = valor;
   for (std::int64_t y = v.y0; y < v.y1; ++y) {
     for (std::int64_t x = v.x0; x < v.x1; ++x) {
-      float t = 0.0f;
-      if (!(L <= 0.0f)) {
-        t = ((static_cast<float>(x) + 0.5f - x0) * dx + (static_cast<float>(y) + 0.5f - y0) * dy) / L;
-        if (t < 0.0f) t = 0.0f;
-        if (t > 1.0f) t = 1.0f;
-      }
+      const float t = g.t(x, y);
       std::uint8_t& b = r[static_cast<std::size_t>(y * ancho + x)];
       const float actual = b;
       b = base::round_cast<std::uint8_t>((1.0f - t) * (objetivo - actual) + actual);

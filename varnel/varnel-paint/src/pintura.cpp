@@ -86,17 +86,11 @@ Resultado<Bytes> rellenar_gradiente(std::span<const std::uint8_t> buffer, std::u
   Bytes salida(buffer.begin(), buffer.end());
   const Ventana v = interno::ventana(recorte, ancho, alto);
   if (v.vacia()) return salida;
-  const float dx = x1 - x0, dy = y1 - y0;
-  const float L = dx * dx + dy * dy;
+  const interno::Gradiente g(x0, y0, x1, y1);
   const float A = color[3];
   for (std::int64_t y = v.y0; y < v.y1; ++y) {
     for (std::int64_t x = v.x0; x < v.x1; ++x) {
-      float t = 0.0f;
-      if (!(L <= 0.0f)) {
-        t = ((static_cast<float>(x) + 0.5f - x0) * dx + (static_cast<float>(y) + 0.5f - y0) * dy) / L;
-        if (t < 0.0f) t = 0.0f;
-        if (t > 1.0f) t = 1.0f;
-      }
+      const float t = g.t(x, y);
       const auto a = base::round_cast<std::uint8_t>((1.0f - t) * A);
       interno::src_over_tabla(salida.data() + static_cast<std::size_t>(y * ancho + x) * 4,
                               color[0], color[1], color[2], a);

@@ -17,6 +17,7 @@
 
 #include "brisole_compositor/msg.h"
 #include "brisole_compositor/style.h"
+#include "brisole_layout/text_measure.h"
 #include "brisole_text/types.h"
 #include "geometry/affine.h"
 #include "scene/scene.h"
@@ -103,24 +104,11 @@ enum class CursorKind : std::uint8_t {
 using ColorRun = brisole_text::ColorRun;
 using TextSpan = brisole_text::TextSpan;
 
-struct TextSpec {
-  std::optional<std::size_t> max_lines;
-  std::string content;
-  std::string font_features;
-  std::string font_variations;
-  std::optional<std::string> family;
+// A view's text: the measurable part the layout's text-measure map holds (copied into it at
+// mount by slicing), plus what only painting uses.
+struct TextSpec : brisole_layout::TextMeasure {
   std::optional<std::vector<ColorRun>> runs;
-  std::optional<std::vector<TextSpan>> spans;
   Color color;
-  float size = 0.0f;
-  float weight = 400.0f;
-  float line_height = 1.2f;
-  float letter_spacing = 0.0f;
-  float word_spacing = 0.0f;
-  float stretch = 100.0f;
-  bool italic = false, ellipsis = false, underline = false, strikethrough = false, no_wrap = false,
-       break_anywhere = false;
-  std::uint8_t align = brisole_text::Alignment::Centre;  // centre also centres vertically
 
   // A deep copy: content, texts, runs and spans.
   TextSpec clone() const { return *this; }

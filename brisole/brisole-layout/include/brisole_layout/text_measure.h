@@ -27,7 +27,7 @@ struct TextMeasure {
   float stretch = 100.0f;
   bool italic = false, ellipsis = false, underline = false, strikethrough = false, no_wrap = false,
        break_anywhere = false;
-  std::uint8_t align = 1;
+  std::uint8_t align = brisole_text::Alignment::Centre;  // centre also centres vertically
 };
 
 }  // namespace brisole_layout

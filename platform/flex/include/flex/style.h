@@ -33,6 +33,7 @@ struct Length {
   constexpr Length(float pixels) : kind(Kind::Px), value(pixels) {}  // NOLINT
   constexpr Length(LengthPercent l)  // NOLINT
       : kind(l.kind == LengthPercent::Kind::Px ? Kind::Px : Kind::Percent), value(l.value) {}
+  constexpr bool is_px() const { return kind == Kind::Px; }
   constexpr bool is_auto() const { return kind == Kind::Auto; }
   friend constexpr bool operator==(const Length&, const Length&) = default;
 };
