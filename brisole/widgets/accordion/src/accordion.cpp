@@ -80,19 +80,19 @@ Seccion Seccion::new_(std::string_view title, std::move_only_function<bc::View()
   return s;
 }
 
-bc::View accordion_view(AccordionSpec spec) {
+bc::View accordion_view(AccordionSpec acordeon) {
   std::vector<bc::View> kids;
-  for (std::size_t i = 0; i < spec.sections.size(); ++i) {
-    Seccion& s = spec.sections[i];
-    const bool open = std::find(spec.open.begin(), spec.open.end(), i) != spec.open.end();
-    kids.push_back(header(s, i, open, spec.palette, spec.on_toggle));
+  for (std::size_t i = 0; i < acordeon.sections.size(); ++i) {
+    Seccion& s = acordeon.sections[i];
+    const bool open = std::find(acordeon.open.begin(), acordeon.open.end(), i) != acordeon.open.end();
+    kids.push_back(header(s, i, open, acordeon.palette, acordeon.on_toggle));
     if (open) {
       bc::View body = s.body ? s.body() : bc::View::new_();
       kids.push_back(bc::View::row()
                          .width(bc::percent(1.0f))
                          .padding(10, 10, 8, 10)
-                         .background(spec.palette.body_bg)
-                         .border(1.0, spec.palette.border)
+                         .background(acordeon.palette.body_bg)
+                         .border(1.0, acordeon.palette.border)
                          .children(std::move(body)));
     }
   }

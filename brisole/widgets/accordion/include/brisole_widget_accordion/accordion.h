@@ -51,7 +51,7 @@ struct AccordionSpec {
   ToggleFn on_toggle;
 };
 
-brisole_compositor::View accordion_view(AccordionSpec spec);
+brisole_compositor::View accordion_view(AccordionSpec acordeon);
 
 // The open list after a click on `index`: removed when open, else added (sorted) when several may
 // be open, else the index alone.
