@@ -7,9 +7,17 @@
 #include <cstdlib>
 
 namespace app_bus::files {
+namespace {
+
+// Application files and desktop entries are a few hundred bytes; a link to an
+// endless device must not exhaust memory.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+}  // namespace
 
 IoResult<std::string> read(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO given a .toml or .desktop name must not stall discovery.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(IoError{errno});
   std::string out;
   char buf[16384];
@@ -17,6 +25,10 @@ IoResult<std::string> read(const std::filesystem::path& path) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       out.append(buf, static_cast<size_t>(n));
+      if (out.size() > kMaxFileBytes) {
+        ::close(fd);
+        return std::unexpected(IoError{EFBIG});
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

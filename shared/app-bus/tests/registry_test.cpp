@@ -61,6 +61,7 @@ TEST(Discover, ReadsTomlFilesAndReportsBadOnes) {
   write_file(s.apps / "empty.toml", "id = \"e\"\nlabel = \"E\"\n[launch]\n");
   write_file(s.apps / "notes.txt", "id = \"n\"\n");
   fs::create_directories(s.apps / "dir.toml");
+  ASSERT_EQ(mkfifo((s.apps / "pipe.toml").c_str(), 0600), 0);  // must not stall the scan
 
   ::testing::internal::CaptureStderr();
   const AppRegistry r = AppRegistry::discover();
@@ -72,7 +73,10 @@ TEST(Discover, ReadsTomlFilesAndReportsBadOnes) {
   EXPECT_NE(err.find("app-bus: " + empty_path + " no declara una app válida\n"), std::string::npos) << err;
   EXPECT_NE(err.find("app-bus: no se pudo leer \"" + (s.apps / "dir.toml").string() + "\": "), std::string::npos)
       << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("app-bus: \"" + (s.apps / "pipe.toml").string() + "\" no declara una app válida\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
 }
 
 TEST(Registry, SortsByLabelBytesAndLooksUp) {
