@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "fuente.h"
+#include "texto_con_fuente.h"
 #include "text/embedded.h"
 
 namespace varnel_ops::texto {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "fuente.h"
+#include "texto_con_fuente.h"
 #include "text/embedded.h"
 #include "varnel_core/trazado.h"
 #include "varnel_ops/booleano.h"

@@ -180,7 +180,12 @@ TEST(TextoSobrePath, StopsPastTheGuidesEnd) {
   const vec::ParamsVector uno = texto_sobre_path("HH", S, inter(), {vec::path::MoverA{30, 30}});
   EXPECT_EQ(contar(uno), por_glifo);
   for (auto [x, y] : puntos(uno)) EXPECT_EQ(x, 0);
-  // No guide at all: the same.
+  // A font that cannot be parsed: an empty path in the text style.
+  const std::vector<std::uint8_t> basura(64, 0x5A);
+  const vec::ParamsVector nada = texto_sobre_path("HH", S, basura, guia);
+  EXPECT_TRUE(nada.path.empty());
+  expect_style(nada);
+  // No guide at all: as with one point.
   EXPECT_EQ(contar(texto_sobre_path("HH", S, inter(), {})), por_glifo);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "varnel_core/vector.h"
@@ -14,9 +13,5 @@ namespace varnel_ops::texto {
 // RGBA8 buffer; never fails, what cannot be drawn stays transparent.
 std::vector<std::uint8_t> rasterizar_texto(const varnel_core::vector::ParamsTexto& p, std::uint32_t ancho,
                                            std::uint32_t alto);
-
-// The same with the given font bytes.
-std::vector<std::uint8_t> rasterizar_texto_con(const varnel_core::vector::ParamsTexto& p, std::uint32_t ancho,
-                                               std::uint32_t alto, std::span<const std::uint8_t> fuente);
 
 }  // namespace varnel_ops::texto
