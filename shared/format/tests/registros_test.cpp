@@ -247,4 +247,186 @@ TEST(Tipos, ClasesDeServicio) {
   EXPECT_EQ(tipos::clase_servicio_desde_nombre(""), std::nullopt);
 }
 
+grafo::EntradaArbol entrada(std::string nombre, std::uint8_t h, grafo::ModoEntrada modo = grafo::ModoEntrada::Archivo) {
+  return {std::move(nombre), modo, lleno<32>(h)};
+}
+
+TEST(Grafo, ObjetoArbol) {
+  auto vacio = grafo::objeto_arbol({});
+  ASSERT_TRUE(vacio.has_value());
+  EXPECT_EQ(vacio->bytes, hex("01 00"));
+  EXPECT_TRUE(vacio->refs.empty());
+
+  // Stable by unsigned bytes, a prefix first, duplicates kept in input order.
+  auto o = grafo::objeto_arbol({entrada("b", 1), entrada("a", 2), entrada("a", 3), entrada("B", 4),
+                                entrada("ab", 5), entrada("\xC3\xA9", 6)});
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->refs, (std::vector<base::Hash32>{lleno<32>(4), lleno<32>(2), lleno<32>(3), lleno<32>(5),
+                                                 lleno<32>(1), lleno<32>(6)}));
+  auto arbol = grafo::Arbol::deserializar(o->bytes);
+  ASSERT_TRUE(arbol.has_value());
+  std::vector<std::string> nombres;
+  for (const auto& e : arbol->entradas) nombres.push_back(e.nombre);
+  EXPECT_EQ(nombres, (std::vector<std::string>{"B", "a", "a", "ab", "b", "\xC3\xA9"}));
+}
+
+TEST(Grafo, Arbol) {
+  const grafo::Arbol arbol{1, {entrada("x", 0xEE, grafo::ModoEntrada::Submodulo), entrada("a", 0x11)}};
+  const Bytes bytes = hex("01 02 01 78 04") + b(lleno<32>(0xEE)) + hex("01 61 00") + b(lleno<32>(0x11));
+  // Written in the order held.
+  EXPECT_EQ(arbol.serializar(), bytes);
+  ida_y_vuelta(arbol, bytes, "arbol");
+
+  struct Caso {
+    const char* nombre;
+    Bytes bytes;
+    std::string error;
+  };
+  const std::vector<Caso> casos = {
+      {"version 2", hex("02 00"), "arbol :: version de format desconocida"},
+      {"mode 5", hex("01 01 01 78 05") + b(lleno<32>(0)), "arbol :: deserializacion fallida"},
+      {"bad utf-8 name", hex("01 01 01 c0 00") + b(lleno<32>(0)), "arbol :: deserializacion fallida"},
+      {"version 2, truncated", hex("02 01 01 78 00"), "arbol :: deserializacion fallida"},
+      {"huge count", hex("01 ff ff ff ff 0f"), "arbol :: deserializacion fallida"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(grafo::Arbol::deserializar(c.bytes).error(), c.error);
+  }
+}
+
+TEST(Grafo, Conflicto) {
+  const grafo::TerminoConflicto x{grafo::ModoEntrada::Archivo, lleno<32>(0x0A)};
+  const grafo::TerminoConflicto y{grafo::ModoEntrada::Enlace, lleno<32>(0x0B)};
+  const grafo::TerminoConflicto z{grafo::ModoEntrada::Arbol, lleno<32>(0x0C)};
+  const auto v = grafo::ValorConflictuado::de_tres(x, y, z);
+  const Bytes bytes = hex("01 02 01 02") + b(lleno<32>(0x0B)) + hex("01 03") + b(lleno<32>(0x0C)) + hex("01 01 00") +
+                      b(lleno<32>(0x0A));
+  EXPECT_EQ(v.serializar(), bytes);
+  ida_y_vuelta(v, bytes, "conflicto");
+  auto o = grafo::objeto_conflicto(v);
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->bytes, bytes);
+  EXPECT_EQ(o->refs, (std::vector<base::Hash32>{lleno<32>(0x0B), lleno<32>(0x0C), lleno<32>(0x0A)}));
+
+  const auto nada = grafo::ValorConflictuado::de_tres(std::nullopt, std::nullopt, std::nullopt);
+  auto on = grafo::objeto_conflicto(nada);
+  ASSERT_TRUE(on.has_value());
+  EXPECT_EQ(on->bytes, hex("01 02 00 00 01 00"));
+  EXPECT_TRUE(on->refs.empty());
+  EXPECT_EQ(grafo::ValorConflictuado::deserializar(on->bytes), nada);
+
+  // Two sides, two bases: written as is, refused as an object and on reading.
+  const grafo::ValorConflictuado par{1, {y, z}, {x, std::nullopt}};
+  EXPECT_EQ(grafo::objeto_conflicto(par).error(), "conflicto :: invariante impar violado");
+  auto escrito = par.serializar();
+  ASSERT_TRUE(escrito.has_value());
+  EXPECT_EQ(grafo::ValorConflictuado::deserializar(*escrito).error(), "conflicto :: invariante impar violado");
+
+  struct Caso {
+    const char* nombre;
+    Bytes bytes;
+    std::string error;
+  };
+  const std::vector<Caso> casos = {
+      {"version 2", hex("02 01 00 00"), "conflicto :: version de format desconocida"},
+      {"version 2 and even", hex("02 00 00"), "conflicto :: version de format desconocida"},
+      {"presence byte 2", hex("01 01 02 00"), "conflicto :: deserializacion fallida"},
+      {"mode 5", hex("01 01 01 05") + b(lleno<32>(0)) + hex("00"), "conflicto :: deserializacion fallida"},
+      {"empty", {}, "conflicto :: deserializacion fallida"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(grafo::ValorConflictuado::deserializar(c.bytes).error(), c.error);
+  }
+}
+
+TEST(Grafo, Celdas) {
+  const std::vector<grafo::CeldaFesk> celdas = {
+      {7, lleno<32>(0x77), std::nullopt, -2, true},
+      {128, lleno<32>(0x88), lleno<32>(0x99), std::nullopt, false},
+  };
+  const Bytes bytes = hex("02 07") + b(lleno<32>(0x77)) + hex("00 01 03 01 80 01") + b(lleno<32>(0x88)) + hex("01") +
+                      b(lleno<32>(0x99)) + hex("00 00");
+  EXPECT_EQ(grafo::serializar_celdas(celdas), bytes);
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(grafo::deserializar_celdas(std::span(bytes).first(n)).error(), "celdas :: deserializacion fallida");
+  }
+  EXPECT_EQ(grafo::deserializar_celdas(bytes + hex("05")), celdas);
+  Bytes marca = bytes;
+  marca.back() = 2;
+  EXPECT_EQ(grafo::deserializar_celdas(marca).error(), "celdas :: deserializacion fallida");
+  EXPECT_EQ(grafo::deserializar_celdas(hex("00")), std::vector<grafo::CeldaFesk>{});
+}
+
+TEST(Grafo, Mensajes) {
+  const auto h = lleno<32>(0x33);
+  EXPECT_EQ(grafo::mensaje_a_firmar({}, 1, h), hex("01 00 00 00 00 00 00 00") + b(h));
+  const Bytes datos = hex("aa bb");
+  EXPECT_EQ(grafo::mensaje_a_firmar(datos, 0x0102, h), hex("aa bb 02 01 00 00 00 00 00 00") + b(h));
+  EXPECT_EQ(b(grafo::mensaje_capacidad(h, 1)), b(h) + hex("01 00 00 00"));
+
+  const auto rot = grafo::mensaje_rotacion_clave(lleno<32>(1), lleno<32>(2), 0x0A);
+  ASSERT_EQ(rot.size(), 91u);
+  EXPECT_EQ(Bytes(rot.begin() + 19, rot.end()), b(lleno<32>(1)) + b(lleno<32>(2)) + hex("0a 00 00 00 00 00 00 00"));
+
+  const auto sin = grafo::mensaje_revocacion_clave(lleno<32>(4), 0xFE, 3, std::nullopt);
+  ASSERT_EQ(sin.size(), 59u);
+  EXPECT_EQ(Bytes(sin.begin() + 17, sin.end()), b(lleno<32>(4)) + hex("fe 03 00 00 00 00 00 00 00 00"));
+  const auto con = grafo::mensaje_revocacion_clave(lleno<32>(4), 0xFE, 3, 9);
+  ASSERT_EQ(con.size(), 67u);
+  EXPECT_EQ(con[58], 1);
+  EXPECT_EQ(Bytes(con.begin() + 59, con.end()), hex("09 00 00 00 00 00 00 00"));
+  // The two signed kinds open with distinct constants.
+  EXPECT_NE(Bytes(rot.begin(), rot.begin() + 17), Bytes(sin.begin(), sin.begin() + 17));
+}
+
+TEST(Firma, CuadernoYConcesion) {
+  const firma::CuadernoFirmado c{lleno<32>(1), lleno<32>(2), lleno<64>(3)};
+  const Bytes cb = b(lleno<32>(1)) + b(lleno<32>(2)) + b(lleno<64>(3));
+  EXPECT_EQ(c.serializar(), cb);
+  ida_y_vuelta(c, cb, "cuaderno_firmado");
+
+  const firma::ConcesionCapacidad g{lleno<32>(5), 300, lleno<32>(6), lleno<64>(7)};
+  const Bytes gb = b(lleno<32>(5)) + hex("ac 02") + b(lleno<32>(6)) + b(lleno<64>(7));
+  ASSERT_EQ(gb.size(), 130u);
+  EXPECT_EQ(g.serializar(), gb);
+  ida_y_vuelta(g, gb, "concesion_capacidad");
+  const Bytes largo = b(lleno<32>(5)) + hex("ff ff ff ff 10") + b(lleno<32>(6)) + b(lleno<64>(7));
+  EXPECT_EQ(firma::ConcesionCapacidad::deserializar(largo).error(), "concesion_capacidad :: deserializacion fallida");
+}
+
+TEST(Firma, OverlayRevocacion) {
+  EXPECT_EQ(firma::OverlayRevocacion{}.serializar(), hex("01 00"));
+
+  firma::OverlayRevocacion o;
+  o.revocaciones = {{lleno<32>(0x0A), 255, 300, std::nullopt, {}},
+                    {lleno<32>(0x0B), 0, 1, 2, {{lleno<32>(0x0C), lleno<64>(0x0D)}}}};
+  const Bytes bytes = hex("01 02") + b(lleno<32>(0x0A)) + hex("ff ac 02 00 00") + b(lleno<32>(0x0B)) +
+                      hex("00 01 01 02 01") + b(lleno<32>(0x0C)) + b(lleno<64>(0x0D));
+  EXPECT_EQ(o.serializar(), bytes);
+  ida_y_vuelta(o, bytes, "overlay_revocacion");
+
+  struct Caso {
+    const char* nombre;
+    Bytes bytes;
+    std::string error;
+  };
+  const Bytes una = b(lleno<32>(0)) + hex("00 00 00 00");
+  const std::vector<Caso> casos = {
+      {"version 2", hex("02 00"), "overlay_revocacion :: version de format desconocida"},
+      {"three declared, two held", hex("01 03") + una + una, "overlay_revocacion :: deserializacion fallida"},
+      {"version 2 and truncated", hex("02 01") + b(lleno<32>(0)), "overlay_revocacion :: deserializacion fallida"},
+      {"presence byte 2", hex("01 01") + b(lleno<32>(0)) + hex("00 00 02 00"),
+       "overlay_revocacion :: deserializacion fallida"},
+      {"huge signature count", hex("01 01") + b(lleno<32>(0)) + hex("00 00 00 ff ff ff ff 0f"),
+       "overlay_revocacion :: deserializacion fallida"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(firma::OverlayRevocacion::deserializar(c.bytes).error(), c.error);
+  }
+}
+
 }  // namespace
