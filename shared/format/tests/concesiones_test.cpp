@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "format/agente.h"
+#include "format/concesion_tejido.h"
 #include "format/recado.h"
 #include "format/unidad.h"
 
@@ -222,6 +223,115 @@ TEST(Unidad, CodificacionYMensaje) {
   // Agent and unit messages open with different constants.
   const Bytes a = agente::mensaje_concesion_agente("", 0, "", 0, std::nullopt);
   EXPECT_NE(Bytes(a.begin(), a.begin() + 20), Bytes(m.begin(), m.begin() + 20));
+}
+
+}  // namespace
+
+namespace {
+
+namespace ct = format::concesion_tejido;
+using EC = ct::ErrorConcesion;
+
+TEST(Tejido, Patrones) {
+  struct Caso {
+    std::string patron;
+    std::string nombre;
+    bool cubre;
+  };
+  const std::vector<Caso> casos = {
+      {"app.*", "app.x", true},  {"app.*", "app.x.y", true}, {"app.*", "app", false},
+      {"app.*", "app.", false},  {"app.*", "apps.x", false}, {"app.*", "xapp.x", false},
+      {"*", "", true},           {"*", "a.b", true},         {"*", "*", true},
+      {"a.b", "a.b", true},      {"a.b", "a.bc", false},     {"a.b", "A.b", false},
+      {"a.b.*", "a.b.c", true},  {".*", "..", true},        {".*", ".x", true},
+      {"", "", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.patron + " / " + c.nombre);
+    EXPECT_EQ(ct::patron_cubre(c.patron, c.nombre), c.cubre);
+  }
+  for (std::string_view p : {"*", "a.*", "a.b", "a.b.c", "ab.*", "a..b"}) {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(ct::patron_bien_formado(p));
+  }
+  for (std::string_view p : {"", "a", ".*", "a.b.*", "*.*", "a*.*", "ab", ".a", "a.", "a*b.c", "**", "a.b*"}) {
+    SCOPED_TRACE(p);
+    EXPECT_FALSE(ct::patron_bien_formado(p));
+  }
+}
+
+ct::ConcesionTejido concesion() {
+  ct::ConcesionTejido g;
+  g.cuerpo.sujeto = arr<32>(0x5A);
+  g.cuerpo.patron = "app.*";
+  g.cuerpo.desde = 10;
+  g.cuerpo.hasta = 300;
+  g.cuerpo.clave = arr<32>(0xC5);
+  g.firma = arr<64>(0xF5);
+  return g;
+}
+
+TEST(Tejido, Codificacion) {
+  const auto g = concesion();
+  const Bytes bytes = hex("01") + lleno<32>(0x5A) + hex("05 61 70 70 2e 2a 0a ac 02") + lleno<32>(0xC5) +
+                      lleno<64>(0xF5);
+  EXPECT_EQ(g.serializar(), bytes);
+  EXPECT_EQ(ct::ConcesionTejido::deserializar(bytes + hex("ff")), g);
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(ct::ConcesionTejido::deserializar(std::span(bytes).first(n)).error(), EC::codificacion());
+  }
+
+  struct Caso {
+    const char* nombre;
+    std::function<void(ct::CuerpoConcesion&)> cambio;
+    EC error;
+  };
+  const std::vector<Caso> casos = {
+      {"empty window", [](auto& c) { c.hasta = c.desde; }, EC::ventana_vacia()},
+      {"reversed window", [](auto& c) { c.hasta = 1; }, EC::ventana_vacia()},
+      {"version 0", [](auto& c) { c.version = 0; c.hasta = c.desde; }, EC::version_desconocida(0)},
+      {"bad pattern", [](auto& c) { c.patron = "a.b.*"; }, EC::patron_invalido()},
+      {"empty window, bad pattern", [](auto& c) { c.patron = ""; c.hasta = 0; }, EC::ventana_vacia()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto x = g;
+    c.cambio(x.cuerpo);
+    EXPECT_EQ(x.cuerpo.validar().error(), c.error);
+    auto b = x.serializar();
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(ct::ConcesionTejido::deserializar(*b).error(), c.error);
+  }
+}
+
+TEST(Tejido, PermiteEId) {
+  const auto g = concesion();
+  const auto& c = g.cuerpo;
+  EXPECT_TRUE(c.permite(arr<32>(0x5A), "app.x", 10));
+  EXPECT_TRUE(c.permite(arr<32>(0x5A), "app.x", 299));
+  EXPECT_FALSE(c.permite(arr<32>(0x5A), "app.x", 300));
+  EXPECT_FALSE(c.permite(arr<32>(0x5A), "app.x", 9));
+  EXPECT_FALSE(c.permite(arr<32>(0x5A), "app", 10));
+  auto otro = arr<32>(0x5A);
+  otro[31] ^= 1;
+  EXPECT_FALSE(c.permite(otro, "app.x", 10));
+
+  const auto id = g.id();
+  ASSERT_TRUE(id.has_value());
+  auto firma = g;
+  firma.firma[63] ^= 1;
+  EXPECT_EQ(firma.id(), id);
+  std::vector<std::function<void(ct::CuerpoConcesion&)>> cambios = {
+      [](auto& c) { c.version = 2; },      [](auto& c) { c.sujeto[0] ^= 1; }, [](auto& c) { c.patron = "*"; },
+      [](auto& c) { c.desde++; },          [](auto& c) { c.hasta++; },        [](auto& c) { c.clave[9] ^= 1; },
+  };
+  for (std::size_t i = 0; i < cambios.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto x = g;
+    cambios[i](x.cuerpo);
+    EXPECT_NE(x.id(), id);
+  }
 }
 
 }  // namespace
