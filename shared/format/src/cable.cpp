@@ -92,6 +92,32 @@ Resultado<std::uint32_t> Lector::varint32() {
 
 Resultado<std::uint64_t> Lector::varint64() { return varint_de(10, 0x01); }
 
+namespace {
+
+std::int64_t desde_zigzag(std::uint64_t n) {
+  return static_cast<std::int64_t>((n >> 1) ^ (~(n & 1) + 1));
+}
+
+}  // namespace
+
+Resultado<std::int16_t> Lector::zigzag16() {
+  auto n = varint16();
+  if (!n) return std::unexpected(n.error());
+  return static_cast<std::int16_t>(desde_zigzag(*n));
+}
+
+Resultado<std::int32_t> Lector::zigzag32() {
+  auto n = varint32();
+  if (!n) return std::unexpected(n.error());
+  return static_cast<std::int32_t>(desde_zigzag(*n));
+}
+
+Resultado<std::int64_t> Lector::zigzag64() {
+  auto n = varint64();
+  if (!n) return std::unexpected(n.error());
+  return desde_zigzag(*n);
+}
+
 Resultado<float> Lector::f32() {
   auto b = crudos(4);
   if (!b) return std::unexpected(b.error());

@@ -54,6 +54,10 @@ class Escritor {
   void boolean(bool valor) { datos_.push_back(valor ? 1 : 0); }
   // Unsigned integers of 16, 32 and 64 bits and every length or count.
   void varint(std::uint64_t valor);
+  // Signed integers of 16, 32 and 64 bits: zigzag (0, -1, 1, -2 -> 0, 1, 2, 3), then the varint.
+  void zigzag(std::int64_t valor) {
+    varint((static_cast<std::uint64_t>(valor) << 1) ^ static_cast<std::uint64_t>(valor >> 63));
+  }
   // A variant index.
   void variante(std::uint32_t indice) { varint(indice); }
   // IEEE 754, little-endian.
@@ -101,6 +105,10 @@ class Lector {
   Resultado<std::uint16_t> varint16();
   Resultado<std::uint32_t> varint32();
   Resultado<std::uint64_t> varint64();
+  // Zigzag varints of 16, 32 and 64 bits, with the widths of their unsigned forms.
+  Resultado<std::int16_t> zigzag16();
+  Resultado<std::int32_t> zigzag32();
+  Resultado<std::int64_t> zigzag64();
   Resultado<float> f32();
   Resultado<std::string> texto();
   Resultado<std::vector<std::uint8_t>> bytes();

@@ -1,0 +1,1 @@
+varnel_fuzzer(records SOURCE "${CMAKE_CURRENT_LIST_DIR}/records.cpp" DEPS format)
