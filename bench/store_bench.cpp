@@ -1,0 +1,129 @@
+// Storing a 4096x4096 RGBA8 buffer in the content store, and storing it again
+// with one 256x256 tile changed, against BLAKE3 of the same 64 MiB as baseline.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "varnel_core/hash.h"
+#include "varnel_core/lienzo.h"
+#include "varnel_render/almacen.h"
+#include "varnel_tiles/almacen_baldosas.h"
+
+namespace {
+
+constexpr std::uint32_t kLado = 4096;
+constexpr std::size_t kBytes = std::size_t{kLado} * kLado * 4;
+
+std::vector<std::uint8_t> imagen() {
+  std::vector<std::uint8_t> v(kBytes);
+  std::uint32_t x = 12345;
+  for (auto& b : v) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return v;
+}
+
+// Changes one byte inside tile (5, 7); a different value every call.
+void tocar_baldosa(std::vector<std::uint8_t>& v, std::uint8_t valor) {
+  v[((7 * 256 + 100) * std::size_t{kLado} + 5 * 256 + 30) * 4] = valor;
+}
+
+void BM_Blake3Base(benchmark::State& state) {
+  const auto bytes = imagen();
+  for (auto _ : state) benchmark::DoNotOptimize(varnel_core::hash_bytes(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_Blake3Base)->Unit(benchmark::kMillisecond);
+
+// Tiling a buffer into an empty tile store: copy, hash and keep every tile.
+void BM_TilesGuardar(benchmark::State& state) {
+  const auto bytes = imagen();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto almacen = std::make_unique<varnel_tiles::AlmacenBaldosas>();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen->guardar(bytes, kLado, kLado));
+    state.PauseTiming();
+    almacen.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_TilesGuardar)->Unit(benchmark::kMillisecond);
+
+// Tiling a buffer whose tiles are all stored already: every tile is still
+// copied out and hashed, but nothing new is kept, so this is the hashing rate.
+void BM_TilesHashRepetido(benchmark::State& state) {
+  const auto bytes = imagen();
+  varnel_tiles::AlmacenBaldosas almacen;
+  (void)almacen.guardar(bytes, kLado, kLado);
+  for (auto _ : state) benchmark::DoNotOptimize(almacen.guardar(bytes, kLado, kLado));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_TilesHashRepetido)->Unit(benchmark::kMillisecond);
+
+// The same buffer with one tile changed, against the previous mosaic: rows
+// compared, one tile hashed.
+void BM_TilesGuardarContraUnaBaldosa(benchmark::State& state) {
+  auto bytes = imagen();
+  varnel_tiles::AlmacenBaldosas almacen;
+  const auto previo = almacen.guardar(bytes, kLado, kLado).value();
+  std::uint8_t valor = 0;
+  for (auto _ : state) {
+    tocar_baldosa(bytes, ++valor);
+    auto hecho = almacen.guardar_bpp_contra(bytes, kLado, kLado, 4, previo);
+    if (!hecho || hecho->second != 1) state.SkipWithError("expected exactly one new tile");
+    benchmark::DoNotOptimize(hecho);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_TilesGuardarContraUnaBaldosa)->Unit(benchmark::kMillisecond);
+
+varnel_core::lienzo::Lienzo lienzo() {
+  varnel_core::lienzo::Lienzo l;
+  l.ancho = kLado;
+  l.alto = kLado;
+  return l;
+}
+
+// The whole store operation: the buffer's own hash plus its tiles.
+void BM_Insertar(benchmark::State& state) {
+  const auto bytes = imagen();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto almacen = std::make_unique<varnel_render::AlmacenEnMemoria>();
+    almacen->preparar(lienzo(), {});
+    auto copia = bytes;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen->insertar(std::move(copia)));
+    state.PauseTiming();
+    almacen.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_Insertar)->Unit(benchmark::kMillisecond);
+
+void BM_InsertarDesdeUnaBaldosa(benchmark::State& state) {
+  auto bytes = imagen();
+  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(), {});
+  const auto previo = almacen.insertar(bytes);
+  std::uint8_t valor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tocar_baldosa(bytes, ++valor);
+    auto copia = bytes;
+    // Keep the store at one version so each round stores against the same previous one.
+    almacen.recolectar({previo});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_InsertarDesdeUnaBaldosa)->Unit(benchmark::kMillisecond);
+
+}  // namespace

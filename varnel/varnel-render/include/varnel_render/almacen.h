@@ -1,0 +1,77 @@
+// The content-addressed buffer store: pixel buffers and masks keyed by the
+// BLAKE3 hash of their bytes, whole in memory while the document needs them
+// and otherwise kept only as shared 256×256 tiles. UI thread only; no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/blake3.h"
+#include "varnel_core/lienzo.h"
+#include "varnel_render/ventana.h"
+#include "varnel_render/vista.h"
+#include "varnel_tiles/almacen_baldosas.h"
+#include "varnel_tiles/mosaico.h"
+
+namespace varnel_render {
+
+using base::Hash32;
+
+// Content hashes are uniformly distributed, so their first bytes are a hash already.
+struct HashDeHash {
+  std::size_t operator()(const Hash32& h) const noexcept {
+    std::size_t v;
+    std::memcpy(&v, h.data(), sizeof v);
+    return v;
+  }
+};
+
+class AlmacenEnMemoria {
+ public:
+  static AlmacenEnMemoria nuevo() { return {}; }
+  // A deep copy sharing nothing with this store (for a background export).
+  AlmacenEnMemoria clone() const { return *this; }
+
+  Hash32 insertar(std::vector<std::uint8_t> bytes);
+  // As insertar, backing up against the previous version so unchanged tiles are not hashed.
+  Hash32 insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes);
+
+  // The whole buffer, rebuilt from tiles and kept in memory when needed.
+  std::optional<std::span<const std::uint8_t>> traer(const Hash32& hash);
+
+  // FuenteBuffers: the buffer in memory only; never rebuilds.
+  std::optional<std::span<const std::uint8_t>> obtener(const Hash32& hash) const;
+  // FuenteBuffers: the window's pixels rebuilt from tiles, when a mosaic of the
+  // window's canvas size and of this bpp backs the hash.
+  std::optional<std::vector<std::uint8_t>> region(const Hash32& hash, const Ventana& ventana, std::size_t bpp) const;
+
+  std::optional<VistaMosaico> vista(const Hash32& hash) const;
+  std::optional<VistaMosaico> vista_mascara(const Hash32& hash) const;
+  const varnel_tiles::Mosaico* mosaico(const Hash32& hash) const;
+
+  void respaldar_contra(const Hash32& hash, std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo);
+
+  // Turns tiling on for the document's size and keeps in memory exactly the
+  // needed buffers (plus any that cannot be tiled); returns how many it freed.
+  std::size_t preparar(const varnel_core::lienzo::Lienzo& lienzo, const std::vector<Hash32>& necesarios);
+  // Drops every buffer and mosaic not named live, then the tiles no mosaic
+  // names; returns (mosaics dropped, tiles dropped).
+  std::pair<std::size_t, std::size_t> recolectar(const std::vector<Hash32>& vivos);
+
+  std::size_t bytes_materializados() const;
+  std::size_t bytes_baldosas() const { return baldosas.bytes(); }
+
+  std::unordered_map<Hash32, std::vector<std::uint8_t>, HashDeHash> materializados;
+  std::unordered_map<Hash32, varnel_tiles::Mosaico, HashDeHash> mosaicos;
+  varnel_tiles::AlmacenBaldosas baldosas;
+  // The canvas size tiling is on for; absent until the first preparar.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> tamano;
+};
+
+}  // namespace varnel_render

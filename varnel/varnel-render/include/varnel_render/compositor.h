@@ -1,0 +1,262 @@
+// The CPU compositor: a document and the buffers its layers name become one
+// straight-alpha RGBA8 image. Composition runs in 32-bit float RGBA with
+// straight alpha and rounds to 8 bits once, at the end. Generic over the
+// buffer source (static dispatch); pure functions, no state.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/blake3.h"
+#include "base/fatal.h"
+#include "base/uuid.h"
+#include "varnel_core/capa.h"
+#include "varnel_core/lienzo.h"
+#include "varnel_render/error.h"
+#include "varnel_render/fuente.h"
+#include "varnel_render/ventana.h"
+#include "varnel_tiles/almacen_baldosas.h"
+#include "varnel_tiles/mosaico.h"
+
+namespace varnel_render {
+
+// Region pixels times R, G, B, A, row-major, straight alpha.
+using Acumulador = std::vector<float>;
+
+// A straight-alpha RGBA8 image: ancho * alto * 4 bytes.
+struct ImagenRgba8 {
+  std::uint32_t ancho = 0;
+  std::uint32_t alto = 0;
+  std::vector<std::uint8_t> bytes;
+  bool operator==(const ImagenRgba8&) const = default;
+};
+
+// Blends one float source (region-sized, straight alpha) onto the accumulator
+// with the layer's mode, opacity, optional mask and clip; returns its coverage.
+std::vector<float> fundir_buffer(std::span<float> acc, std::span<const float> fuente,
+                                 const varnel_core::capa::Capa& capa,
+                                 std::optional<std::span<const std::uint8_t>> mascara,
+                                 std::optional<std::span<const float>> clip, const Ventana& region);
+
+// An adjustment layer on the accumulator: reads it rounded to 8 bits, mixes
+// the adjusted colour back onto the unrounded values. No coverage.
+void aplicar_ajuste(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
+                    std::optional<std::span<const std::uint8_t>> mascara, std::optional<std::span<const float>> clip);
+
+// The one float-to-8-bit conversion of a composite: clamp to 0..1, scale,
+// round half away from zero; NaN gives 0.
+std::vector<std::uint8_t> cuantizar(std::span<const float> acc);
+
+std::vector<std::uint8_t> buffer_mascara(std::uint32_t ancho, std::uint32_t alto, std::uint8_t valor);
+std::vector<std::uint8_t> buffer_solido(std::uint32_t ancho, std::uint32_t alto, const std::array<std::uint8_t, 4>& color);
+
+namespace detalle {
+
+// Bytes of a region: either rows inside a whole stored buffer (no copy) or an
+// owned crop; `paso` is the distance between rows in bytes.
+struct BytesRegion {
+  std::vector<std::uint8_t> propio;
+  const std::uint8_t* externo = nullptr;
+  std::size_t paso = 0;
+  const std::uint8_t* datos() const { return externo ? externo : propio.data(); }
+};
+
+// A coverage list the blend fills completely, so it is not zeroed first.
+using Cobertura = std::vector<float, varnel_tiles::SinCeros<float>>;
+
+// Spare accumulators and coverage lists of one thread, reused from band to
+// band so composing many small bands does not allocate (and fault in) fresh memory.
+struct Reserva {
+  std::vector<Acumulador> accs;
+  std::vector<Cobertura> covs;
+
+  Acumulador acumulador(std::size_t floats) {
+    Acumulador a;
+    if (!accs.empty()) {
+      a = std::move(accs.back());
+      accs.pop_back();
+    }
+    a.assign(floats, 0.0f);
+    return a;
+  }
+  Cobertura cobertura() {
+    if (covs.empty()) return {};
+    Cobertura c = std::move(covs.back());
+    covs.pop_back();
+    return c;
+  }
+  void devolver(Acumulador&& a) { accs.push_back(std::move(a)); }
+  void devolver(Cobertura&& c) { covs.push_back(std::move(c)); }
+};
+
+struct Mascara8 {
+  const std::uint8_t* datos = nullptr;  // nullptr: no mask
+  std::size_t paso = 0;
+};
+
+// Both fill `cov` (resized to the region) with the layer's coverage.
+void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov);
+void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
+                     const float* clip, const Ventana& region, Cobertura& cov);
+void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
+                           Mascara8 mascara, const float* clip, std::size_t ancho_region);
+void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
+
+inline void exigir_region_valida(const Ventana& r) {
+  if (r.x0 > r.x1 || r.y0 > r.y1 || r.x1 > r.ancho || r.y1 > r.alto) base::fatal("región fuera del lienzo");
+}
+
+template <FuenteBuffers F>
+std::expected<BytesRegion, Error> bytes_region(const F& fuente, const base::Hash32& hash, const Ventana& region,
+                                               std::size_t bpp) {
+  exigir_region_valida(region);
+  const std::size_t fila = bpp * region.ancho_region();
+  if (auto recorte = region_fuente(fuente, hash, region, bpp); recorte && recorte->size() == fila * region.alto_region()) {
+    return BytesRegion{std::move(*recorte), nullptr, fila};
+  }
+  const auto entero = fuente.obtener(hash);
+  if (!entero) return std::unexpected(Error::BufferFaltante{hash});
+  const std::size_t esperado = varnel_tiles::largo_buffer(region.ancho, region.alto, bpp);
+  if (entero->size() != esperado) {
+    if (bpp == 1) return std::unexpected(Error::TamanioMascara{hash, esperado, entero->size()});
+    return std::unexpected(Error::TamanioRgba{hash, esperado, entero->size()});
+  }
+  return BytesRegion{{}, entero->data() + bpp * (std::size_t{region.y0} * region.ancho + region.x0),
+                     bpp * std::size_t{region.ancho}};
+}
+
+// Group ids being composed, outermost first: a group whose id is already on
+// the chain (possible with repeated ids) composes as empty instead of recursing forever.
+template <FuenteBuffers F>
+std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Lienzo& lienzo,
+                                                   const std::optional<base::Uuid>& padre, const F& fuente,
+                                                   const Ventana& region, std::vector<base::Uuid>& cadena,
+                                                   Reserva& reserva) {
+  using varnel_core::capa::ClaseCapa;
+  Acumulador acc = reserva.acumulador(region.pixeles() * 4);
+  std::optional<Cobertura> base_clip;
+  for (const std::size_t indice : lienzo.hijos_directos(padre)) {
+    const varnel_core::capa::Capa& capa = lienzo.capas[indice];
+    if (!capa.visible) continue;
+    std::optional<BytesRegion> mascara;
+    if (capa.mascara) {
+      auto m = bytes_region(fuente, *capa.mascara, region, 1);
+      if (!m) return std::unexpected(m.error());
+      mascara = std::move(*m);
+    }
+    const Mascara8 m8{mascara ? mascara->datos() : nullptr, mascara ? mascara->paso : 0};
+    const float* clip = capa.clipping && base_clip ? base_clip->data() : nullptr;
+    Cobertura cov = reserva.cobertura();
+    if (const auto* ajuste = std::get_if<ClaseCapa::Ajuste>(&capa.clase)) {
+      aplicar_ajuste_region(acc, ajuste->op, capa.opacidad, m8, clip, region.ancho_region());
+      reserva.devolver(std::move(cov));
+      continue;
+    } else if (std::holds_alternative<ClaseCapa::Grupo>(capa.clase)) {
+      Acumulador grupo;
+      if (std::find(cadena.begin(), cadena.end(), capa.id) != cadena.end()) {
+        grupo = reserva.acumulador(region.pixeles() * 4);
+      } else {
+        cadena.push_back(capa.id);
+        auto g = componer_lista_en(lienzo, capa.id, fuente, region, cadena, reserva);
+        cadena.pop_back();
+        if (!g) return std::unexpected(g.error());
+        grupo = std::move(*g);
+      }
+      fundir_flotante(acc, grupo.data(), capa, m8, clip, region, cov);
+      reserva.devolver(std::move(grupo));
+    } else {
+      auto px = bytes_region(fuente, capa.contenido, region, 4);
+      if (!px) return std::unexpected(px.error());
+      fundir_rgba8(acc, px->datos(), px->paso, capa, m8, clip, region, cov);
+    }
+    if (capa.clipping) {
+      reserva.devolver(std::move(cov));
+    } else {
+      if (base_clip) reserva.devolver(std::move(*base_clip));
+      base_clip = std::move(cov);
+    }
+  }
+  if (base_clip) reserva.devolver(std::move(*base_clip));
+  return acc;
+}
+
+// Full-width row bands small enough for the accumulators to stay in cache.
+std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto);
+// How many threads en_paralelo uses for that many tasks.
+std::size_t hilos_para(std::size_t cantidad);
+// Runs tarea(i, hilo) for every index below cantidad, each once, on
+// hilos_para(cantidad) threads numbered from 0.
+void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t, std::size_t)>& tarea);
+
+}  // namespace detalle
+
+// The bytes of a stored buffer inside the region, row-major, bpp bytes per pixel.
+template <FuenteBuffers F>
+std::expected<std::vector<std::uint8_t>, Error> region_de(const F& fuente, const base::Hash32& hash,
+                                                          const Ventana& region, std::size_t bpp) {
+  auto b = detalle::bytes_region(fuente, hash, region, bpp);
+  if (!b) return std::unexpected(b.error());
+  if (!b->propio.empty() || b->externo == nullptr) return std::move(b->propio);
+  const std::size_t fila = bpp * region.ancho_region();
+  std::vector<std::uint8_t> salida(fila * region.alto_region());
+  for (std::uint32_t y = 0; y < region.alto_region(); ++y) {
+    std::copy_n(b->externo + b->paso * y, fila, salida.data() + fila * y);
+  }
+  return salida;
+}
+
+// The children of `padre` (top level when absent), bottom to top, into a fresh accumulator of the region.
+template <FuenteBuffers F>
+std::expected<Acumulador, Error> componer_lista(const varnel_core::lienzo::Lienzo& lienzo,
+                                                const std::optional<base::Uuid>& padre, const F& fuente,
+                                                const Ventana& region) {
+  detalle::exigir_region_valida(region);
+  std::vector<base::Uuid> cadena;
+  if (padre) cadena.push_back(*padre);
+  detalle::Reserva reserva;
+  return detalle::componer_lista_en(lienzo, padre, fuente, region, cadena, reserva);
+}
+
+// The whole document over the whole canvas. The source is read from several
+// threads at once and must allow that (reading never changes it). Every pixel depends only on the
+// same pixel of the layers below, so the canvas is composed in row bands on
+// a few threads; the bytes are those of one whole-canvas pass.
+template <FuenteBuffers F>
+std::expected<ImagenRgba8, Error> componer(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente) {
+  ImagenRgba8 imagen{lienzo.ancho, lienzo.alto, {}};
+  imagen.bytes.resize(varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4));
+  const std::vector<Ventana> bandas = detalle::bandas(lienzo.ancho, lienzo.alto);
+  std::vector<std::uint8_t> fallo(bandas.size(), 0);
+  std::vector<detalle::Reserva> reservas(detalle::hilos_para(bandas.size()));
+  detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
+    const Ventana& banda = bandas[i];
+    std::vector<base::Uuid> cadena;
+    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo]);
+    if (!acc) {
+      fallo[i] = 1;
+      return;
+    }
+    detalle::cuantizar_en(*acc, imagen.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
+    reservas[hilo].devolver(std::move(*acc));
+  });
+  if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {
+    // The error a single whole-canvas pass meets first.
+    auto acc = componer_lista(lienzo, std::nullopt, fuente, Ventana::completa(lienzo.ancho, lienzo.alto));
+    if (!acc) return std::unexpected(acc.error());
+    imagen.bytes = cuantizar(*acc);
+  }
+  if (imagen.bytes.size() != varnel_tiles::largo_buffer(imagen.ancho, imagen.alto, 4)) {
+    base::fatal("dimensiones cuadran con el buffer");
+  }
+  return imagen;
+}
+
+}  // namespace varnel_render

@@ -1,0 +1,135 @@
+#include "varnel_render/almacen.h"
+
+#include <unordered_set>
+
+#include "varnel_core/hash.h"
+
+namespace varnel_render {
+
+Hash32 AlmacenEnMemoria::insertar(std::vector<std::uint8_t> bytes) {
+  const Hash32 hash = varnel_core::hash_bytes(bytes);
+  respaldar_contra(hash, bytes, std::nullopt);
+  materializados.insert_or_assign(hash, std::move(bytes));
+  return hash;
+}
+
+Hash32 AlmacenEnMemoria::insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes) {
+  const Hash32 hash = varnel_core::hash_bytes(bytes);
+  respaldar_contra(hash, bytes, previo);
+  materializados.insert_or_assign(hash, std::move(bytes));
+  return hash;
+}
+
+std::optional<std::span<const std::uint8_t>> AlmacenEnMemoria::traer(const Hash32& hash) {
+  if (const auto it = materializados.find(hash); it != materializados.end()) {
+    return std::span<const std::uint8_t>(it->second);
+  }
+  const auto m = mosaicos.find(hash);
+  if (m == mosaicos.end()) return std::nullopt;
+  auto bytes = baldosas.recomponer(m->second);
+  if (!bytes) return std::nullopt;
+  const auto [it, _] = materializados.insert_or_assign(hash, std::move(*bytes));
+  return std::span<const std::uint8_t>(it->second);
+}
+
+std::optional<std::span<const std::uint8_t>> AlmacenEnMemoria::obtener(const Hash32& hash) const {
+  const auto it = materializados.find(hash);
+  if (it == materializados.end()) return std::nullopt;
+  return std::span<const std::uint8_t>(it->second);
+}
+
+std::optional<std::vector<std::uint8_t>> AlmacenEnMemoria::region(const Hash32& hash, const Ventana& ventana,
+                                                                  std::size_t bpp) const {
+  const auto it = mosaicos.find(hash);
+  if (it == mosaicos.end()) return std::nullopt;
+  const varnel_tiles::Mosaico& m = it->second;
+  if (m.ancho != ventana.ancho || m.alto != ventana.alto || m.bpp != bpp) return std::nullopt;
+  auto bytes = baldosas.recomponer_region(m, ventana.x0, ventana.y0, ventana.x1, ventana.y1);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::optional<VistaMosaico> AlmacenEnMemoria::vista(const Hash32& hash) const {
+  const auto it = mosaicos.find(hash);
+  if (it == mosaicos.end() || it->second.bpp != 4) return std::nullopt;
+  return VistaMosaico(baldosas, it->second, false);
+}
+
+std::optional<VistaMosaico> AlmacenEnMemoria::vista_mascara(const Hash32& hash) const {
+  const auto it = mosaicos.find(hash);
+  if (it == mosaicos.end() || it->second.bpp != 1) return std::nullopt;
+  return VistaMosaico(baldosas, it->second, true);
+}
+
+const varnel_tiles::Mosaico* AlmacenEnMemoria::mosaico(const Hash32& hash) const {
+  const auto it = mosaicos.find(hash);
+  return it == mosaicos.end() ? nullptr : &it->second;
+}
+
+void AlmacenEnMemoria::respaldar_contra(const Hash32& hash, std::span<const std::uint8_t> bytes,
+                                        const std::optional<Hash32>& previo) {
+  if (mosaicos.contains(hash) || !tamano) return;
+  const auto [ancho, alto] = *tamano;
+  std::uint8_t bpp;
+  if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 4)) {
+    bpp = 4;
+  } else if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 1)) {
+    bpp = 1;
+  } else {
+    return;
+  }
+  const auto anterior = previo ? mosaicos.find(*previo) : mosaicos.end();
+  if (anterior != mosaicos.end()) {
+    // Copied first: the insertion below may rehash while the reference is in use.
+    const varnel_tiles::Mosaico base = anterior->second;
+    auto hecho = baldosas.guardar_bpp_contra(bytes, ancho, alto, bpp, base);
+    if (hecho) mosaicos.emplace(hash, std::move(hecho->first));
+  } else {
+    auto hecho = baldosas.guardar_bpp(bytes, ancho, alto, bpp);
+    if (hecho) mosaicos.emplace(hash, std::move(*hecho));
+  }
+}
+
+std::size_t AlmacenEnMemoria::preparar(const varnel_core::lienzo::Lienzo& lienzo,
+                                       const std::vector<Hash32>& necesarios) {
+  tamano = std::pair{lienzo.ancho, lienzo.alto};
+  const std::unordered_set<Hash32, HashDeHash> necesitados(necesarios.begin(), necesarios.end());
+  for (const Hash32& hash : necesitados) {
+    if (materializados.contains(hash)) continue;
+    const auto m = mosaicos.find(hash);
+    if (m == mosaicos.end()) continue;
+    if (auto bytes = baldosas.recomponer(m->second)) materializados.emplace(hash, std::move(*bytes));
+  }
+  for (const auto& [hash, bytes] : materializados) {
+    if (!mosaicos.contains(hash)) respaldar_contra(hash, bytes, std::nullopt);
+  }
+  std::size_t liberados = 0;
+  for (auto it = materializados.begin(); it != materializados.end();) {
+    if (!necesitados.contains(it->first) && mosaicos.contains(it->first)) {
+      it = materializados.erase(it);
+      ++liberados;
+    } else {
+      ++it;
+    }
+  }
+  return liberados;
+}
+
+std::pair<std::size_t, std::size_t> AlmacenEnMemoria::recolectar(const std::vector<Hash32>& vivos) {
+  const std::unordered_set<Hash32, HashDeHash> vivas(vivos.begin(), vivos.end());
+  std::erase_if(materializados, [&](const auto& par) { return !vivas.contains(par.first); });
+  const std::size_t mosaicos_quitados =
+      std::erase_if(mosaicos, [&](const auto& par) { return !vivas.contains(par.first); });
+  std::vector<std::reference_wrapper<const varnel_tiles::Mosaico>> restantes;
+  restantes.reserve(mosaicos.size());
+  for (const auto& [hash, m] : mosaicos) restantes.emplace_back(m);
+  return {mosaicos_quitados, baldosas.recolectar(restantes)};
+}
+
+std::size_t AlmacenEnMemoria::bytes_materializados() const {
+  std::size_t total = 0;
+  for (const auto& [hash, bytes] : materializados) total += bytes.size();
+  return total;
+}
+
+}  // namespace varnel_render

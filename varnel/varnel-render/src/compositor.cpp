@@ -1,0 +1,70 @@
+#include "varnel_render/compositor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace varnel_render {
+
+namespace detalle {
+
+void cuantizar_en(std::span<const float> acc, std::uint8_t* salida) {
+  const float* __restrict v = acc.data();
+  std::uint8_t* __restrict o = salida;
+  for (std::size_t i = 0; i < acc.size(); ++i) {
+    // NaN fails both tests and gives 0.
+    const float c = v[i] > 0.0f ? (v[i] < 1.0f ? v[i] : 1.0f) : 0.0f;
+    const float x = c * 255.0f;
+    // Half away from zero for x >= 0: the truncation and x minus it are exact.
+    const auto t = static_cast<std::int32_t>(x);
+    o[i] = static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
+  }
+}
+
+std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto) {
+  constexpr std::uint32_t kPixelesPorBanda = 1u << 12;
+  const std::uint32_t filas = std::max(1u, kPixelesPorBanda / std::max(1u, ancho));
+  std::vector<Ventana> lista;
+  for (std::uint32_t y = 0; y < alto; y += std::min(filas, alto - y)) {
+    lista.push_back({0, y, ancho, y + std::min(filas, alto - y), ancho, alto});
+  }
+  return lista;
+}
+
+std::size_t hilos_para(std::size_t cantidad) {
+  constexpr std::size_t kHilosMaximos = 8;
+  return std::max<std::size_t>(
+      1, std::min({cantidad, kHilosMaximos, static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()))}));
+}
+
+void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t, std::size_t)>& tarea) {
+  const std::size_t hilos = hilos_para(cantidad);
+  std::atomic<std::size_t> siguiente{0};
+  const auto trabajar = [&](std::size_t hilo) {
+    for (std::size_t i = siguiente++; i < cantidad; i = siguiente++) tarea(i, hilo);
+  };
+  std::vector<std::jthread> trabajadores;
+  for (std::size_t h = 1; h < hilos; ++h) trabajadores.emplace_back(trabajar, h);
+  trabajar(0);
+}
+
+}  // namespace detalle
+
+std::vector<std::uint8_t> cuantizar(std::span<const float> acc) {
+  std::vector<std::uint8_t> bytes(acc.size());
+  detalle::cuantizar_en(acc, bytes.data());
+  return bytes;
+}
+
+std::vector<std::uint8_t> buffer_mascara(std::uint32_t ancho, std::uint32_t alto, std::uint8_t valor) {
+  return std::vector<std::uint8_t>(std::size_t{ancho} * alto, valor);
+}
+
+std::vector<std::uint8_t> buffer_solido(std::uint32_t ancho, std::uint32_t alto,
+                                        const std::array<std::uint8_t, 4>& color) {
+  std::vector<std::uint8_t> bytes(varnel_tiles::largo_buffer(ancho, alto, 4));
+  for (std::size_t i = 0; i < bytes.size(); i += 4) std::copy(color.begin(), color.end(), bytes.begin() + i);
+  return bytes;
+}
+
+}  // namespace varnel_render

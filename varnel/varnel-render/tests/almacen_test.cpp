@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "varnel_core/hash.h"
+#include "varnel_render/almacen.h"
+#include "varnel_render/error.h"
+#include "varnel_render/fuente.h"
+
+namespace {
+
+using namespace varnel_render;
+using varnel_core::lienzo::Lienzo;
+
+std::vector<std::uint8_t> patron(std::uint32_t ancho, std::uint32_t alto, std::uint8_t bpp, std::uint32_t semilla) {
+  std::vector<std::uint8_t> v(std::size_t{ancho} * alto * bpp);
+  std::mt19937 rng(semilla);
+  for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+  return v;
+}
+
+Lienzo lienzo(std::uint32_t ancho, std::uint32_t alto) {
+  Lienzo l;
+  l.ancho = ancho;
+  l.alto = alto;
+  return l;
+}
+
+static_assert(FuenteBuffers<AlmacenEnMemoria>);
+
+TEST(Almacen, LifeCycleInsertPrepareFetchRegionCollect) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  const auto rgba = patron(300, 200, 4, 1);
+  const auto mascara = patron(300, 200, 1, 2);
+  const auto pequeno = patron(3, 3, 4, 3);
+  const Hash32 h_rgba = almacen.insertar(rgba);
+  const Hash32 h_mascara = almacen.insertar(mascara);
+  const Hash32 h_pequeno = almacen.insertar(pequeno);
+  EXPECT_EQ(h_rgba, varnel_core::hash_bytes(rgba));
+  // Tiling is off until the first preparar.
+  EXPECT_EQ(almacen.mosaico(h_rgba), nullptr);
+  EXPECT_EQ(almacen.bytes_baldosas(), 0u);
+  EXPECT_EQ(almacen.bytes_materializados(), rgba.size() + mascara.size() + pequeno.size());
+
+  // Nothing needed: every canvas-sized buffer is backed up and freed; the small one stays.
+  EXPECT_EQ(almacen.preparar(lienzo(300, 200), {}), 2u);
+  EXPECT_EQ(almacen.mosaico(h_rgba)->bpp, 4);
+  EXPECT_EQ(almacen.mosaico(h_mascara)->bpp, 1);
+  EXPECT_EQ(almacen.mosaico(h_pequeno), nullptr);
+  EXPECT_EQ(almacen.bytes_materializados(), pequeno.size());
+  EXPECT_EQ(almacen.bytes_baldosas(), rgba.size() + mascara.size());
+  EXPECT_FALSE(almacen.obtener(h_rgba));
+  EXPECT_TRUE(almacen.obtener(h_pequeno));
+
+  // Tiled-only buffers answer regions of the canvas size and the right bpp.
+  const Ventana completa = Ventana::completa(300, 200);
+  EXPECT_EQ(almacen.region(h_rgba, completa, 4), rgba);
+  EXPECT_EQ(almacen.region(h_mascara, completa, 1), mascara);
+  EXPECT_FALSE(almacen.region(h_rgba, completa, 1));
+  EXPECT_FALSE(almacen.region(h_mascara, completa, 4));
+  EXPECT_FALSE(almacen.region(h_rgba, Ventana{0, 0, 10, 10, 300, 201}, 4));
+  EXPECT_FALSE(almacen.region(h_rgba, Ventana{0, 0, 301, 10, 300, 200}, 4));
+  const auto banda = almacen.region(h_rgba, Ventana{0, 100, 300, 101, 300, 200}, 4).value();
+  EXPECT_TRUE(std::equal(banda.begin(), banda.end(), rgba.begin() + 100 * 300 * 4));
+  EXPECT_EQ(region_fuente(almacen, h_mascara, completa, 1), mascara);
+
+  // traer rebuilds and keeps it in memory.
+  const auto traido = almacen.traer(h_rgba);
+  ASSERT_TRUE(traido);
+  EXPECT_TRUE(std::equal(traido->begin(), traido->end(), rgba.begin(), rgba.end()));
+  EXPECT_TRUE(almacen.obtener(h_rgba));
+  EXPECT_FALSE(almacen.traer(Hash32{}));
+
+  // Needed buffers are rebuilt by preparar.
+  EXPECT_EQ(almacen.preparar(lienzo(300, 200), {h_mascara}), 1u);
+  EXPECT_TRUE(almacen.obtener(h_mascara));
+  EXPECT_FALSE(almacen.obtener(h_rgba));
+
+  // Collecting with nothing live empties the store.
+  EXPECT_EQ(almacen.recolectar({}), (std::pair<std::size_t, std::size_t>{2, 4}));
+  EXPECT_EQ(almacen.bytes_materializados(), 0u);
+  EXPECT_EQ(almacen.bytes_baldosas(), 0u);
+  EXPECT_FALSE(almacen.traer(h_mascara));
+}
+
+TEST(Almacen, InsertAgainstPreviousVersionHashesOneTile) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(600, 300), {});
+  auto bytes = patron(600, 300, 4, 7);
+  const Hash32 antes = almacen.insertar(bytes);
+  const std::size_t baldosas_antes = almacen.baldosas.cantidad();
+  EXPECT_EQ(baldosas_antes, 6u);
+  bytes[(290 * 600 + 599) * 4] ^= 0xFF;
+  const Hash32 despues = almacen.insertar_desde(antes, bytes);
+  EXPECT_EQ(almacen.baldosas.cantidad(), baldosas_antes + 1);
+  EXPECT_EQ(varnel_tiles::Mosaico::distintas(*almacen.mosaico(antes), *almacen.mosaico(despues)),
+            (std::vector<std::size_t>{5}));
+  // Inserting an equal buffer again changes nothing.
+  EXPECT_EQ(almacen.insertar(bytes), despues);
+  EXPECT_EQ(almacen.baldosas.cantidad(), baldosas_antes + 1);
+  // A canvas resize: old mosaics are refused by region for the new canvas.
+  almacen.preparar(lienzo(300, 600), {});
+  EXPECT_FALSE(almacen.region(antes, Ventana::completa(300, 600), 4));
+  EXPECT_TRUE(almacen.region(antes, Ventana::completa(600, 300), 4));
+}
+
+TEST(Almacen, MaskViewsAndThumbnails) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(40, 30), {});
+  std::vector<std::uint8_t> mascara(40 * 30, 0x80);
+  mascara[31 * 0 + 5] = 0x10;
+  std::vector<std::uint8_t> rgba(40 * 30 * 4);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = 200, rgba[i + 1] = 100, rgba[i + 2] = 50, rgba[i + 3] = 255;
+  }
+  const Hash32 hm = almacen.insertar(mascara);
+  const Hash32 hr = almacen.insertar(rgba);
+  EXPECT_FALSE(almacen.vista(hm));
+  EXPECT_FALSE(almacen.vista_mascara(hr));
+  const auto vm = almacen.vista_mascara(hm).value();
+  EXPECT_EQ(vm.dimensiones(), (std::pair<std::uint32_t, std::uint32_t>{40, 30}));
+  EXPECT_EQ(vm.get_pixel(5, 0), (std::array<std::uint8_t, 4>{0x10, 0x10, 0x10, 255}));
+  EXPECT_EQ(vm.get_pixel(39, 29), (std::array<std::uint8_t, 4>{0x80, 0x80, 0x80, 255}));
+  const auto vr = almacen.vista(hr).value();
+  EXPECT_EQ(vr.get_pixel(39, 29), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+
+  const auto mini = miniatura(vr);
+  ASSERT_EQ(mini.size(), 22u * 22 * 4);
+  for (std::size_t i = 0; i < mini.size(); i += 4) {
+    ASSERT_EQ((std::array<std::uint8_t, 4>{mini[i], mini[i + 1], mini[i + 2], mini[i + 3]}),
+              (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+  }
+  const auto mini_mascara = miniatura(vm);
+  EXPECT_EQ(mini_mascara[(21 * 22 + 21) * 4], 0x80);
+  EXPECT_EQ(mini_mascara[(21 * 22 + 21) * 4 + 3], 255);
+}
+
+TEST(Almacen, CloneSharesNothing) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(16, 16), {});
+  const Hash32 h = almacen.insertar(patron(16, 16, 4, 1));
+  auto copia = almacen.clone();
+  almacen.recolectar({});
+  EXPECT_TRUE(copia.obtener(h));
+  EXPECT_TRUE(copia.region(h, Ventana::completa(16, 16), 4));
+  EXPECT_EQ(copia.tamano, (std::pair<std::uint32_t, std::uint32_t>{16, 16}));
+}
+
+// Random insert / name / unname / prepare / collect: a buffer some live name
+// holds is always fetchable with its exact bytes.
+TEST(Almacen, CollectingNeverLosesALiveBuffer) {
+  std::mt19937 rng(20261214);
+  auto almacen = AlmacenEnMemoria::nuevo();
+  const std::uint32_t ancho = 260, alto = 20;
+  std::map<Hash32, std::vector<std::uint8_t>> conocidos;  // every buffer ever inserted
+  std::vector<Hash32> vivos;
+  for (int paso = 0; paso < 300; ++paso) {
+    switch (rng() % 5) {
+      case 0:
+      case 1: {
+        // New buffer, often an edit of a live one (shares tiles with it).
+        auto bytes = patron(ancho, alto, rng() % 3 == 0 ? 1 : 4, rng() % 40);
+        Hash32 h;
+        if (!vivos.empty() && rng() % 2 == 0) {
+          const Hash32 previo = vivos[rng() % vivos.size()];
+          bytes = conocidos[previo];
+          bytes[rng() % bytes.size()] ^= 1;
+          h = almacen.insertar_desde(previo, bytes);
+        } else {
+          h = almacen.insertar(bytes);
+        }
+        conocidos[h] = bytes;
+        vivos.push_back(h);
+        break;
+      }
+      case 2:
+        if (!vivos.empty()) vivos.erase(vivos.begin() + rng() % vivos.size());
+        break;
+      case 3: {
+        std::vector<Hash32> necesarios;
+        for (const Hash32& h : vivos) {
+          if (rng() % 3 == 0) necesarios.push_back(h);
+        }
+        almacen.preparar(lienzo(ancho, alto), necesarios);
+        break;
+      }
+      case 4:
+        almacen.recolectar(vivos);
+        break;
+    }
+    if (paso % 10 == 9) {
+      for (const Hash32& h : vivos) {
+        const auto bytes = almacen.traer(h);
+        ASSERT_TRUE(bytes) << "paso " << paso;
+        ASSERT_TRUE(std::equal(bytes->begin(), bytes->end(), conocidos[h].begin(), conocidos[h].end()));
+      }
+    }
+  }
+  almacen.recolectar(vivos);
+  std::size_t esperados = 0;
+  for (const auto& [h, bytes] : almacen.materializados) {
+    EXPECT_NE(std::find(vivos.begin(), vivos.end(), h), vivos.end());
+    esperados += bytes.size();
+  }
+  EXPECT_EQ(almacen.bytes_materializados(), esperados);
+}
+
+TEST(Error, TextsNameTheHashInBrackets) {
+  Hash32 h{};
+  h[0] = 0x0a;
+  h[31] = 0xff;
+  std::string lista = "[0a";
+  for (int i = 1; i < 31; ++i) lista += ", 00";
+  lista += ", ff]";
+  struct Caso {
+    Error error;
+    std::string texto;
+  };
+  const std::vector<Caso> casos = {
+      {Error::BufferFaltante{h}, "buffer faltante: hash " + lista},
+      {Error::TamanioRgba{h, 16, 15}, "tamaño de buffer Rgba8 inválido para " + lista + ": esperaba 16, encontré 15"},
+      {Error::TamanioMascara{h, 4, 0}, "tamaño de máscara inválido para " + lista + ": esperaba 4, encontré 0"},
+      {Error::Imagen{"x"}, "guardar imagen falló: x"},
+      {Error::Io{"y"}, "io export: y"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    EXPECT_EQ(caso.error.texto(), caso.texto);
+  }
+}
+
+}  // namespace

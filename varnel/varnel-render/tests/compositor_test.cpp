@@ -1,0 +1,354 @@
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "varnel_core/hash.h"
+#include "varnel_render/almacen.h"
+#include "varnel_render/compositor.h"
+#include "varnel_render/fusion.h"
+
+namespace {
+
+using namespace varnel_render;
+using varnel_core::capa::Capa;
+using varnel_core::capa::OpLocal;
+using varnel_core::lienzo::Lienzo;
+
+// A source that only has whole buffers (no region answers).
+struct FuenteSimple {
+  std::map<Hash32, std::vector<std::uint8_t>> buffers;
+  Hash32 poner(std::vector<std::uint8_t> bytes) {
+    const Hash32 h = varnel_core::hash_bytes(bytes);
+    buffers[h] = std::move(bytes);
+    return h;
+  }
+  std::optional<std::span<const std::uint8_t>> obtener(const Hash32& h) const {
+    const auto it = buffers.find(h);
+    if (it == buffers.end()) return std::nullopt;
+    return std::span<const std::uint8_t>(it->second);
+  }
+};
+static_assert(FuenteBuffers<FuenteSimple>);
+
+using Px = std::array<std::uint8_t, 4>;
+
+Px pixel(const ImagenRgba8& img, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * img.ancho + x) * 4;
+  return {img.bytes[i], img.bytes[i + 1], img.bytes[i + 2], img.bytes[i + 3]};
+}
+
+Lienzo lienzo(std::uint32_t ancho, std::uint32_t alto) {
+  Lienzo l;
+  l.ancho = ancho;
+  l.alto = alto;
+  return l;
+}
+
+// Left half opaque, right half transparent.
+std::vector<std::uint8_t> medio(std::uint32_t ancho, std::uint32_t alto, Px color) {
+  auto b = buffer_solido(ancho, alto, color);
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    for (std::uint32_t x = ancho / 2; x < ancho; ++x) b[(y * ancho + x) * 4 + 3] = 0;
+  }
+  return b;
+}
+
+TEST(Componer, EmptyDocumentAndSingleLayer) {
+  FuenteSimple f;
+  const auto vacio = componer(lienzo(5, 3), f).value();
+  EXPECT_EQ(vacio.bytes, std::vector<std::uint8_t>(5 * 3 * 4, 0));
+  EXPECT_EQ(componer(lienzo(0, 0), f)->bytes.size(), 0u);
+
+  Lienzo l = lienzo(4, 2);
+  std::vector<std::uint8_t> b = {10, 20, 30, 255, 1, 2, 3, 0,   40, 50, 60, 128, 255, 255, 255, 1,
+                                 0,  0,  0,  255, 9, 9, 9, 200, 7,  7,  7,  0,   70,  80,  90,  255};
+  l.apilar(Capa::raster("r", f.poner(b)));
+  auto esperado = b;
+  esperado[4] = esperado[5] = esperado[6] = 0;
+  esperado[24] = esperado[25] = esperado[26] = 0;
+  EXPECT_EQ(componer(l, f)->bytes, esperado);
+}
+
+TEST(Componer, MultiplyOverEmptyIsBlackScreenShowsItsColour) {
+  FuenteSimple f;
+  Lienzo l = lienzo(2, 1);
+  Capa c = Capa::raster("m", f.poner(buffer_solido(2, 1, {200, 100, 50, 128})));
+  c.modo = ModoFusion::Multiplicar;
+  l.apilar(c);
+  EXPECT_EQ(pixel(componer(l, f).value(), 0, 0), (Px{0, 0, 0, 128}));
+  l.capas[0].modo = ModoFusion::Pantalla;
+  EXPECT_EQ(pixel(componer(l, f).value(), 1, 0), (Px{200, 100, 50, 128}));
+}
+
+TEST(Componer, ClippingInvisibilityAndGroups) {
+  FuenteSimple f;
+  const std::uint32_t W = 4, H = 1;
+  const Hash32 rojo_medio = f.poner(medio(W, H, {255, 0, 0, 255}));
+  const Hash32 azul = f.poner(buffer_solido(W, H, {0, 0, 255, 255}));
+  const Hash32 verde = f.poner(buffer_solido(W, H, {0, 255, 0, 255}));
+  const Hash32 blanco = f.poner(buffer_solido(W, H, {255, 255, 255, 255}));
+  const auto clipped = [](Capa c) {
+    c.clipping = true;
+    return c;
+  };
+  struct Caso {
+    const char* nombre;
+    std::function<Lienzo()> hacer;
+    Px izquierda, derecha;
+  };
+  const std::vector<Caso> casos = {
+      {"clipped layer at the bottom is drawn unclipped",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(clipped(Capa::raster("c", azul)));
+         return l;
+       },
+       {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"clipped above only an adjustment is unclipped",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::ajuste("a", OpLocal::Invertir{}));
+         l.apilar(clipped(Capa::raster("c", azul)));
+         return l;
+       },
+       {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"two clipped layers clip to the same base",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::raster("base", rojo_medio));
+         l.apilar(clipped(Capa::raster("c1", azul)));
+         Capa c2 = clipped(Capa::raster("c2", verde));
+         c2.opacidad = 0.0f;  // would hide everything if it were c3's base
+         l.apilar(c2);
+         l.apilar(clipped(Capa::raster("c3", blanco)));
+         return l;
+       },
+       {255, 255, 255, 255}, {0, 0, 0, 0}},
+      {"an invisible layer is not a clipping base",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::raster("base", rojo_medio));
+         Capa oculta = Capa::raster("oculta", blanco);
+         oculta.visible = false;
+         l.apilar(oculta);
+         l.apilar(clipped(Capa::raster("c", azul)));
+         return l;
+       },
+       {0, 0, 255, 255}, {0, 0, 0, 0}},
+      {"a group's bottom clipped layer does not clip to the layer below the group",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::raster("base", rojo_medio));
+         Capa g = Capa::grupo("g");
+         l.apilar(g);
+         Capa c = clipped(Capa::raster("c", azul));
+         c.padre = g.id;
+         l.apilar(c);
+         return l;
+       },
+       {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"a half-opaque group is blended once",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         Capa g = Capa::grupo("g");
+         g.opacidad = 0.5f;
+         l.apilar(g);
+         Capa a = Capa::raster("a", blanco), b = Capa::raster("b", azul);
+         a.padre = b.padre = g.id;
+         l.apilar(a);
+         l.apilar(b);
+         return l;
+       },
+       {0, 0, 255, 128}, {0, 0, 255, 128}},
+      {"an adjustment at opacity 0 or with a zero mask, and a blur adjustment, change nothing",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::raster("base", rojo_medio));
+         Capa a = Capa::ajuste("a", OpLocal::Invertir{});
+         a.opacidad = 0.0f;
+         l.apilar(a);
+         Capa b = Capa::ajuste("b", OpLocal::Invertir{});
+         b.mascara = f.poner(buffer_mascara(W, H, 0));
+         l.apilar(b);
+         l.apilar(Capa::ajuste("c", OpLocal::Blur{5.0f}));
+         l.apilar(Capa::ajuste("d", OpLocal::Opacidad{0.5f}));
+         return l;
+       },
+       {255, 0, 0, 255}, {0, 0, 0, 0}},
+      {"an invert adjustment inverts colour, keeps alpha, is no clipping base",
+       [&] {
+         Lienzo l = lienzo(W, H);
+         l.apilar(Capa::raster("base", rojo_medio));
+         l.apilar(Capa::ajuste("a", OpLocal::Invertir{}));
+         l.apilar(clipped(Capa::raster("c", f.poner(buffer_solido(W, H, {0, 0, 255, 0})))));
+         return l;
+       },
+       {0, 255, 255, 255}, {0, 0, 0, 0}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const auto img = componer(caso.hacer(), f);
+    ASSERT_TRUE(img) << img.error().texto();
+    EXPECT_EQ(pixel(*img, 0, 0), caso.izquierda);
+    EXPECT_EQ(pixel(*img, W - 1, 0), caso.derecha);
+  }
+}
+
+TEST(Componer, ErrorsNameTheHashAndLengths) {
+  FuenteSimple f;
+  const Hash32 corto = f.poner(std::vector<std::uint8_t>(4 * 3 * 4 - 1, 9));
+  const Hash32 bueno = f.poner(buffer_solido(4, 3, {1, 2, 3, 4}));
+  const Hash32 mascara_corta = f.poner(std::vector<std::uint8_t>(11, 255));
+  Hash32 faltante{};
+  faltante[0] = 0xAB;
+  struct Caso {
+    const char* nombre;
+    std::function<void(Lienzo&)> hacer;
+    Error error;
+  };
+  const std::vector<Caso> casos = {
+      {"missing buffer", [&](Lienzo& l) { l.apilar(Capa::raster("r", faltante)); }, Error::BufferFaltante{faltante}},
+      {"short RGBA8 buffer", [&](Lienzo& l) { l.apilar(Capa::raster("r", corto)); }, Error::TamanioRgba{corto, 48, 47}},
+      {"short mask, read even for an adjustment",
+       [&](Lienzo& l) {
+         Capa a = Capa::ajuste("a", OpLocal::Blur{});
+         a.mascara = mascara_corta;
+         l.apilar(a);
+       },
+       Error::TamanioMascara{mascara_corta, 12, 11}},
+      {"error inside a nested group",
+       [&](Lienzo& l) {
+         Capa g = Capa::grupo("g"), h = Capa::grupo("h");
+         h.padre = g.id;
+         Capa r = Capa::raster("r", faltante);
+         r.padre = h.id;
+         l.apilar(Capa::raster("ok", bueno));
+         l.apilar(g);
+         l.apilar(h);
+         l.apilar(r);
+       },
+       Error::BufferFaltante{faltante}},
+      {"a missing buffer in an invisible layer is not read",
+       [&](Lienzo& l) {
+         Capa r = Capa::raster("r", faltante);
+         r.visible = false;
+         l.apilar(r);
+         l.apilar(Capa::raster("c", corto));
+       },
+       Error::TamanioRgba{corto, 48, 47}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    Lienzo l = lienzo(4, 3);
+    caso.hacer(l);
+    const auto r = componer(l, f);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), caso.error);
+  }
+}
+
+TEST(Componer, DissolveIsDeterministicAndRegionIndependent) {
+  FuenteSimple f;
+  const std::uint32_t W = 64, H = 40;
+  Lienzo l = lienzo(W, H);
+  Capa c = Capa::raster("d", f.poner(buffer_solido(W, H, {10, 200, 30, 255})));
+  c.modo = ModoFusion::Disolver;
+  c.opacidad = 0.5f;
+  l.apilar(c);
+  const auto completo = componer_lista(l, std::nullopt, f, Ventana::completa(W, H)).value();
+  std::size_t cubiertos = 0;
+  for (std::size_t i = 0; i < W * H; ++i) {
+    const float a = completo[4 * i + 3];
+    EXPECT_TRUE(a == 0.0f || a == 1.0f);
+    cubiertos += a == 1.0f;
+  }
+  EXPECT_GT(cubiertos, W * H / 3);
+  EXPECT_LT(cubiertos, W * H * 2 / 3);
+  // Row bands and an inner rectangle see the same pattern.
+  for (const Ventana& v : {Ventana{0, 0, W, 7, W, H}, Ventana{0, 7, W, 40, W, H}, Ventana{5, 3, 50, 31, W, H}}) {
+    const auto parte = componer_lista(l, std::nullopt, f, v).value();
+    for (std::uint32_t y = v.y0, i = 0; y < v.y1; ++y) {
+      for (std::uint32_t x = v.x0; x < v.x1; ++x, ++i) {
+        ASSERT_EQ(parte[4 * i + 3], completo[(y * W + x) * 4 + 3]);
+      }
+    }
+  }
+  EXPECT_EQ(componer(l, f)->bytes, componer(l, f)->bytes);
+  EXPECT_EQ(componer(l, f)->bytes, cuantizar(completo));
+  l.capas[0].opacidad = 0.0f;
+  EXPECT_EQ(componer(l, f)->bytes, std::vector<std::uint8_t>(W * H * 4, 0));
+  l.capas[0].opacidad = 1.0f;
+  EXPECT_EQ(componer(l, f)->bytes, buffer_solido(W, H, {10, 200, 30, 255}));
+}
+
+// A random document with every mode, masks, groups, clipping and
+// adjustments: the banded, threaded composite equals one whole-canvas pass,
+// and a tiled-only store (regions from tiles) gives the same bytes as buffers in memory.
+TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
+  std::mt19937 rng(7);
+  const std::uint32_t W = 300, H = 270;  // 21 bands, ragged tiles
+  Lienzo l = lienzo(W, H);
+  auto almacen = AlmacenEnMemoria::nuevo();
+  FuenteSimple f;
+  const auto aleatorio = [&](std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; i += 4) {
+      const std::uint32_t x = rng();
+      for (std::size_t k = 0; k < 4 && i + k < n; ++k) v[i + k] = static_cast<std::uint8_t>(x >> (8 * k));
+    }
+    return v;
+  };
+  const auto poner = [&](std::vector<std::uint8_t> b) {
+    f.poner(b);
+    return almacen.insertar(std::move(b));
+  };
+  std::optional<base::Uuid> grupo;
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    Capa c = i % 9 == 4 ? Capa::grupo("g") : Capa::raster("r", poner(aleatorio(std::size_t{W} * H * 4)));
+    if (i % 11 == 6) c = Capa::ajuste("a", i % 2 ? OpLocal{OpLocal::Saturacion{0.3f}} : OpLocal{OpLocal::Curvas{{{0, 0.2f}, {0.6f, 0.9f}}}});
+    c.modo = static_cast<ModoFusion>(i % 27);
+    c.opacidad = static_cast<float>(rng() % 100) / 80.0f;
+    c.clipping = i % 5 == 2;
+    if (i % 3 == 1) c.mascara = poner(aleatorio(std::size_t{W} * H));
+    if (grupo && i % 2) c.padre = grupo;
+    if (std::holds_alternative<varnel_core::capa::ClaseCapa::Grupo>(c.clase)) grupo = c.id;
+    l.apilar(c);
+  }
+  const auto una_pasada = componer_lista(l, std::nullopt, f, Ventana::completa(W, H)).value();
+  const auto esperado = cuantizar(una_pasada);
+  EXPECT_EQ(componer(l, f)->bytes, esperado);
+  almacen.preparar(l, {});
+  EXPECT_EQ(almacen.bytes_materializados(), 0u);
+  const auto desde_baldosas = componer(l, almacen);
+  ASSERT_TRUE(desde_baldosas) << desde_baldosas.error().texto();
+  EXPECT_EQ(desde_baldosas->bytes, esperado);
+  EXPECT_EQ(region_de(almacen, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value(),
+            region_de(f, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value());
+}
+
+TEST(Componer, GroupThatContainsItselfComposesAsEmpty) {
+  FuenteSimple f;
+  Lienzo l = lienzo(2, 2);
+  Capa g = Capa::grupo("g");
+  Capa copia = Capa::grupo("g otra vez");
+  copia.id = g.id;  // repeated id: the second group is a child of the first, and of itself
+  copia.padre = g.id;
+  l.apilar(g);
+  l.apilar(copia);
+  Capa r = Capa::raster("r", f.poner(buffer_solido(2, 2, {5, 6, 7, 255})));
+  r.padre = g.id;
+  l.apilar(r);
+  const auto img = componer(l, f);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(pixel(*img, 1, 1), (Px{5, 6, 7, 255}));
+}
+
+TEST(Componer, MaskAndSolidBuffers) {
+  EXPECT_EQ(buffer_mascara(3, 2, 255), std::vector<std::uint8_t>(6, 255));
+  EXPECT_EQ(buffer_solido(2, 1, {1, 2, 3, 4}), (std::vector<std::uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/numeric.h"
+#include "varnel_render/compositor.h"
+#include "varnel_render/fusion.h"
+
+namespace {
+
+using namespace varnel_render;
+using varnel_core::capa::Capa;
+
+constexpr float E = kEps;
+constexpr float UNO_MENOS_E = 1.0f - kEps;  // 0.99999988
+
+// Each separable mode at points reaching each branch and threshold, values worked by hand.
+TEST(Fusion, SeparableBranchesAndThresholds) {
+  struct Caso {
+    ModoFusion modo;
+    float s, d, esperado;
+  };
+  const std::vector<Caso> casos = {
+      {ModoFusion::Normal, 0.25f, 0.75f, 0.25f},
+      {ModoFusion::Multiplicar, 0.5f, 0.5f, 0.25f},
+      {ModoFusion::Multiplicar, 0.5f, 0.0f, 0.0f},  // over empty: black
+      {ModoFusion::Pantalla, 0.5f, 0.5f, 0.75f},
+      {ModoFusion::Superponer, 0.5f, 0.25f, 0.25f},    // d < 0.5: 2sd
+      {ModoFusion::Superponer, 0.5f, 0.5f, 0.5f},      // d = 0.5 takes the screen side: 1 - 2(0.5)(0.5)
+      {ModoFusion::Superponer, 0.25f, 0.75f, 0.625f},  // 1 - 2(0.75)(0.25)
+      {ModoFusion::Aclarar, 0.25f, 0.75f, 0.75f},
+      {ModoFusion::Oscurecer, 0.25f, 0.75f, 0.25f},
+      {ModoFusion::Diferencia, 0.25f, 0.75f, 0.5f},
+      {ModoFusion::Aditivo, 0.75f, 0.5f, 1.0f},
+      {ModoFusion::SubExpQuemado, 0.0f, 0.5f, 0.0f},
+      {ModoFusion::SubExpQuemado, E, 0.5f, 0.0f},  // s <= EPS
+      {ModoFusion::SubExpQuemado, 0.5f, 0.75f, 0.5f},
+      {ModoFusion::SubExpQuemado, 0.5f, 0.25f, 0.0f},  // clamped from -0.5
+      {ModoFusion::SubLinealQuemado, 0.75f, 0.5f, 0.25f},
+      {ModoFusion::SubLinealQuemado, 0.25f, 0.5f, 0.0f},
+      {ModoFusion::SobreExpAclarado, 1.0f, 0.0f, 1.0f},
+      {ModoFusion::SobreExpAclarado, UNO_MENOS_E, 0.0f, 1.0f},  // s >= 1 - EPS
+      {ModoFusion::SobreExpAclarado, 0.5f, 0.25f, 0.5f},
+      {ModoFusion::SobreExpAclarado, 0.5f, 0.75f, 1.0f},  // clamped from 1.5
+      {ModoFusion::LuzFuerte, 0.25f, 0.5f, 0.25f},
+      {ModoFusion::LuzFuerte, 0.5f, 0.5f, 0.5f},  // s = 0.5 takes the screen side
+      {ModoFusion::LuzFuerte, 0.75f, 0.5f, 0.75f},
+      {ModoFusion::LuzSuave, 0.25f, 0.5f, 0.375f},  // 0.5 - 0.5 * 0.5 * 0.5
+      {ModoFusion::LuzSuave, 0.5f, 0.5f, 0.5f},     // s = 0.5: the darkening side with factor 0
+      {ModoFusion::LuzSuave, 1.0f, 0.25f, 0.5f},  // d <= 0.25: g = ((4 - 12) * 0.25 + 4) * 0.25
+      {ModoFusion::LuzSuave, 1.0f, 0.0625f, 0.0625f + (((16.0f * 0.0625f - 12.0f) * 0.0625f + 4.0f) * 0.0625f - 0.0625f)},
+      {ModoFusion::LuzSuave, 0.75f, 0.5625f, 0.5625f + 0.5f * (0.75f - 0.5625f)},  // d > 0.25: sqrt
+      {ModoFusion::LuzViva, 0.0f, 0.5f, 0.0f},  // t = 0 <= EPS
+      {ModoFusion::LuzViva, 0.25f, 0.75f, 0.5f},  // t = 0.5: 1 - 0.25 / 0.5
+      {ModoFusion::LuzViva, 0.5f, 0.25f, 0.25f},  // s = 0.5 -> t = 0: d / 1
+      {ModoFusion::LuzViva, 1.0f, 0.0f, 1.0f},  // t = 1 >= 1 - EPS
+      {ModoFusion::LuzViva, 0.75f, 0.25f, 0.5f},  // t = 0.5: 0.25 / 0.5
+      {ModoFusion::LuzLineal, 0.75f, 0.25f, 0.75f},
+      {ModoFusion::LuzLineal, 0.25f, 0.25f, 0.0f},
+      {ModoFusion::LuzPunto, 0.25f, 0.75f, 0.5f},   // min(d, 2s)
+      {ModoFusion::LuzPunto, 0.75f, 0.25f, 0.5f},   // max(d, 2s - 1)
+      {ModoFusion::LuzPunto, 0.5f, 0.25f, 0.25f},   // s = 0.5: max(0.25, 0)
+      {ModoFusion::MezclaDura, 0.25f, 0.75f, 1.0f},  // s + d exactly 1
+      {ModoFusion::MezclaDura, 0.25f, 0.5f, 0.0f},
+      {ModoFusion::Exclusion, 0.5f, 0.5f, 0.5f},
+      {ModoFusion::Exclusion, 1.0f, 1.0f, 0.0f},
+      {ModoFusion::Resta, 0.75f, 0.5f, 0.0f},
+      {ModoFusion::Resta, 0.25f, 0.5f, 0.25f},
+      {ModoFusion::Division, 0.0f, 0.5f, 1.0f},
+      {ModoFusion::Division, E, 0.0f, 1.0f},  // s <= EPS
+      {ModoFusion::Division, 0.5f, 0.25f, 0.5f},
+      {ModoFusion::Division, 0.25f, 0.5f, 1.0f},  // clamped from 2
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.modo) << " s=" << c.s << " d=" << c.d);
+    EXPECT_FLOAT_EQ(mezclar_canal(c.modo, c.s, c.d), c.esperado);
+  }
+  // Just above the thresholds the formula runs.
+  EXPECT_GT(mezclar_canal(ModoFusion::Division, 2 * E, 0.0f), -1.0f);
+  EXPECT_EQ(mezclar_canal(ModoFusion::Division, 2 * E, 0.0f), 0.0f);
+  EXPECT_EQ(mezclar_canal(ModoFusion::SubExpQuemado, 2 * E, 1.0f), 1.0f);
+  EXPECT_EQ(mezclar_canal(ModoFusion::SobreExpAclarado, 1.0f - 2 * E, 0.0f), 0.0f);
+}
+
+TEST(Fusion, ColourModesTiesAndClipColor) {
+  struct Caso {
+    const char* nombre;
+    ModoFusion modo;
+    Rgb s, d, esperado;
+  };
+  const std::vector<Caso> casos = {
+      // Grey source: SetSat of a grey gives 0, SetLum restores d's luminosity as grey.
+      {"hue of a grey", ModoFusion::HslTono, {0.5f, 0.5f, 0.5f}, {1.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f}},
+      // Lum(d) = 0.5 grey; SetSat(s = pure red, 0) = 0; -> grey 0.5.
+      {"saturation of a grey dest", ModoFusion::HslSaturacion, {1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+      // SetLum((1, 0, 0), 0.5): +0.2 -> (1.2, 0.2, 0.2), L 0.5, x 1.2 > 1: k = 0.5 / 0.7.
+      {"colour clips above 1", ModoFusion::HslColor, {1.0f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.5f},
+       {(1.2f - 0.5f) * (0.5f / 0.7f) + 0.5f, (0.2f - 0.5f) * (0.5f / 0.7f) + 0.5f, (0.2f - 0.5f) * (0.5f / 0.7f) + 0.5f}},
+      // SetLum((0, 1, 1), 0.11): -0.59 -> (-0.59, 0.41, 0.41), n < 0: k = 0.11 / 0.7.
+      {"luminosity clips below 0", ModoFusion::HslLuminosidad, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f},
+       {0.0f, (0.41f - 0.11f) * (0.11f / 0.7f) + 0.11f, (0.41f - 0.11f) * (0.11f / 0.7f) + 0.11f}},
+      {"darker colour: tie keeps d", ModoFusion::ColorMasOscuro, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"darker colour", ModoFusion::ColorMasOscuro, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+      {"lighter colour", ModoFusion::ColorMasClaro, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+      {"lighter colour: tie keeps d", ModoFusion::ColorMasClaro, {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f},
+       {0.25f, 0.25f, 0.25f}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const Rgb r = mezclar_color(c.modo, c.s, c.d);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], c.esperado[k], 2e-6f) << "channel " << k;
+  }
+  // Stable order: ties keep R, G, B order, the later channel of a tie is mid/max.
+  EXPECT_EQ(set_sat({0.2f, 0.2f, 0.6f}, 0.5f), (Rgb{0.0f, 0.0f, 0.5f}));
+  EXPECT_EQ(set_sat({0.6f, 0.6f, 0.2f}, 0.5f), (Rgb{0.5f, 0.5f, 0.0f}));
+  EXPECT_EQ(set_sat({0.6f, 0.2f, 0.6f}, 0.5f), (Rgb{0.5f, 0.0f, 0.5f}));
+  EXPECT_EQ(set_sat({0.3f, 0.3f, 0.3f}, 0.9f), (Rgb{0.0f, 0.0f, 0.0f}));
+  EXPECT_FLOAT_EQ(lum({1.0f, 1.0f, 1.0f}), (0.3f + 0.59f) + 0.11f);
+}
+
+TEST(Fusion, DissolveThresholdIsSplitMix64) {
+  // SplitMix64's first output from state 0 is 0xE220A8397B1DCDAF; pixel 1 with seed 0 is that draw.
+  EXPECT_EQ(umbral_dissolve(0, 1), static_cast<float>(0xE220A8u) / 16777216.0f);
+  EXPECT_EQ(umbral_dissolve(0x9E3779B97F4A7C15ull, 0), static_cast<float>(0xE220A8u) / 16777216.0f);
+  Capa capa = Capa::raster("r", {});
+  capa.id.bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(semilla_dissolve(capa), 0x0807060504030201ull);
+}
+
+// Values that sit on or next to every threshold of the formulas.
+float valor_sembrado(std::mt19937& rng) {
+  static const float kEspeciales[] = {0.0f, E, 2 * E, 0.25f, 0.2499999f, 0.2500001f, 0.5f, 0.4999999f,
+                                      0.5000001f, 0.75f, 1.0f - 2 * E, UNO_MENOS_E, 1.0f, 0.5f + E / 2};
+  if (rng() % 3 == 0) return kEspeciales[rng() % std::size(kEspeciales)];
+  if (rng() % 2 == 0) return static_cast<float>(rng() % 256) / 255.0f;
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+}
+
+// (s, d) pairs on the branch points: EPS, 1 - EPS, s = 0.5, d = 0.5, d = 0.25, s + d = 1.
+constexpr std::pair<float, float> kPares[] = {
+    {E, 0.0f},   {E, 1.0f},        {2 * E, 0.5f},   {0.0f, 0.0f},       {UNO_MENOS_E, 0.0f}, {UNO_MENOS_E, 0.5f},
+    {1.0f, 0.0f}, {1.0f - 2 * E, 0.0f}, {0.5f, 0.5f}, {0.5f, 0.25f},      {0.25f, 0.5f},       {0.75f, 0.25f},
+    {0.75f, 0.2500001f}, {0.75f, 0.2499999f}, {0.3f, 0.7f}, {0.5f + E / 2, 0.0f}, {E / 2, 0.25f}, {0.5f, 0.0f},
+    {0.4999999f, 1.0f}, {0.5000001f, 0.0f}};
+
+bool mismos_bits(std::span<const float> a, std::span<const float> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The optimised blend equals the reference bit for bit on every mode, with
+// and without mask and clip, from float sources and from 8-bit rows read in place.
+TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
+  std::mt19937 rng(1214);
+  const std::uint32_t ancho = 37, alto = 19;  // odd width: vector loops have tails
+  const Ventana canvas = Ventana::completa(ancho, alto);
+  const Ventana region{3, 2, 34, 18, ancho, alto};
+  const std::size_t n = region.pixeles();
+  for (std::uint32_t modo = 0; modo < varnel_core::capa::kModosFusion; ++modo) {
+    for (int variante = 0; variante < 8; ++variante) {
+      SCOPED_TRACE(testing::Message() << "mode " << modo << " variant " << variante);
+      Capa capa = Capa::raster("r", {});
+      capa.modo = static_cast<ModoFusion>(modo);
+      capa.opacidad = variante == 7 ? 1.5f : (variante % 2 ? 1.0f : valor_sembrado(rng));
+      const bool con_mascara = variante & 2, con_clip = variante & 4;
+      std::vector<float> acc(n * 4), fuente(n * 4), clip(n);
+      for (float& v : acc) v = valor_sembrado(rng);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (rng() % 5 == 0) acc[4 * i + 3] = 0.0f;  // empty destination
+        if (rng() % 7 == 0) {
+          // s + d = 1 exactly on one channel.
+          acc[4 * i] = 0.25f;
+        }
+      }
+      for (float& v : fuente) v = valor_sembrado(rng);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (rng() % 7 == 0) fuente[4 * i] = 0.75f;
+      }
+      // Every third pixel puts a threshold pair on one channel with a visible source.
+      for (std::size_t i = 0, k = 0; i < n; i += 3, ++k) {
+        const auto& [s, d] = kPares[k % std::size(kPares)];
+        const std::size_t canal = k / std::size(kPares) % 3;
+        fuente[4 * i + canal] = s;
+        acc[4 * i + canal] = d;
+        fuente[4 * i + 3] = 1.0f;
+      }
+      for (float& v : clip) v = valor_sembrado(rng);
+      std::vector<std::uint8_t> mascara(n);
+      for (auto& b : mascara) b = static_cast<std::uint8_t>(rng() % 3 == 0 ? 255 * (rng() % 2) : rng());
+
+      const auto m = con_mascara ? std::optional<std::span<const std::uint8_t>>(mascara) : std::nullopt;
+      const auto c = con_clip ? std::optional<std::span<const float>>(clip) : std::nullopt;
+      auto acc_ref = acc, acc_rapido = acc;
+      const auto cov_ref = fundir_buffer_referencia(acc_ref, fuente, capa, m, c, region);
+      const auto cov_rapido = fundir_buffer(acc_rapido, fuente, capa, m, c, region);
+      EXPECT_TRUE(mismos_bits(acc_ref, acc_rapido));
+      EXPECT_TRUE(mismos_bits(cov_ref, cov_rapido));
+
+      // 8-bit source rows and mask rows read in place from canvas-sized buffers.
+      std::vector<std::uint8_t> lienzo8(canvas.pixeles() * 4), mascara_lienzo(canvas.pixeles());
+      for (auto& b : lienzo8) b = static_cast<std::uint8_t>(rng());
+      for (auto& b : mascara_lienzo) b = static_cast<std::uint8_t>(rng());
+      std::vector<float> fuente8(n * 4);
+      std::vector<std::uint8_t> mascara_region(n);
+      for (std::uint32_t y = region.y0, i = 0; y < region.y1; ++y) {
+        for (std::uint32_t x = region.x0; x < region.x1; ++x, ++i) {
+          for (int k = 0; k < 4; ++k) fuente8[4 * i + k] = static_cast<float>(lienzo8[(y * ancho + x) * 4 + k]) / 255.0f;
+          mascara_region[i] = mascara_lienzo[y * ancho + x];
+        }
+      }
+      auto acc_ref8 = acc, acc_rapido8 = acc;
+      const auto m8 = con_mascara ? std::optional<std::span<const std::uint8_t>>(mascara_region) : std::nullopt;
+      const auto cov_ref8 = fundir_buffer_referencia(acc_ref8, fuente8, capa, m8, c, region);
+      detalle::Cobertura cov_rapido8;
+      detalle::fundir_rgba8(
+          acc_rapido8, lienzo8.data() + (region.y0 * ancho + region.x0) * 4, ancho * 4, capa,
+          {con_mascara ? mascara_lienzo.data() + region.y0 * ancho + region.x0 : nullptr, ancho},
+          con_clip ? clip.data() : nullptr, region, cov_rapido8);
+      EXPECT_TRUE(mismos_bits(acc_ref8, acc_rapido8));
+      EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
+    }
+  }
+}
+
+TEST(Fusion, TinyAlphaStaysAndColourIsZeroed) {
+  Capa capa = Capa::raster("r", {});
+  const Ventana r = Ventana::completa(1, 1);
+  std::vector<float> acc = {0.5f, 0.5f, 0.5f, 0.0f};
+  const std::vector<float> fuente = {1.0f, 1.0f, 1.0f, 1e-7f};
+  fundir_buffer(acc, fuente, capa, std::nullopt, std::nullopt, r);
+  EXPECT_EQ(acc, (std::vector<float>{0.0f, 0.0f, 0.0f, 1e-7f}));
+}
+
+TEST(Cuantizar, RoundsHalfAwayClampsAndZeroesNan) {
+  const std::vector<float> v = {-1.0f, 0.0f, 0.5f / 255.0f, 127.5f / 255.0f, 1.0f, 2.0f, NAN, INFINITY, -INFINITY,
+                                std::nextafter(0.5f, 0.0f) / 255.0f};
+  EXPECT_EQ(cuantizar(v), (std::vector<std::uint8_t>{0, 0, 1, 128, 255, 255, 0, 255, 0, 0}));
+  // Every float near every half step agrees with the shared rounding helper.
+  std::vector<float> barrido;
+  for (int k = 0; k <= 256; ++k) {
+    float x = (static_cast<float>(k) - 0.5f) / 255.0f;
+    for (int j = 0; j < 6; ++j) x = std::nextafter(x, 0.0f);
+    for (int j = 0; j < 12; ++j, x = std::nextafter(x, 2.0f)) barrido.push_back(x);
+  }
+  const auto q = cuantizar(barrido);
+  for (std::size_t i = 0; i < barrido.size(); ++i) ASSERT_EQ(q[i], base::unit_to_u8(barrido[i])) << barrido[i];
+}
+
+}  // namespace
