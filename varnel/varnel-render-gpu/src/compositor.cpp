@@ -36,7 +36,10 @@ constexpr std::uint64_t kLimiteStorage = 134'217'728;
 constexpr std::uint32_t kMaxGrupos = 65'535;
 constexpr std::uint32_t kGrupo = 64;  // the programs' workgroup size
 
-Error fallo(const gpu::Error& e) { return Error::FalloGpu{e.text}; }
+// Out of line: inlined, GCC 12 takes the moved variant's string for uninitialised.
+[[gnu::noinline]] std::unexpected<Error> fallo(const gpu::Error& e) {
+  return std::unexpected<Error>(std::in_place, Error::FalloGpu{e.text});
+}
 
 float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
@@ -175,13 +178,13 @@ std::expected<Compositor, Error> Compositor::nuevo(const Opciones& opciones) {
                                  K::ReadOnlyStorageBuffer, K::UniformBuffer};
   const std::vector<K> resolver = {K::ReadOnlyStorageBuffer, K::StorageBuffer, K::UniformBuffer};
   auto p_fundir = dispositivo->create_compute_pipeline({"varnel-blend-pipeline", spirv_blend(), fusion, 0});
-  if (!p_fundir) return std::unexpected(fallo(p_fundir.error()));
+  if (!p_fundir) return fallo(p_fundir.error());
   auto p_disolver = dispositivo->create_compute_pipeline({"varnel-disolver-pipeline", spirv_disolver(), fusion, 0});
-  if (!p_disolver) return std::unexpected(fallo(p_disolver.error()));
+  if (!p_disolver) return fallo(p_disolver.error());
   auto p_ajuste = dispositivo->create_compute_pipeline({"varnel-ajuste-pipeline", spirv_ajuste(), ajuste, 0});
-  if (!p_ajuste) return std::unexpected(fallo(p_ajuste.error()));
+  if (!p_ajuste) return fallo(p_ajuste.error());
   auto p_resolver = dispositivo->create_compute_pipeline({"varnel-resolver-pipeline", spirv_resolver(), resolver, 0});
-  if (!p_resolver) return std::unexpected(fallo(p_resolver.error()));
+  if (!p_resolver) return fallo(p_resolver.error());
 
   auto estado = std::make_unique<Estado>(Estado{std::move(*instancia), std::move(*adaptador),
                                                 std::move(*dispositivo), std::move(*p_fundir),
@@ -307,7 +310,7 @@ class Composicion {
   std::expected<gpu::Buffer, Error> resolver(const gpu::Buffer& acc, std::uint64_t n) {
     auto salida = estado_.dispositivo.create_buffer(
         {"varnel-resuelto", n * 4, gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc});
-    if (!salida) return std::unexpected(fallo(salida.error()));
+    if (!salida) return fallo(salida.error());
     const Geometria geo = geometria(n);
     const ResolverParams p{static_cast<std::uint32_t>(n), geo.stride, 0, 0};
     auto params = buffer_uniforme("varnel-resolver-params", bytes_de(p));
@@ -315,13 +318,13 @@ class Composicion {
     const gpu::Binding enlaces[] = {gpu::Binding::buffer(acc), gpu::Binding::buffer(*salida),
                                     gpu::Binding::buffer(*params)};
     if (auto r = encoder_.dispatch(estado_.resolver, enlaces, geo.x, geo.y, 1); !r) {
-      return std::unexpected(fallo(r.error()));
+      return fallo(r.error());
     }
     ++estado_.registro.despachos;
     auto lectura = estado_.dispositivo.create_buffer(
         {"varnel-blend-staging", n * 4, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    if (!lectura) return std::unexpected(fallo(lectura.error()));
-    if (auto r = encoder_.copy_buffer(*salida, 0, *lectura, 0, n * 4); !r) return std::unexpected(fallo(r.error()));
+    if (!lectura) return fallo(lectura.error());
+    if (auto r = encoder_.copy_buffer(*salida, 0, *lectura, 0, n * 4); !r) return fallo(r.error());
     return std::move(*lectura);
   }
 
@@ -338,20 +341,20 @@ class Composicion {
   std::expected<gpu::Buffer, Error> buffer_storage(const char* etiqueta, std::span<const std::uint8_t> bytes) {
     auto b = estado_.dispositivo.create_buffer_init({etiqueta, bytes.size(), gpu::BufferUsage::Storage},
                                                     std::as_bytes(bytes));
-    if (!b) return std::unexpected(fallo(b.error()));
+    if (!b) return fallo(b.error());
     return std::move(*b);
   }
 
   // New buffers start zeroed.
   std::expected<gpu::Buffer, Error> buffer_cero(const char* etiqueta, std::uint64_t tamano) {
     auto b = estado_.dispositivo.create_buffer({etiqueta, tamano, gpu::BufferUsage::Storage});
-    if (!b) return std::unexpected(fallo(b.error()));
+    if (!b) return fallo(b.error());
     return std::move(*b);
   }
 
   std::expected<gpu::Buffer, Error> buffer_uniforme(const char* etiqueta, std::span<const std::byte> bytes) {
     auto b = estado_.dispositivo.create_buffer_init({etiqueta, bytes.size(), gpu::BufferUsage::Uniform}, bytes);
-    if (!b) return std::unexpected(fallo(b.error()));
+    if (!b) return fallo(b.error());
     return std::move(*b);
   }
 
@@ -365,7 +368,7 @@ class Composicion {
                                     gpu::Binding::buffer(mascara),   gpu::Binding::buffer(clip),
                                     gpu::Binding::buffer(cobertura), gpu::Binding::buffer(*params),
                                     gpu::Binding::buffer(src_f32)};
-    if (auto r = encoder_.dispatch(pipeline, enlaces, geo.x, geo.y, 1); !r) return std::unexpected(fallo(r.error()));
+    if (auto r = encoder_.dispatch(pipeline, enlaces, geo.x, geo.y, 1); !r) return fallo(r.error());
     ++estado_.registro.despachos;
     return {};
   }
@@ -410,7 +413,7 @@ class Composicion {
                                     gpu::Binding::buffer(mascara ? *mascara : dummy_),
                                     gpu::Binding::buffer(clip ? *clip : dummy_), gpu::Binding::buffer(*params)};
     if (auto r = encoder_.dispatch(estado_.ajuste, enlaces, geo.x, geo.y, 1); !r) {
-      return std::unexpected(fallo(r.error()));
+      return fallo(r.error());
     }
     ++estado_.registro.despachos;
     return {};
@@ -456,9 +459,9 @@ std::expected<varnel_render::ImagenRgba8, Error> Compositor::componer_recortando
   // among them) is an error, so the caller composes on the CPU instead.
   const gpu::Queue cola = estado_->dispositivo.queue();
   auto envio = cola.submit(std::move(composicion.encoder()));
-  if (!envio) return std::unexpected(fallo(envio.error()));
+  if (!envio) return fallo(envio.error());
   ++estado_->registro.envios;
-  if (auto espera = cola.wait(*envio); !espera) return std::unexpected(fallo(espera.error()));
+  if (auto espera = cola.wait(*envio); !espera) return fallo(espera.error());
 
   varnel_render::ImagenRgba8 imagen{lienzo.ancho, lienzo.alto, std::vector<std::uint8_t>(total * 4, 0)};
   for (const auto& [banda, lectura] : lecturas) {
