@@ -44,8 +44,18 @@ vec4 desempacar(uint w) {
 // Byte k of a list packed four bytes per word, little-endian.
 uint byte_empacado(uint palabra, uint k) { return (palabra >> ((k & 3u) * 8u)) & 0xFFu; }
 
-// Written as comparisons so a NaN becomes 0 as on the CPU.
 precise float clamp01(float x) { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
+
+// v clamped to 0..1 with a NaN (a NaN opacity in a document) as 0, as the
+// CPU's 8-bit rounding takes it. Tested on the bits: a compiler may assume
+// float comparisons never meet a NaN.
+precise float unidad_sin_nan(float v) {
+  const uint b = floatBitsToUint(v);
+  if ((b & 0x7F800000u) == 0x7F800000u && (b & 0x7FFFFFu) != 0u) {
+    return 0.0;
+  }
+  return clamp01(v);
+}
 precise float max_(float a, float b) { return a < b ? b : a; }
 precise float min_(float a, float b) { return b < a ? b : a; }
 

@@ -23,9 +23,9 @@ layout(std140, set = 0, binding = 4) uniform AjusteParams {
   uint _p;
 } P;
 
-// round(clamp(v, 0, 1) * 255) with halves to even, as a byte.
+// round(clamp(v, 0, 1) * 255) with halves to even, as a byte (NaN gives 0).
 uint a_byte(float v) {
-  precise float x = clamp01(v) * 255.0;
+  precise float x = unidad_sin_nan(v) * 255.0;
   return uint(roundEven(x));
 }
 

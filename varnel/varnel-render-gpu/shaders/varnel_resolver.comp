@@ -17,7 +17,7 @@ layout(std140, set = 0, binding = 2) uniform Params {
 
 // floor(0.5 + 255 v) of v clamped to 0..1 (NaN gives 0).
 uint canal(float v) {
-  precise float x = 0.5 + 255.0 * clamp01(v);
+  precise float x = 0.5 + 255.0 * unidad_sin_nan(v);
   return min(uint(floor(x)), 255u);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -311,6 +312,26 @@ TEST(CompositorGpu, MasksClippingAndNestedGroupsMatchTheCpu) {
   EXPECT_LE(d.maxima, 1);
 }
 
+// Opacities outside 0..1, and a NaN one from a hostile file, compose as on the CPU.
+TEST(CompositorGpu, OutOfRangeOpacitiesMatchTheCpu) {
+  NECESITA_GPU();
+  AlmacenEnMemoria almacen;
+  const auto fondo = almacen.insertar(pixeles(W, H, 81));
+  const auto arriba = almacen.insertar(pixeles(W, H, 82));
+  for (const float opacidad : {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(opacidad);
+    Lienzo lienzo{W, H, {}};
+    lienzo.apilar(Capa::raster("fondo", fondo));
+    lienzo.apilar(con(Capa::raster("arriba", arriba), ModoFusion::Pantalla, opacidad));
+    Capa ajuste = Capa::ajuste("invertir", OpLocal::Invertir{});
+    ajuste.opacidad = opacidad;
+    lienzo.apilar(ajuste);
+    lienzo.apilar(con(Capa::raster("encima", fondo), ModoFusion::Disolver, 0.5f));
+    const Diferencias d = comparar(en_gpu(*gpu, lienzo, almacen), cpu(lienzo, almacen));
+    EXPECT_LE(d.maxima, 1);
+  }
+}
+
 TEST(CompositorGpu, EveryAdjustmentKindMatchesTheCpu) {
   NECESITA_GPU();
   AlmacenEnMemoria almacen;
@@ -395,22 +416,22 @@ TEST(CompositorGpu, ATwoDimensionalDispatchCoversEveryPixel) {
   NECESITA_GPU();
   constexpr std::uint32_t ancho = 2048, alto = 2049;
   static_assert(std::uint64_t{ancho} * alto > 65'535ull * 64);
-  std::vector<std::uint8_t> px(std::size_t{ancho} * alto * 4);
-  for (std::size_t i = 0; i < px.size() / 4; ++i) {
-    px[4 * i] = static_cast<std::uint8_t>(i);
-    px[4 * i + 1] = static_cast<std::uint8_t>(i >> 8);
-    px[4 * i + 2] = static_cast<std::uint8_t>(i >> 16);
-    px[4 * i + 3] = 255;
-  }
+  // An inversion over the empty canvas turns every colour white and keeps alpha 0:
+  // a pixel the adjustment or the resolve program missed stays all zero.
   AlmacenEnMemoria almacen;
   Lienzo lienzo{ancho, alto, {}};
-  // An opaque Normal layer comes back byte for byte: a pixel missed or misplaced shows.
-  lienzo.apilar(Capa::raster("patron", almacen.insertar(px)));
+  lienzo.apilar(Capa::ajuste("invertir", OpLocal::Invertir{}));
   ASSERT_EQ(gpu->calcular_bandas(ancho, alto).size(), 1u);
   const ImagenRgba8 imagen = en_gpu(*gpu, lienzo, almacen);
-  ASSERT_EQ(imagen.bytes.size(), px.size());
-  const auto [a, b] = std::mismatch(imagen.bytes.begin(), imagen.bytes.end(), px.begin());
-  EXPECT_TRUE(a == imagen.bytes.end()) << "first difference at pixel " << (a - imagen.bytes.begin()) / 4;
+  ASSERT_EQ(imagen.bytes.size(), std::size_t{ancho} * alto * 4);
+  std::size_t primero_mal = imagen.bytes.size();
+  for (std::size_t i = 0; i < imagen.bytes.size(); ++i) {
+    if (imagen.bytes[i] != (i % 4 == 3 ? 0 : 255)) {
+      primero_mal = i;
+      break;
+    }
+  }
+  EXPECT_EQ(primero_mal, imagen.bytes.size()) << "first wrong pixel " << primero_mal / 4;
 }
 
 TEST(CompositorGpu, FailuresComeBeforeAnythingIsSubmitted) {
