@@ -218,11 +218,12 @@ class Composicion {
       : estado_(estado), lienzo_(lienzo), recorte_(recorte),
         encoder_(estado.dispositivo.create_encoder("varnel-blend-encoder")) {}
 
+  // The placeholders of the bindings a dispatch does not use.
   std::expected<void, Error> preparar() {
-    auto d = buffer_storage("varnel-dummy", std::vector<std::uint8_t>(4, 0));
+    auto d = buffer_dummy();
     if (!d) return std::unexpected(d.error());
     dummy_ = std::move(*d);
-    auto f = buffer_storage("varnel-dummy-f32", std::vector<std::uint8_t>(16, 0));
+    auto f = buffer_dummy_f32();
     if (!f) return std::unexpected(f.error());
     dummy_f32_ = std::move(*f);
     return {};
@@ -232,7 +233,7 @@ class Composicion {
   std::expected<gpu::Buffer, Error> componer_lista(const std::optional<base::Uuid>& padre, const Band& banda,
                                                    std::vector<base::Uuid>& cadena) {
     const varnel_render::Ventana region = region_de_banda(banda);
-    auto acc = buffer_cero("varnel-acc", banda.count * 16);
+    auto acc = buffer_acc_cero(banda.count);
     if (!acc) return std::unexpected(acc.error());
     std::optional<gpu::Buffer> base_clip;
     for (const std::size_t indice : lienzo_.hijos_directos(padre)) {
@@ -261,7 +262,7 @@ class Composicion {
       if (std::holds_alternative<ClaseCapa::Grupo>(capa.clase)) {
         // A group whose id is already being composed (repeated ids) composes as empty.
         if (std::find(cadena.begin(), cadena.end(), capa.id) != cadena.end()) {
-          auto vacio = buffer_cero("varnel-acc", banda.count * 16);
+          auto vacio = buffer_acc_cero(banda.count);
           if (!vacio) return std::unexpected(vacio.error());
           fuente = std::move(*vacio);
         } else {
@@ -279,7 +280,7 @@ class Composicion {
         if (!src) return std::unexpected(src.error());
         fuente = std::move(*src);
       }
-      auto cov = buffer_cero("varnel-cobertura", banda.count * 4);
+      auto cov = buffer_cobertura_cero(banda.count);
       if (!cov) return std::unexpected(cov.error());
 
       const bool disolver = capa.modo == ModoFusion::Disolver;
@@ -350,6 +351,16 @@ class Composicion {
     auto b = estado_.dispositivo.create_buffer({etiqueta, tamano, gpu::BufferUsage::Storage});
     if (!b) return fallo(b.error());
     return std::move(*b);
+  }
+  std::expected<gpu::Buffer, Error> buffer_acc_cero(std::uint64_t n) { return buffer_cero("varnel-acc", n * 16); }
+  std::expected<gpu::Buffer, Error> buffer_cobertura_cero(std::uint64_t n) {
+    return buffer_cero("varnel-cobertura", n * 4);
+  }
+  std::expected<gpu::Buffer, Error> buffer_dummy() {
+    return buffer_storage("varnel-dummy", std::vector<std::uint8_t>(4, 0));
+  }
+  std::expected<gpu::Buffer, Error> buffer_dummy_f32() {
+    return buffer_storage("varnel-dummy-f32", std::vector<std::uint8_t>(16, 0));
   }
 
   std::expected<gpu::Buffer, Error> buffer_uniforme(const char* etiqueta, std::span<const std::byte> bytes) {
