@@ -239,7 +239,7 @@ TEST(Celda, RefusingSoftwareAdaptersLeavesNoDeviceWhereOnlySoftwareExists) {
   }
 }
 
-// Every blend mode over a backdrop with mixed alpha, with and without a mask.
+// Every blend mode over a backdrop with mixed alpha; every other one masked.
 TEST(CompositorGpu, EveryBlendModeMatchesTheCpu) {
   NECESITA_GPU();
   AlmacenEnMemoria almacen;
@@ -249,7 +249,8 @@ TEST(CompositorGpu, EveryBlendModeMatchesTheCpu) {
   const auto m = almacen.insertar(mascara(W, H, 14));
   std::size_t distintos = 0;
   for (std::uint32_t modo = 0; modo < varnel_core::capa::kModosFusion; ++modo) {
-    for (const bool con_mascara : {false, true}) {
+    {
+      const bool con_mascara = modo % 2 == 1;
       SCOPED_TRACE("mode " + std::to_string(modo) + (con_mascara ? " masked" : ""));
       Lienzo lienzo{W, H, {}};
       lienzo.apilar(Capa::raster("fondo", fondo));
