@@ -1,0 +1,1 @@
+varnel_bench(compose_gpu SOURCES compose_gpu_bench.cpp DEPS varnel_render_gpu varnel_render varnel_core)
