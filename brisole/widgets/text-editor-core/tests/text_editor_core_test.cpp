@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,191 @@ TEST(Unicode, CharacterData) {
   EXPECT_FALSE(unicode::is_white_space(U'\u200B'));
   EXPECT_TRUE(unicode::is_uppercase(U'\u00C9'));
   EXPECT_EQ(unicode::to_lowercase("\xC3\x89T\xC3\x89 \xC4\xB0"), "\xC3\xA9t\xC3\xA9 i\xCC\x87");
+}
+
+
+Cursor at(std::uint64_t line, std::uint64_t column) {
+  Cursor c;
+  c.caret = {line, column};
+  c.preferred_col = column;
+  return c;
+}
+
+TEST(Cursor, CharAndLineMoves) {
+  const Buffer b = Buffer::from_str("abcdefgh\nabc\nabcdefghij");
+  Cursor c = at(0, 0);
+  c.move_left(b, false);
+  EXPECT_EQ(c, at(0, 0));
+  c = at(2, 10);
+  c.move_right(b, false);
+  EXPECT_EQ(c, at(2, 10));
+  c = at(0, 8);
+  c.move_right(b, false);
+  EXPECT_EQ(c, at(1, 0));
+  c.move_left(b, false);
+  EXPECT_EQ(c, at(0, 8));
+
+  c = at(0, 8);
+  c.move_down(b, false);
+  EXPECT_EQ(c.caret, (Position{1, 3}));
+  c.move_down(b, false);
+  EXPECT_EQ(c.caret, (Position{2, 8}));
+  c.move_down(b, false);
+  EXPECT_EQ(c.caret, (Position{2, 10}));
+  EXPECT_EQ(c.preferred_col, 8u);
+  c = at(0, 5);
+  c.move_up(b, false);
+  EXPECT_EQ(c.caret, (Position{0, 0}));
+  EXPECT_EQ(c.preferred_col, 5u);
+
+  // A stale column past the line's end: right goes to the next line, left only steps back.
+  c = at(1, 7);
+  c.move_right(b, false);
+  EXPECT_EQ(c.caret, (Position{2, 0}));
+  c = at(1, 7);
+  c.move_left(b, false);
+  EXPECT_EQ(c.caret, (Position{1, 6}));
+}
+
+TEST(Cursor, PageMovesKeepPreferredColumn) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "0123456789\n";
+  text += "abc";
+  const Buffer b = Buffer::from_str(text);
+  Cursor c = at(3, 6);
+  c.move_page_up(b, 12, false);
+  EXPECT_EQ(c.caret, (Position{0, 6}));
+  c = at(15, 6);
+  c.move_page_down(b, 12, false);
+  EXPECT_EQ(c.caret, (Position{20, 3}));
+  EXPECT_EQ(c.preferred_col, 6u);
+  c = at(5, 2);
+  c.move_page_down(b, UINT64_MAX, false);
+  EXPECT_EQ(c.caret, (Position{20, 2}));
+}
+
+TEST(Cursor, HomeEndAndDocEnd) {
+  const Buffer b = Buffer::from_str("    foo\n \t\nx");
+  Cursor c = at(0, 6);
+  std::vector<std::uint64_t> columns;
+  for (int i = 0; i < 3; ++i) {
+    c.move_home(b, false);
+    columns.push_back(c.caret.column);
+  }
+  EXPECT_EQ(columns, (std::vector<std::uint64_t>{4, 0, 4}));
+  c = at(1, 0);
+  c.move_home(b, false);
+  EXPECT_EQ(c.caret, (Position{1, 2}));  // a blank line's first non-blank is its end
+  c = at(9, 0);
+  c.move_home(b, false);
+  EXPECT_EQ(c.caret.column, 0u);
+  c = at(0, 1);
+  c.move_end(b, false);
+  EXPECT_EQ(c, at(0, 7));
+  c.move_doc_end(b, false);
+  EXPECT_EQ(c, at(2, 1));
+}
+
+TEST(Cursor, WordMoves) {
+  struct Case {
+    const char* text;
+    Position from;
+    bool right;
+    Position to;
+  };
+  const std::vector<Case> cases = {
+      {"foo bar", {0, 0}, true, {0, 4}},   {"foo bar", {0, 4}, true, {0, 7}},
+      {"foo bar", {0, 7}, false, {0, 4}},  {"foo bar", {0, 4}, false, {0, 0}},
+      {"ab\ncd", {1, 0}, false, {1, 0}},   {"ab\ncd", {0, 2}, true, {0, 2}},
+      {"ab\n  ..cd", {1, 4}, false, {1, 0}}, {"a.b", {0, 0}, true, {0, 2}},
+      {"x\r\ny", {0, 1}, true, {0, 2}},    {"ab\ncd", {0, 99}, true, {0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.right ? " right" : " left"));
+    Cursor cur = at(c.from.line, c.from.column);
+    if (c.right) cur.move_word_right(Buffer::from_str(c.text), false);
+    else cur.move_word_left(Buffer::from_str(c.text), false);
+    EXPECT_EQ(cur.caret, c.to);
+    EXPECT_EQ(cur.preferred_col, c.to.column);
+  }
+}
+
+TEST(Cursor, ExtendAndSelection) {
+  const Buffer b = Buffer::from_str("abcdef\nxy");
+  Cursor c = at(0, 5);
+  c.anchor = Position{0, 2};
+  c.move_left(b, false);
+  EXPECT_EQ(c.caret, (Position{0, 4}));
+  EXPECT_FALSE(c.anchor);
+  EXPECT_FALSE(c.has_selection());
+
+  c = at(0, 1);
+  c.move_right(b, true);
+  EXPECT_EQ(c.anchor, (Position{0, 1}));
+  EXPECT_EQ(c.caret, (Position{0, 2}));
+  c.move_right(b, true);
+  EXPECT_EQ(c.anchor, (Position{0, 1}));
+  EXPECT_TRUE(c.has_selection());
+  c.caret = *c.anchor;
+  EXPECT_FALSE(c.has_selection());
+
+  const Buffer two = Buffer::from_str("ab\ncd");
+  c = at(0, 1);
+  c.anchor = Position{1, 2};
+  EXPECT_EQ(c.selection_range(two), (std::pair<std::uint64_t, std::uint64_t>{1, 5}));
+  c.anchor = Position{9, 9};  // stale: clamped to the end of the text
+  EXPECT_EQ(c.selection_range(two), (std::pair<std::uint64_t, std::uint64_t>{1, 5}));
+  c.anchor.reset();
+  EXPECT_EQ(c.selection_range(two), (std::pair<std::uint64_t, std::uint64_t>{1, 1}));
+
+  c.anchor = Position{0, 0};
+  c.set_caret(two, 7, 99);
+  EXPECT_EQ(c, at(1, 2));
+}
+
+TEST(Cursor, SelectWord) {
+  struct Case {
+    const char* text;
+    std::uint64_t line, column;
+    std::optional<Position> anchor;
+    Position caret;
+  };
+  const std::vector<Case> cases = {
+      {"foo bar", 0, 1, Position{0, 0}, {0, 3}},  {"foo bar", 0, 3, Position{0, 0}, {0, 3}},
+      {"foo bar", 0, 4, Position{0, 4}, {0, 7}},  {"foo bar", 0, 7, Position{0, 4}, {0, 7}},
+      {"a  b", 0, 2, Position{0, 1}, {0, 3}},     {"x ==  y", 0, 3, Position{0, 2}, {0, 4}},
+      {"foo  \nx", 0, 5, std::nullopt, {0, 5}},   {"a\n\nb", 1, 0, std::nullopt, {1, 0}},
+      {"", 3, 3, std::nullopt, {0, 0}},           {"ab\n", 1, 0, std::nullopt, {1, 0}},
+      {"a..", 0, 3, Position{0, 1}, {0, 3}},      {"ab cd", 9, 9, Position{0, 3}, {0, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.column));
+    const Cursor cur = Cursor::select_word(Buffer::from_str(c.text), c.line, c.column);
+    EXPECT_EQ(cur.anchor, c.anchor);
+    EXPECT_EQ(cur.caret, c.caret);
+    EXPECT_EQ(cur.preferred_col, c.caret.column);
+  }
+}
+
+TEST(Cursor, SelectParagraph) {
+  const Buffer b = Buffer::from_str("a\nb\n\nc");
+  struct Case {
+    std::uint64_t line;
+    Position anchor, caret;
+  };
+  const std::vector<Case> cases = {
+      {0, {0, 0}, {1, 1}}, {1, {0, 0}, {1, 1}}, {2, {2, 0}, {2, 0}}, {3, {3, 0}, {3, 1}}, {9, {3, 0}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Cursor cur = Cursor::select_paragraph(b, c.line, 5);
+    EXPECT_EQ(cur.anchor, c.anchor);
+    EXPECT_EQ(cur.caret, c.caret);
+    EXPECT_EQ(cur.preferred_col, c.caret.column);
+  }
+  // A line of spaces and tabs is blank and ends a block.
+  const Cursor cur = Cursor::select_paragraph(Buffer::from_str("x\n \t\ny"), 0, 0);
+  EXPECT_EQ(cur.caret, (Position{0, 1}));
 }
 
 }  // namespace
