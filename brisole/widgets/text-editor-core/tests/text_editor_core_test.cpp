@@ -319,4 +319,140 @@ TEST(Cursor, SelectParagraph) {
   EXPECT_EQ(cur.caret, (Position{0, 1}));
 }
 
+
+// A pure insertion at `offset` with the caret moving from before it to after it.
+EditDelta typed(std::uint64_t offset, std::string text) {
+  EditDelta d;
+  d.cursor_before = at(0, offset);
+  d.at = offset;
+  d.cursor_after = at(0, offset + brisole_widget_text_editor_core::ops::char_count(text));
+  d.inserted = std::move(text);
+  return d;
+}
+
+TEST(UndoStack, TypingCoalescesUntilALineFeed) {
+  struct Case {
+    const char* name;
+    std::vector<EditDelta> deltas;
+    std::vector<std::string> entries;  // `inserted` of each undo entry
+  };
+  EditDelta replace = typed(1, "X");
+  replace.removed = "b";
+  EditDelta deletion;
+  deletion.at = 1;
+  deletion.removed = "b";
+  const std::vector<Case> cases = {
+      {"run", {typed(0, "a"), typed(1, "b"), typed(2, "c")}, {"abc"}},
+      {"line feed alone", {typed(0, "a"), typed(1, "\n"), typed(2, "b")}, {"a", "\n", "b"}},
+      {"auto-indented newline", {typed(0, "a"), typed(1, "\n  "), typed(4, "b")}, {"a", "\n  b"}},
+      {"caret moved", {typed(0, "ab"), typed(1, "c")}, {"ab", "c"}},
+      {"replacement not merged", {typed(0, "a"), replace, typed(2, "c")}, {"a", "X", "c"}},
+      {"deletion not merged into", {deletion, typed(1, "c")}, {"", "c"}},
+      {"multi-byte chars count as chars", {typed(0, "\xC3\xB1\xE2\x82\xAC"), typed(2, "x")}, {"\xC3\xB1\xE2\x82\xAC" "x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndoStack stack;
+    for (const auto& d : c.deltas) stack.push_coalesce(d, true);
+    std::vector<std::string> got;
+    for (const auto& e : stack.undo_entries) got.push_back(e.inserted);
+    EXPECT_EQ(got, c.entries);
+  }
+  UndoStack plain;
+  plain.push_coalesce(typed(0, "a"), false);
+  plain.push_coalesce(typed(1, "b"), false);
+  EXPECT_EQ(plain.undo_entries.size(), 2u);
+}
+
+TEST(UndoStack, UndoRedoRestoreTextAndCursor) {
+  Buffer b;
+  Cursor cur;
+  UndoStack stack;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    const EditDelta d = typed(i, std::string(1, static_cast<char>('a' + i)));
+    d.apply(b, cur);
+    stack.push_coalesce(d, true);
+  }
+  EXPECT_EQ(b.text(), "abc");
+  EXPECT_EQ(cur, at(0, 3));
+  ASSERT_TRUE(stack.undo(b, cur));
+  EXPECT_EQ(b.text(), "");
+  EXPECT_EQ(cur, at(0, 0));
+  EXPECT_FALSE(stack.undo(b, cur));
+  ASSERT_TRUE(stack.redo(b, cur));
+  EXPECT_EQ(b.text(), "abc");
+  EXPECT_FALSE(stack.redo(b, cur));
+
+  // Undo of a deletion puts the text back and the cursor before; redo removes it again.
+  EditDelta del;
+  del.at = 1;
+  del.removed = "b";
+  del.cursor_before = at(0, 2);
+  del.cursor_after = at(0, 1);
+  del.apply(b, cur);
+  stack.push(del);
+  EXPECT_EQ(b.text(), "ac");
+  ASSERT_TRUE(stack.undo(b, cur));
+  EXPECT_EQ(b.text(), "abc");
+  EXPECT_EQ(cur, at(0, 2));
+  EXPECT_EQ(stack.redo_entries.size(), 1u);
+  ASSERT_TRUE(stack.redo(b, cur));
+  EXPECT_EQ(b.text(), "ac");
+  EXPECT_EQ(cur, at(0, 1));
+
+  // Push and merge both clear the redo list.
+  ASSERT_TRUE(stack.undo(b, cur));
+  stack.push(typed(3, "d"));
+  EXPECT_TRUE(stack.redo_entries.empty());
+  ASSERT_TRUE(stack.undo(b, cur));
+  stack.push_coalesce(typed(3, "e"), true);
+  EXPECT_TRUE(stack.redo_entries.empty());
+  EXPECT_FALSE(stack.redo(b, cur));
+  stack.clear();
+  EXPECT_TRUE(stack.undo_entries.empty());
+  EXPECT_EQ(stack.max_entries, 256u);
+}
+
+TEST(UndoStack, BoundedEntries) {
+  UndoStack stack;
+  for (std::uint64_t i = 0; i < 257; ++i) stack.push(typed(i * 2, "x"));
+  EXPECT_EQ(stack.undo_entries.size(), 256u);
+  EXPECT_EQ(stack.undo_entries.front().at, 2u);
+  UndoStack none = UndoStack::with_capacity(0);
+  none.push(typed(0, "x"));
+  none.push_coalesce(typed(1, "y"), true);
+  EXPECT_TRUE(none.undo_entries.empty());
+  EXPECT_EQ(UndoStack::with_capacity(1000).max_entries, 1000u);
+}
+
+// Deltas replay against changed texts: removal is by char count with the range clamped.
+TEST(EditDelta, ClampsAgainstAChangedText) {
+  Buffer b = Buffer::from_str("ab");
+  Cursor cur;
+  EditDelta d;
+  d.at = 5;
+  d.removed = "xyz";
+  d.inserted = "\xC3\xB1!";
+  d.apply(b, cur);
+  EXPECT_EQ(b.text(), "ab\xC3\xB1!");
+  d.at = 1;
+  d.undo(b, cur);  // removes two chars at 1, puts "xyz" back
+  EXPECT_EQ(b.text(), "axyz!");
+  d.at = UINT64_MAX;
+  d.apply(b, cur);
+  EXPECT_EQ(b.text(), "axyz!\xC3\xB1!");
+}
+
+TEST(Clipboard, NullAndMemory) {
+  clipboard::MemClipboard mem;
+  EXPECT_FALSE(mem.get());
+  clipboard::Clipboard& any = mem;
+  any.set("x");
+  any.set("y");
+  EXPECT_EQ(any.get(), "y");
+  clipboard::NullClipboard null;
+  null.set("x");
+  EXPECT_FALSE(null.get());
+}
+
 }  // namespace
