@@ -351,6 +351,33 @@ Located locate(const Node* n, std::uint64_t c, bool left_edge) {
   return out;
 }
 
+// Edits strictly inside one chunk keep its first and last chars, so no seam changes and only
+// the totals on the path to the root need updating. Replaces chars [from, to) of the subtree's
+// text with `add` when that lies inside one chunk and the chunk stays within its size bounds;
+// false (and nothing changed) otherwise.
+bool edit_inside(Node& n, std::uint64_t from, std::uint64_t to, std::string_view add) {
+  const std::uint64_t lc = n.left ? n.left->sum.chars : 0;
+  bool done = false;
+  if (from < lc) {
+    done = n.left && edit_inside(*n.left, from, to, add);
+  } else if (from < lc + n.own.chars) {
+    const std::uint64_t a = from - lc, b = to - lc;
+    if (a == 0 || b >= n.own.chars) return false;
+    const std::size_t ba = byte_of_char(n.chunk, a);
+    const std::size_t bb = ba + byte_of_char(std::string_view(n.chunk).substr(ba), b - a);
+    const std::size_t size = n.chunk.size() - (bb - ba) + add.size();
+    if (size > kChunk || size < kMinChunk) return false;
+    n.chunk.replace(ba, bb - ba, add);
+    n.own = summarize(n.chunk);
+    done = true;
+  } else {
+    const std::uint64_t skip = lc + n.own.chars;
+    done = n.right && edit_inside(*n.right, from - skip, to - skip, add);
+  }
+  if (done) update(n);
+  return done;
+}
+
 Ptr copy_tree(const Node* n) {
   if (!n) return nullptr;
   auto c = std::make_unique<Node>();
@@ -487,6 +514,7 @@ void Rope::insert(std::uint64_t c, std::string_view text) {
     root_ = build(add, seed_);
     return;
   }
+  if (edit_inside(*root_, c, c, add)) return;
   const Located at = locate(root_.get(), c, c > 0);
   auto [left, rest] = split_rank(std::move(root_), at.rank);
   auto [mid, right] = split_rank(std::move(rest), 1);
@@ -504,6 +532,7 @@ void Rope::insert(std::uint64_t c, std::string_view text) {
 void Rope::remove(std::uint64_t start, std::uint64_t end) {
   if (end > len_chars() || start > end) base::fatal("rope: remove outside the text");
   if (start == end) return;
+  if (edit_inside(*root_, start, end, {})) return;
   const Located a = locate(root_.get(), start, false);
   const Located b = locate(root_.get(), end - 1, false);
   auto [left, rest] = split_rank(std::move(root_), a.rank);
