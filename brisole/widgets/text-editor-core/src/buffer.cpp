@@ -111,14 +111,19 @@ std::string Nucleo::line_string(std::uint64_t line) const {
 std::vector<std::uint64_t> Nucleo::line_lens() const {
   std::vector<std::uint64_t> out;
   out.reserve(len_lines());
-  const std::u32string chars = decode(rope.text());
+  const std::string text = rope.text();
   std::uint64_t count = 0;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) == 0x80) continue;
     ++count;
-    if (c == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') continue;
-    if (rope::is_line_break(c)) {
-      out.push_back(c == U'\n' ? count - 1 : count);
+    // A CR directly followed by LF is ended by that LF.
+    if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+    const bool brk = b == 0x0A || b == 0x0B || b == 0x0C || b == 0x0D || (b == 0xC2 && at(1) == 0x85) ||
+                     (b == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9));
+    if (brk) {
+      out.push_back(b == 0x0A ? count - 1 : count);
       count = 0;
     }
   }

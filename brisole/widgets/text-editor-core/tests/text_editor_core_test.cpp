@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,29 @@ TEST(Buffer, ClampedRangesAndEdits) {
   EXPECT_EQ(b.len_lines(), 2u);
   b.replace_all("");
   EXPECT_TRUE(b.is_empty());
+}
+
+// Every offset survives a round trip through its position, and the one-pass line lengths agree
+// with the per-line ones, over random texts mixing every break kind across chunk seams.
+TEST(Buffer, PositionRoundTripOnRandomTexts) {
+  const std::vector<std::string> pieces = {"a", "\xC3\xB1", "\xF0\x9F\x98\x80", " ", "\n", "\r", "\r\n",
+                                           "\x0B", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % (round < 10 ? 40 : 800));
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    SCOPED_TRACE(round);
+    const Buffer b = Buffer::from_str(text);
+    const Lens lens = b.line_lens();
+    ASSERT_EQ(lens.size(), b.len_lines());
+    for (std::uint64_t l = 0; l < lens.size(); ++l) ASSERT_EQ(lens[l], b.line_len_chars(l));
+    for (std::uint64_t o = 0; o <= b.len_chars(); ++o) {
+      const Position p = b.offset_to_pos(o);
+      ASSERT_LE(p.column, b.line_len_chars(p.line)) << o;
+      ASSERT_EQ(b.pos_to_offset(p), o) << o;
+    }
+  }
 }
 
 TEST(Buffer, CurrentWordPrefix) {
