@@ -99,6 +99,14 @@ bc::View accordion_view(AccordionSpec acordeon) {
   return bc::View::column().width(bc::percent(1.0f)).gap(0, 2).children(std::move(kids));
 }
 
+std::vector<std::size_t> todas(std::size_t count, bool multiple) {
+  if (count == 0) return {};
+  if (!multiple) return {0};
+  std::vector<std::size_t> out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = i;
+  return out;
+}
+
 std::vector<std::size_t> alternar(std::span<const std::size_t> open, std::size_t index, bool multiple) {
   std::vector<std::size_t> out(open.begin(), open.end());
   if (std::find(out.begin(), out.end(), index) != out.end()) {

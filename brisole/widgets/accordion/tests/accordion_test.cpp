@@ -153,9 +153,21 @@ TEST(Accordion, Alternar) {
       {"multiple adds sorted", {3, 0}, 1, true, {0, 1, 3}},
       {"multiple removes", {0, 1, 3}, 1, true, {0, 3}},
       {"from nothing", {}, 4, true, {4}},
+      {"close one of two", {0, 2}, 2, true, {0}},
+      {"unsorted list gains one and is sorted", {2, 0}, 1, true, {0, 1, 2}},
+      {"single mode replaces", {0, 2}, 1, false, {1}},
+      {"single mode from nothing", {}, 3, false, {3}},
+      {"every occurrence closes", {2, 0, 2}, 2, true, {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(alternar(c.open, c.index, c.multiple), c.result);
   }
+}
+
+TEST(Accordion, Todas) {
+  EXPECT_TRUE(todas(0, true).empty());
+  EXPECT_TRUE(todas(0, false).empty());
+  EXPECT_EQ(todas(3, false), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(todas(3, true), (std::vector<std::size_t>{0, 1, 2}));
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "brisole_compositor/testkit.h"
 #include "brisole_text/typesetter.h"
 #include "scene/raster.h"
 
@@ -88,5 +89,51 @@ TEST(Badge, EmptyNodesPaintNothing) {
     count_gloss_painter(8.0)(b, ts, r);
     EXPECT_TRUE(a.empty());
     EXPECT_TRUE(b.empty());
+  }
+}
+
+TEST(Badge, CountPillWidthTextAndAnnouncement) {
+  struct Case {
+    std::uint32_t n;
+    const char* shown;
+    float width;
+    const char* label;
+  };
+  const std::vector<Case> cases = {
+      {7, "7", 16.5f, "7"},
+      {0, "0", 16.5f, "0"},
+      {42, "42", 23.0f, "42"},
+      {99, "99", 23.0f, "99"},
+      {100, "99+", 29.5f, "100"},
+      {4294967295u, "99+", 29.5f, "4294967295"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const bc::View v = count_badge_view(c.n, 3);
+    EXPECT_EQ(bc::testkit::text_of(v), c.shown);
+    EXPECT_EQ(v.style().size.width, bc::Length(c.width));
+    EXPECT_EQ(v.style().size.height, bc::Length(16.0f));
+    EXPECT_EQ(bc::testkit::label_of(v), c.label);
+    EXPECT_EQ(v.semantics()->role, bc::semantics::Role::Status);
+    EXPECT_EQ(*v.background(), bc::Color::rgba8(0xdc, 0x50, 0x50));
+    EXPECT_EQ(v.radius(), 8.0);
+    EXPECT_EQ(v.text()->color, bc::Color::rgba8(0xf8, 0xf8, 0xfa));
+    EXPECT_TRUE(v.painter());
+    EXPECT_FALSE(v.on_click());
+  }
+}
+
+TEST(Badge, DotIsAnEightPixelCircleInTheKindColour) {
+  const std::vector<bc::Color> colours = {bc::Color::rgba8(0x3c, 0x82, 0xdc), bc::Color::rgba8(0x46, 0xb4, 0x6e),
+                                          bc::Color::rgba8(0xdc, 0xa0, 0x28), bc::Color::rgba8(0xdc, 0x50, 0x50),
+                                          bc::Color::rgba8(0x78, 0x82, 0x96), bc::Color::rgba8(0x78, 0x82, 0x96)};
+  for (std::uint8_t kind = 0; kind < colours.size(); ++kind) {
+    SCOPED_TRACE(int(kind));
+    const bc::View v = dot_badge_view(kind);
+    EXPECT_EQ(*v.background(), colours[kind]);
+    EXPECT_EQ(v.style().size.width, bc::Length(8.0f));
+    EXPECT_EQ(v.style().size.height, bc::Length(8.0f));
+    EXPECT_EQ(v.radius(), 4.0);
+    EXPECT_TRUE(v.painter());
   }
 }

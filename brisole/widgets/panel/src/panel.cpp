@@ -17,8 +17,8 @@ Color shaded(const Color& c, float step) {
 }
 }  // namespace
 
-Color PanelStyle::bg_top() const { return shaded(base, spread); }
-Color PanelStyle::bg_bot() const { return shaded(base, -spread); }
+Color PanelStyle::bg_top() const { return shaded(bg, shade); }
+Color PanelStyle::bg_bot() const { return shaded(bg, -shade); }
 
 bc::Painter panel_signature_painter(PanelStyle style) {
   return [style](scene::Scene& s, brisole_text::Typesetter&, bc::NodeRect r) {

@@ -12,8 +12,8 @@ using namespace brisole_widget_panel;
 
 TEST(Panel, ShadesClampEachChannelAndKeepAlpha) {
   PanelStyle st;
-  st.base = {0.95f, 0.05f, 0.5f, 0.7f};
-  st.spread = 0.1f;
+  st.bg = {0.95f, 0.05f, 0.5f, 0.7f};
+  st.shade = 0.1f;
   const bc::Color top = st.bg_top(), bot = st.bg_bot();
   EXPECT_FLOAT_EQ(top.r, 1.0f);
   EXPECT_FLOAT_EQ(top.g, 0.15f);

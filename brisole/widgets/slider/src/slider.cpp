@@ -51,6 +51,18 @@ std::string format_value(float value) {
   return buf;
 }
 
+float step_value(float value, float a, float b, float step, std::int32_t n) {
+  return std::clamp(value + step * static_cast<float>(n), std::min(a, b), std::max(a, b));
+}
+
+float value_at_x(float x, float width, float min, float max) {
+  return min + std::clamp(x / std::max(width, 1.1920929e-7f), 0.0f, 1.0f) * (max - min);
+}
+
+float valor_de_gesto(float x0, float dx, float width, float min, float max) {
+  return value_at_x(x0 + dx, width, min, max);
+}
+
 float fill_fraction(float value, float min, float max) {
   const float f = (value - min) / std::max(max - min, 1.1920929e-7f);
   if (std::isnan(f)) return 0.0f;

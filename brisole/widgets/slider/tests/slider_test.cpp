@@ -39,6 +39,7 @@ TEST(Slider, FormatValue) {
       {0.5f, "+0.50"},  {-0.25f, "-0.25"}, {0.0f, "+0.00"},  {9.999f, "+10.00"}, {12.34f, "12.3"},
       {45.0f, "45.0"},  {-999.9f, "-999.9"}, {1500.0f, "1500"}, {2500.0f, "2500"},
       {std::numeric_limits<float>::quiet_NaN(), "+nan"},
+      {-3.14159f, "-3.14"}, {1234.4f, "1234"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -157,5 +158,27 @@ TEST(Slider, FilledPartPaint) {
     const double t = ((59.5 * 120) + (11.5 * 12)) / (120.0 * 120 + 12 * 12);
     EXPECT_NEAR(at[0], t * 255, 3);
     EXPECT_EQ(px->pixel(80, 11)[0], 0);  // past the part: nothing drawn
+  }
+}
+
+TEST(Slider, SteppingAndPointerValues) {
+  struct Case {
+    const char* name;
+    float got, want;
+  };
+  const std::vector<Case> cases = {
+      {"step held at the top", step_value(0.95f, 0, 1, 0.1f, 1), 1.0f},
+      {"bounds in either order", step_value(0.95f, 1, 0, 0.1f, 1), 1.0f},
+      {"steps down", step_value(0.5f, 0, 1, 0.1f, -3), 0.2f},
+      {"held at the bottom", step_value(0.1f, 0, 1, 0.1f, -5), 0.0f},
+      {"x in the middle", value_at_x(60, 120, -1, 1), 0.0f},
+      {"x left of the track", value_at_x(-10, 120, 0, 100), 0.0f},
+      {"x right of the track", value_at_x(500, 120, 0, 100), 100.0f},
+      {"zero width is the end, not a division by zero", value_at_x(3, 0, 0, 100), 100.0f},
+      {"gesture: press point plus drag", valor_de_gesto(30, 60, 120, 0, 200), 150.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.got, c.want, 1e-5);
   }
 }

@@ -53,6 +53,9 @@ struct AccordionSpec {
 
 brisole_compositor::View accordion_view(AccordionSpec acordeon);
 
+// Every section open (0 to count − 1) when several may be open, else only the first one.
+std::vector<std::size_t> todas(std::size_t count, bool multiple);
+
 // The open list after a click on `index`: removed when open, else added (sorted) when several may
 // be open, else the index alone.
 std::vector<std::size_t> alternar(std::span<const std::size_t> open, std::size_t index, bool multiple);

@@ -9,11 +9,11 @@ namespace brisole_widget_panel {
 using brisole_compositor::Color;
 
 struct PanelStyle {
-  Color base;
+  Color bg;
   Color accent;  // the highlight line's colour
   double radius = 0.0;
   float accent_strength = 0.0f;  // multiplies the line's alpha; 0 or less draws no line
-  float spread = 0.0f;           // the shade step added and subtracted for the gradient's ends
+  float shade = 0.0f;            // the shade step added and subtracted for the gradient's ends
 
   // The base colour with the step added to (bg_top) or subtracted from (bg_bot) red, green and
   // blue, each clamped to 0..1; alpha unchanged.

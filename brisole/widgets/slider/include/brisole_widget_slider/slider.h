@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ brisole_compositor::View parte_rellena(float fraction, const SliderPalette& pale
 
 // Signed with two decimals below 10 (and for not-a-number), one decimal below 1000, none above.
 std::string format_value(float value);
+
+// Keyboard stepping: value + step × n limited to the range between a and b, in either order.
+float step_value(float value, float a, float b, float step, std::int32_t n);
+
+// The value under a point x of a track `width` wide: min + clamp(x / width, 0, 1) × (max − min).
+float value_at_x(float x, float width, float min, float max);
+
+// `value_at_x` for the press position plus the drag so far.
+float valor_de_gesto(float x0, float dx, float width, float min, float max);
 
 // (value − min) / range clamped to 0..1; a not-a-number value gives 0.
 float fill_fraction(float value, float min, float max);
