@@ -194,6 +194,11 @@ std::expected<Imagen, pdc::Error> ProveedorMock::aplicar(const OpPixel& op, std:
   if (const auto* g = std::get_if<OpPixel::Generar>(&op.valor)) return generar(*g);
   if (!entrada) return std::unexpected(pdc::Error::SinEntrada{});
   Imagen img = std::move(*entrada);
+  // Every pass indexes by the sizes, so an image built around nueva is checked here.
+  const std::uint64_t esperado = std::uint64_t{img.ancho} * img.alto * 4;
+  if (img.bytes.size() != esperado) {
+    return std::unexpected(pdc::Error::DimensionInvalida{img.ancho, img.alto, esperado, img.bytes.size()});
+  }
   switch (op.valor.index()) {
     case 0: segmentar(img); break;
     case 1: inpaint(img); break;

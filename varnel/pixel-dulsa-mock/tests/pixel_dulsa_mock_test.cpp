@@ -43,6 +43,10 @@ TEST(ProveedorMock, IdentityAndMissingInput) {
     auto r = m.aplicar(op, std::nullopt);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().texto(), "op requiere imagen de entrada y no se proporcionó");
+    // An image whose bytes do not match its sizes is refused, not read past its end.
+    auto rota = m.aplicar(op, Imagen{{1, 2, 3}, 1, 1});
+    ASSERT_FALSE(rota.has_value());
+    EXPECT_EQ(rota.error(), pdc::Error(pdc::Error::DimensionInvalida{1, 1, 4, 3}));
   }
 }
 
