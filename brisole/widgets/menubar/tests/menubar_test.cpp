@@ -7,6 +7,7 @@
 
 #include "brisole_compositor/testkit.h"
 #include "brisole_text/typesetter.h"
+#include "scene/raster.h"
 
 namespace bc = brisole_compositor;
 namespace tk = brisole_compositor::testkit;
@@ -245,4 +246,24 @@ TEST(Menubar, MenuItemNew) {
   EXPECT_FALSE(it.icon.has_value());
   EXPECT_TRUE(it.enabled);
   EXPECT_FALSE(it.separator_before);
+}
+
+TEST(Menubar, DropdownPanelPaintsTheSurfaceShades) {
+  const AppMenu m = model();
+  auto v = menubar_overlay_core(spec_of(m, 0), -1, 1);
+  ASSERT_TRUE(v.has_value());
+  const bc::View& inner = v->children()[0].children().at(0).children().at(0);
+  ASSERT_TRUE(static_cast<bool>(inner.painter()));
+  brisole_text::Typesetter ts;
+  scene::Scene s;
+  inner.painter()(s, ts, {0, 0, 40, 100});
+  auto px = scene::Rasterizer().render(s, {0, 0, 0, 1}, 40, 100);
+  ASSERT_TRUE(px.has_value());
+  // Surface colour #161a24 shaded ±0.03: lighter at the top, darker at the bottom, itself halfway.
+  const double r = 0x16 / 255.0;
+  EXPECT_NEAR(px->pixel(20, 0)[0], (r + 0.03) * 255, 2);
+  EXPECT_NEAR(px->pixel(20, 50)[0], r * 255, 2);
+  EXPECT_NEAR(px->pixel(20, 99)[0], (r - 0.03) * 255, 2);
+  // The corner radius of 9 leaves the very corner unpainted.
+  EXPECT_EQ(px->pixel(0, 0)[0], 0);
 }
