@@ -166,42 +166,42 @@ bc::View item_view(std::size_t index, const SubRow& sub, const ContextMenuItem& 
   return row;
 }
 
-PanelPlace main_panel_place(const ContextMenuSpec& spec) {
-  const float s = rows_height(spec.items);
-  const float h = capped_height(spec.title ? s + 40.0f : s + 14.0f, spec.window_h);
-  return {clamp_into(spec.x, spec.window_w - 256.0f), clamp_into(spec.y, spec.window_h - h - 4.0f), h};
+PanelPlace main_panel_place(const ContextMenuSpec& pedido) {
+  const float s = rows_height(pedido.items);
+  const float h = capped_height(pedido.title ? s + 40.0f : s + 14.0f, pedido.window_h);
+  return {clamp_into(pedido.x, pedido.window_w - 256.0f), clamp_into(pedido.y, pedido.window_h - h - 4.0f), h};
 }
 
-bc::View context_menu_view_ex(ContextMenuSpec spec, ContextMenuExtras extras) {
-  const PanelPlace at = main_panel_place(spec);
+bc::View context_menu_view_ex(ContextMenuSpec pedido, ContextMenuExtras extras) {
+  const PanelPlace at = main_panel_place(pedido);
   // NaN progress counts as closed rather than poisoning the opacity.
   const float t = std::isnan(extras.progress) ? 0.0f : std::clamp(extras.progress, 0.0f, 1.0f);
   const float slide = 8.0f * (1.0f - t);
-  const ContextMenuPalette& pal = spec.palette;
+  const ContextMenuPalette& pal = pedido.palette;
 
   std::vector<bc::View> rows;
-  rows.reserve(spec.items.size() + 1);
-  if (spec.title) rows.push_back(header_view(*spec.title, pal));
+  rows.reserve(pedido.items.size() + 1);
+  if (pedido.title) rows.push_back(header_view(*pedido.title, pal));
   const SubRow top{};
-  for (std::size_t i = 0; i < spec.items.size(); ++i) {
-    const bool hl = spec.highlighted >= 0 && static_cast<std::size_t>(spec.highlighted) == i;
-    rows.push_back(item_view(i, top, spec.items[i], hl, spec.on_pick, extras.on_hover, pal));
+  for (std::size_t i = 0; i < pedido.items.size(); ++i) {
+    const bool hl = pedido.highlighted >= 0 && static_cast<std::size_t>(pedido.highlighted) == i;
+    rows.push_back(item_view(i, top, pedido.items[i], hl, pedido.on_pick, extras.on_hover, pal));
   }
 
   std::vector<bc::View> panels;
   panels.push_back(panel_container(at.x, at.y + slide, at.height, std::move(rows), pal));
 
-  if (extras.on_pick_sub && extras.open_submenu && *extras.open_submenu < spec.items.size() &&
-      !spec.items[*extras.open_submenu].submenu.empty()) {
+  if (extras.on_pick_sub && extras.open_submenu && *extras.open_submenu < pedido.items.size() &&
+      !pedido.items[*extras.open_submenu].submenu.empty()) {
     const std::size_t k = *extras.open_submenu;
-    float offset = spec.title ? 33.0f : 7.0f;
-    for (std::size_t i = 0; i < k; ++i) offset += row_height(spec.items[i]);
-    const auto& subitems = spec.items[k].submenu;
-    const float hs = capped_height(rows_height(subitems) + 14.0f, spec.window_h);
+    float offset = pedido.title ? 33.0f : 7.0f;
+    for (std::size_t i = 0; i < k; ++i) offset += row_height(pedido.items[i]);
+    const auto& subitems = pedido.items[k].submenu;
+    const float hs = capped_height(rows_height(subitems) + 14.0f, pedido.window_h);
     float xs = at.x + 246.0f;
-    if (spec.window_w < at.x + 246.0f + kPanelWidth + 4.0f) xs = at.x - 246.0f;
-    xs = clamp_into(xs, spec.window_w - 256.0f);
-    const float ys = clamp_into(at.y + offset, spec.window_h - hs - 4.0f);
+    if (pedido.window_w < at.x + 246.0f + kPanelWidth + 4.0f) xs = at.x - 246.0f;
+    xs = clamp_into(xs, pedido.window_w - 256.0f);
+    const float ys = clamp_into(at.y + offset, pedido.window_h - hs - 4.0f);
     const SubRow sub{k, extras.on_pick_sub};
     const PickFn placeholder = dummy_pick();
     std::vector<bc::View> subrows;
@@ -218,7 +218,7 @@ bc::View context_menu_view_ex(ContextMenuSpec spec, ContextMenuExtras extras) {
       .opacity(t)
       .role(bc::semantics::Role::Button)
       .aria_label("Cerrar el men\u00fa")
-      .on_click(std::move(spec.on_close))
+      .on_click(std::move(pedido.on_close))
       .children(std::move(panels));
 }
 

@@ -180,7 +180,7 @@ TEST(EditMenu, ContextMenuSpecAndView) {
   EXPECT_EQ(s.palette.backdrop, bc::Color::rgba8(0, 0, 0, 64));
   EXPECT_EQ(s.palette.radius, 10.0);
   EXPECT_EQ(s.palette.panel_style.radius, 10.0);
-  EXPECT_EQ(s.palette.panel_style.spread, 0.03f);
+  EXPECT_EQ(s.palette.panel_style.shade, 0.03f);
   EXPECT_EQ(s.palette.danger, t[12]);
   EXPECT_EQ(s.items.size(), 9u);
   struct Pick {

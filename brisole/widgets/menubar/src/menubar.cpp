@@ -86,12 +86,12 @@ cm::ContextMenuPalette dropdown_palette(const ThemeColors& c) {
   return p;
 }
 
-bc::View titles_row(const MenuBarSpec& spec, bool overlay) {
-  const ThemeColors& c = spec.palette;
+bc::View titles_row(const MenuBarSpec& pedido, bool overlay) {
+  const ThemeColors& c = pedido.palette;
   std::vector<bc::View> titles;
-  titles.reserve(spec.menu.menus.size());
-  for (std::size_t k = 0; k < spec.menu.menus.size(); ++k) {
-    const bool open = spec.open == k;
+  titles.reserve(pedido.menu.menus.size());
+  for (std::size_t k = 0; k < pedido.menu.menus.size(); ++k) {
+    const bool open = pedido.open == k;
     bc::Style style;
     style.size = {bc::auto_len, 24.0f};
     style.padding = {10.0f, 10.0f, 0.0f, 0.0f};
@@ -102,18 +102,18 @@ bc::View titles_row(const MenuBarSpec& spec, bool overlay) {
         open ? brisole_widget_button::ButtonPalette{c[15], c[15], c[1], 5.0}
              : brisole_widget_button::ButtonPalette{c[5], c[6], c[9], 5.0};
     // Clicking the open title closes it.
-    bc::Msg click = open ? spec.on_open(std::nullopt) : spec.on_open(k);
-    bc::View title = brisole_widget_button::button_styled(spec.menu.menus[k].label, std::move(style),
+    bc::Msg click = open ? pedido.on_open(std::nullopt) : pedido.on_open(k);
+    bc::View title = brisole_widget_button::button_styled(pedido.menu.menus[k].label, std::move(style),
                                                           brisole_text::Alignment::Centre, pal, std::move(click))
                          .role(bc::semantics::Role::MenuItem)
                          .aria_expanded(open);
     // While a menu is open, moving onto another title switches to it.
-    if (overlay && !open) title = std::move(title).on_hover_enter(spec.on_open(k));
+    if (overlay && !open) title = std::move(title).on_hover_enter(pedido.on_open(k));
     titles.push_back(std::move(title));
   }
   bc::View bar = bc::View::row()
                      .width(bc::percent(1.0f))
-                     .height(spec.bar_height)
+                     .height(pedido.bar_height)
                      .padding(6, 6, 0, 0)
                      .gap(2, 0)
                      .background(c[2])
@@ -124,31 +124,31 @@ bc::View titles_row(const MenuBarSpec& spec, bool overlay) {
   return bar;
 }
 
-std::optional<bc::View> menubar_overlay_core(const MenuBarSpec& spec, std::ptrdiff_t highlighted, float progress) {
-  if (!spec.open || *spec.open >= spec.menu.menus.size()) return std::nullopt;
-  const std::size_t k = *spec.open;
+std::optional<bc::View> menubar_overlay_core(const MenuBarSpec& pedido, std::ptrdiff_t highlighted, float progress) {
+  if (!pedido.open || *pedido.open >= pedido.menu.menus.size()) return std::nullopt;
+  const std::size_t k = *pedido.open;
 
   // Estimates the left edge of title k in the bar.
   float x = 6.0f;
-  for (std::size_t i = 0; i < k; ++i) x += approx_title_width(spec.menu.menus[i].label);
+  for (std::size_t i = 0; i < k; ++i) x += approx_title_width(pedido.menu.menus[i].label);
 
-  DropdownRows rows = dropdown_items(spec.menu.menus[k]);
+  DropdownRows rows = dropdown_items(pedido.menu.menus[k]);
   auto ids = std::make_shared<const std::vector<std::optional<std::string>>>(std::move(rows.ids));
   // A row without a command id (a separator) or past the list closes the menu.
-  cm::PickFn on_pick = [ids, on_command = spec.on_command, on_open = spec.on_open](std::size_t i) -> bc::Msg {
+  cm::PickFn on_pick = [ids, on_command = pedido.on_command, on_open = pedido.on_open](std::size_t i) -> bc::Msg {
     if (i < ids->size() && (*ids)[i]) return on_command(*(*ids)[i]);
     return on_open(std::nullopt);
   };
   cm::ContextMenuSpec menu{std::move(rows.items),
-                           spec.menu.menus[k].label,
-                           spec.on_open(std::nullopt),
+                           pedido.menu.menus[k].label,
+                           pedido.on_open(std::nullopt),
                            std::move(on_pick),
                            x,
-                           spec.bar_height,
-                           spec.window_w,
-                           spec.window_h,
+                           pedido.bar_height,
+                           pedido.window_w,
+                           pedido.window_h,
                            highlighted,
-                           dropdown_palette(spec.palette)};
+                           dropdown_palette(pedido.palette)};
   cm::ContextMenuExtras extras;
   extras.progress = progress;
   bc::View dropdown = cm::context_menu_view_ex(std::move(menu), std::move(extras));
@@ -156,8 +156,8 @@ std::optional<bc::View> menubar_overlay_core(const MenuBarSpec& spec, std::ptrdi
   bc::View strip = bc::View::new_()
                        .inset(0, bc::auto_len, 0, bc::auto_len)
                        .width(bc::percent(1.0f))
-                       .height(spec.bar_height)
-                       .children(titles_row(spec, true));
+                       .height(pedido.bar_height)
+                       .children(titles_row(pedido, true));
   strip.style().position = bc::Position::Absolute;
 
   // The strip comes last so the titles sit above the backdrop and stay clickable.

@@ -85,7 +85,7 @@ inline constexpr float kPanelWidth = 252.0f;
 inline constexpr float kRowHeight = 32.0f;
 inline constexpr float kSeparatorHeight = 11.0f;
 
-brisole_compositor::View context_menu_view_ex(ContextMenuSpec spec, ContextMenuExtras extras);
+brisole_compositor::View context_menu_view_ex(ContextMenuSpec pedido, ContextMenuExtras extras);
 
 brisole_compositor::View panel_container(float x, float y, float height, std::vector<brisole_compositor::View> rows,
                                          const ContextMenuPalette& palette);
@@ -102,6 +102,6 @@ PickFn dummy_pick();
 struct PanelPlace {
   float x = 0.0f, y = 0.0f, height = 0.0f;
 };
-PanelPlace main_panel_place(const ContextMenuSpec& spec);
+PanelPlace main_panel_place(const ContextMenuSpec& pedido);
 
 }  // namespace brisole_widget_context_menu

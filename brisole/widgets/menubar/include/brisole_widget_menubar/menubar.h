@@ -62,11 +62,11 @@ brisole_widget_context_menu::ContextMenuPalette dropdown_palette(const ThemeColo
 
 // `overlay`: false for the bar in the main view, true for the copy drawn over the dropdown's
 // backdrop, where moving onto a closed title opens it.
-brisole_compositor::View titles_row(const MenuBarSpec& spec, bool overlay);
+brisole_compositor::View titles_row(const MenuBarSpec& pedido, bool overlay);
 
 // None when no menu is open or the open index names no menu. `highlighted` counts dropdown rows
 // as `dropdown_items` builds them (−1 none); `progress` is the opening progress.
-std::optional<brisole_compositor::View> menubar_overlay_core(const MenuBarSpec& spec, std::ptrdiff_t highlighted,
+std::optional<brisole_compositor::View> menubar_overlay_core(const MenuBarSpec& pedido, std::ptrdiff_t highlighted,
                                                              float progress);
 
 }  // namespace brisole_widget_menubar
