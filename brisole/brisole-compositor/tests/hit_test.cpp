@@ -225,4 +225,167 @@ TEST(HitTest, CursorAndFocusIdOfTheWinner) {
   }
 }
 
+TEST(FocusOrder, PreOrderOfLaidOutFocusableNodes) {
+  // 2 is focusable but not laid out; 4 sits inside a node without rectangle and still counts.
+  Frame f(View::new_().focusable(1).children(View::new_().focusable(5), View::new_().focusable(9),
+                                             View::new_().children(View::new_().focusable(3))),
+          {Rect{0, 0, 100, 100}, Rect{0, 0, 10, 10}, std::nullopt, std::nullopt, Rect{0, 0, 10, 10}});
+  EXPECT_EQ(hit::focus_order(f.mounted.nodes, f.layout), (std::vector<std::uint64_t>{1, 5, 3}));
+}
+
+TEST(FocusOrder, NextWrapsAround) {
+  const std::vector<std::uint64_t> order{1, 2, 3};
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> order;
+    std::optional<std::uint64_t> current;
+    bool backwards;
+    std::optional<std::uint64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {"last forwards wraps to first", order, 3, false, 1},
+      {"first backwards wraps to last", order, 1, true, 3},
+      {"middle forwards", order, 2, false, 3},
+      {"middle backwards", order, 2, true, 1},
+      {"unknown forwards", order, 7, false, 1},
+      {"unknown backwards", order, 7, true, 3},
+      {"none forwards", order, std::nullopt, false, 1},
+      {"none backwards", order, std::nullopt, true, 3},
+      {"empty order", {}, 1, false, std::nullopt},
+      {"single id wraps to itself", {4}, 4, true, 4},
+      {"a repeated id steps from its first place", {5, 6, 5, 8}, 5, false, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hit::next_focus(c.order, c.current, c.backwards), c.expected);
+  }
+}
+
+// A scroll or take handler that logs its calls; a take handler gives back `rest` whatever it gets.
+struct Calls {
+  std::vector<std::string> log;
+};
+
+bc::ScrollTakeHandler taker(Calls& calls, std::string name, std::optional<int> msg, float rest_dx, float rest_dy) {
+  return [&calls, name, msg, rest_dx, rest_dy](float dx, float dy) {
+    calls.log.push_back(name + " " + std::to_string(dx) + " " + std::to_string(dy));
+    bc::ScrollTake t;
+    if (msg) t.msg = bc::Msg(*msg);
+    t.rest_dx = rest_dx;
+    t.rest_dy = rest_dy;
+    return t;
+  };
+}
+
+bc::ScrollHandler plain(Calls& calls, std::string name, std::optional<int> msg) {
+  return [&calls, name, msg](float dx, float dy) -> bc::OptMsg {
+    calls.log.push_back(name + " " + std::to_string(dx) + " " + std::to_string(dy));
+    if (msg) return bc::Msg(*msg);
+    return std::nullopt;
+  };
+}
+
+std::vector<int> ints(const std::vector<bc::Msg>& msgs) {
+  std::vector<int> out;
+  for (const auto& m : msgs) out.push_back(m.get<int>() ? *m.get<int>() : -1);
+  return out;
+}
+
+TEST(ScrollChain, InnermostFirstWithoutOverLayerPriority) {
+  Calls calls;
+  // 0 outer scroll area; 1 clipping child holding scroll area 2 and area 3, laid out outside the
+  // clip; 4 (an over-layer) and 5 overlapping sibling scroll areas; 6 scaled to nothing.
+  Frame f(View::new_().on_scroll(plain(calls, "outer", 0)).children(
+              View::new_().clip(true).children(View::new_().on_scroll_take(taker(calls, "inner", 2, 0, 0)),
+                                               View::new_().on_scroll(plain(calls, "hidden", 5))),
+              View::new_().overlay(true).on_scroll(plain(calls, "over", 3)),
+              View::new_().on_scroll(plain(calls, "later", 4)),
+              View::new_().transform(Affine::scale(0)).on_scroll(plain(calls, "flat", 6))),
+          {Rect{0, 0, 200, 200}, Rect{0, 0, 50, 50}, Rect{0, 0, 50, 50}, Rect{60, 0, 10, 10},
+           Rect{100, 0, 50, 50}, Rect{120, 0, 50, 50}, Rect{0, 0, 200, 200}});
+  struct Case {
+    const char* name;
+    float x, y;
+    std::vector<std::size_t> chain;
+  };
+  const std::vector<Case> cases{
+      {"nested areas, innermost first", 10, 10, {2, 0}},
+      {"overlapping siblings, later first, over-layer no priority", 125, 10, {5, 4, 0}},
+      {"outer only", 10, 150, {0}},
+      {"clipped area outside its clip", 65, 5, {0}},
+      {"outside everything", 300, 300, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(hit::hit_test_scroll_chain(f.mounted.nodes, f.layout, c.x, c.y), c.chain);
+  }
+  EXPECT_TRUE(calls.log.empty());
+}
+
+TEST(ScrollChain, ClampRest) {
+  struct Case {
+    float rest, current, expected;
+  };
+  const std::vector<Case> cases{
+      {3, 5, 3}, {7, 5, 5}, {-1, 5, 0}, {-3, -5, -3}, {-7, -5, -5}, {2, -5, 0}, {4, 0, 0}, {-4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rest) + " within " + std::to_string(c.current));
+    EXPECT_EQ(hit::clamp_rest(c.rest, c.current), c.expected);
+  }
+}
+
+TEST(ScrollChain, ConsumeHandsTheRestOutward) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    // Inner node then outer node; each builds its handler from the shared log.
+    std::function<View(Calls&)> inner, outer;
+    float dx, dy;
+    std::vector<std::string> log;
+    std::vector<int> msgs;
+  };
+  auto none = [](Calls&) { return View::new_(); };
+  const std::vector<Case> cases{
+      {"a tiny delta calls nothing", [](Calls& c) { return View::new_().on_scroll(plain(c, "in", 1)); },
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "out", 2)); }, 1e-4f, -1e-4f, {}, {}},
+      {"inner take passes its rest",
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "in", 1, 2, 0)); },
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "out", 2, 0, 0)); }, 5, 3,
+       {"in 5.000000 3.000000", "out 2.000000 0.000000"}, {1, 2}},
+      {"inner take uses everything: outer not called",
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "in", 1, 0, 0)); },
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "out", 2, 0, 0)); }, 5, 3,
+       {"in 5.000000 3.000000"}, {1}},
+      {"a larger or reversed rest is clamped",
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "in", std::nullopt, 9, 4)); },
+       [](Calls& c) { return View::new_().on_scroll_take(taker(c, "out", 2, 0, 0)); }, 5, -3,
+       {"in 5.000000 -3.000000", "out 5.000000 0.000000"}, {2}},
+      {"plain handler without message passes the delta on",
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "in", std::nullopt)); },
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "out", 2)); }, 0, -4,
+       {"in 0.000000 -4.000000", "out 0.000000 -4.000000"}, {2}},
+      {"plain handler with a message ends the chain",
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "in", 1)); },
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "out", 2)); }, 0, -4, {"in 0.000000 -4.000000"}, {1}},
+      {"a node without handlers is passed over", none,
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "out", 2)); }, 1, 0, {"out 1.000000 0.000000"}, {2}},
+      {"a rest that is not a number ends the chain",
+       [nan](Calls& c) { return View::new_().on_scroll_take(taker(c, "in", 1, nan, 0)); },
+       [](Calls& c) { return View::new_().on_scroll(plain(c, "out", 2)); }, 5, 0, {"in 5.000000 0.000000"}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Calls calls;
+    Frame f(c.outer(calls).children(c.inner(calls)), {Rect{0, 0, 100, 100}, Rect{0, 0, 50, 50}});
+    const std::vector<std::size_t> chain{1, 0};
+    EXPECT_EQ(ints(hit::consume_scroll_chain(f.mounted.nodes, chain, c.dx, c.dy)), c.msgs);
+    EXPECT_EQ(calls.log, c.log);
+  }
+  Calls calls;
+  Frame f(View::new_().on_scroll(plain(calls, "only", 1)), {Rect{0, 0, 10, 10}});
+  const std::vector<std::size_t> stale{7, 0};
+  EXPECT_EQ(ints(hit::consume_scroll_chain(f.mounted.nodes, stale, 1, 1)), std::vector<int>{1});
+}
+
 }  // namespace
