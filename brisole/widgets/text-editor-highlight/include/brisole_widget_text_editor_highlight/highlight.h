@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct Span {
   std::size_t end = 0;
   TokenKind kind = TokenKind::Plain;
   friend bool operator==(const Span&, const Span&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Span& s) {
+    return os << '{' << s.start << ',' << s.end << ',' << static_cast<int>(s.kind) << '}';
+  }
 };
 
 using Lines = std::vector<std::vector<Span>>;
