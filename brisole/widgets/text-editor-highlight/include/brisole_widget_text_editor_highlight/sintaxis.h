@@ -52,4 +52,25 @@ extern const Sintaxis RUST, PYTHON, JS, GO, C, JAVA, RUBY, PHP, SWIFT, LUA, ZIG,
     VIMSCRIPT, ASM, POWERSHELL, BATCH, MAKE, CMAKE, DOCKERFILE, NIX, HCL, PROTO, GRAPHQL, TEX, GROOVY,
     CRYSTAL;
 
+// Tokenizers of data and markup formats. JSON and RON run tokenizar with their own descriptor and
+// then mark keys (JSON strings, RON identifiers followed by ":") as Function.
+namespace json {
+extern const Sintaxis JSON;
+Lines json(std::string_view text);
+}  // namespace json
+namespace ron {
+extern const Sintaxis RON;
+Lines ron(std::string_view text);
+}  // namespace ron
+// TOML, or INI when ini is set (";" also starts a comment).
+Lines toml(std::string_view text, bool ini);
+// The value part of a TOML or INI line, from column a to the line end.
+void valor_toml(std::span<const char32_t> ch, std::size_t a, std::vector<highlight::Span>& spans);
+Lines yaml(std::string_view text);
+Lines markdown(std::string_view text);
+// HTML and XML.
+Lines marcado(std::string_view text);
+Lines css(std::string_view text);
+Lines diff(std::string_view text);
+
 }  // namespace brisole_widget_text_editor_core::sintaxis
