@@ -28,8 +28,8 @@ bool is_letter(char32_t c) {
 
 bool is_alnum(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c) || is_digit(c);
-  return is_letter(c) ||
-         (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+  return is_letter(c) || (U_GET_GC_MASK(static_cast<UChar32>(c)) &
+                          (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
 }
 
 bool is_ws(char32_t c) {
@@ -37,7 +37,9 @@ bool is_ws(char32_t c) {
   return unicode::is_white_space(c);
 }
 
-bool one_of(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+bool one_of(char32_t c, std::u32string_view set) {
+  return set.find(c) != std::u32string_view::npos;
+}
 
 // Column just past a quoted string opened at o; a backslash skips the character after it.
 std::size_t quoted_end(const std::u32string& ch, std::size_t o) {
@@ -93,15 +95,19 @@ constexpr std::string_view kBarras[] = {"//"};
 }  // namespace
 
 namespace json {
-const Sintaxis JSON = {"/*", "*/", {}, {}, kJsonConstantes, kBarras, U"\"", U"", U"", U"",
-                       false, false, false, false};
-Lines json(std::string_view text) { return mark_keys(text, tokenizar(text, JSON), TokenKind::String); }
+const Sintaxis JSON = {"/*", "*/", {},  {},    kJsonConstantes, kBarras, U"\"",
+                       U"",  U"",  U"", false, false,           false,   false};
+Lines json(std::string_view text) {
+  return mark_keys(text, tokenizar(text, JSON), TokenKind::String);
+}
 }  // namespace json
 
 namespace ron {
-const Sintaxis RON = {"/*", "*/", {}, {}, kRonConstantes, kBarras, U"\"'", U"", U"", U"",
-                      false, false, true, false};
-Lines ron(std::string_view text) { return mark_keys(text, tokenizar(text, RON), TokenKind::Identifier); }
+const Sintaxis RON = {"/*", "*/", {},  {},    kRonConstantes, kBarras, U"\"'",
+                      U"",  U"",  U"", false, false,          true,    false};
+Lines ron(std::string_view text) {
+  return mark_keys(text, tokenizar(text, RON), TokenKind::Identifier);
+}
 }  // namespace ron
 
 void valor_toml(std::span<const char32_t> line, std::size_t a, Spans& spans) {
@@ -124,9 +130,12 @@ void valor_toml(std::span<const char32_t> line, std::size_t a, Spans& spans) {
       spans.push_back({p, e, TokenKind::Constant});
       p = e;
     } else if (is_letter(c)) {
-      const std::size_t e = run(ch, p, [](char32_t x) { return is_alnum(x) || x == '_' || x == '-'; });
+      const std::size_t e =
+          run(ch, p, [](char32_t x) { return is_alnum(x) || x == '_' || x == '-'; });
       const std::u32string_view word = std::u32string_view(ch).substr(p, e - p);
-      spans.push_back({p, e, word == U"true" || word == U"false" ? TokenKind::Constant : TokenKind::Identifier});
+      spans.push_back(
+          {p, e,
+           word == U"true" || word == U"false" ? TokenKind::Constant : TokenKind::Identifier});
       p = e;
     } else if (one_of(c, U"[]{},")) {
       spans.push_back({p, p + 1, TokenKind::Punctuation});
@@ -220,7 +229,8 @@ Lines yaml(std::string_view text) {
         spans.push_back({p, n, TokenKind::Comment});
         break;
       } else if (c == '&' || c == '*') {
-        const std::size_t e = run(ch, p + 1, [](char32_t x) { return is_alnum(x) || x == '_' || x == '-'; });
+        const std::size_t e =
+            run(ch, p + 1, [](char32_t x) { return is_alnum(x) || x == '_' || x == '-'; });
         spans.push_back({p, e, TokenKind::Type});
         p = e;
       } else if (is_digit(c)) {
@@ -230,7 +240,8 @@ Lines yaml(std::string_view text) {
         spans.push_back({p, e, TokenKind::Constant});
         p = e;
       } else if (is_letter(c)) {
-        const std::size_t e = run(ch, p, [](char32_t x) { return is_alnum(x) || one_of(x, U"-._"); });
+        const std::size_t e =
+            run(ch, p, [](char32_t x) { return is_alnum(x) || one_of(x, U"-._"); });
         const std::u32string_view w = std::u32string_view(ch).substr(p, e - p);
         const bool constant = w == U"true" || w == U"false" || w == U"null" || w == U"yes" ||
                               w == U"no" || w == U"on" || w == U"off";
@@ -450,13 +461,17 @@ Lines css(std::string_view text) {
         in_block = c == '{';
         ++g;
       } else if (is_digit(c)) {
-        const std::size_t e = run(ch, g, [](char32_t x) { return is_digit(x) || is_ascii_letter(x) || x == '%' || x == '.'; });
+        const std::size_t e = run(ch, g, [](char32_t x) {
+          return is_digit(x) || is_ascii_letter(x) || x == '%' || x == '.';
+        });
         spans.push_back({g, e, TokenKind::Constant});
         g = e;
       } else if (is_letter(c) || one_of(c, U"$-.#")) {
-        const std::size_t e = run(ch, g, [](char32_t x) { return is_alnum(x) || one_of(x, U"#$-._"); });
+        const std::size_t e =
+            run(ch, g, [](char32_t x) { return is_alnum(x) || one_of(x, U"#$-._"); });
         TokenKind kind = TokenKind::Type;
-        if (in_block) kind = next_after_spaces_is(ch, e, ':') ? TokenKind::Function : TokenKind::Identifier;
+        if (in_block)
+          kind = next_after_spaces_is(ch, e, ':') ? TokenKind::Function : TokenKind::Identifier;
         spans.push_back({g, e, kind});
         g = e;
       } else if (one_of(c, U":;,")) {

@@ -19,9 +19,15 @@ std::u32string decode(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size()) {
     const auto b = static_cast<unsigned char>(line[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    std::size_t len = b < 0x80           ? 1
+                      : (b >> 5) == 0x6  ? 2
+                      : (b >> 4) == 0xE  ? 3
+                      : (b >> 3) == 0x1E ? 4
+                                         : 1;
     std::size_t k = 1;
-    while (k < len && i + k < line.size() && (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80) ++k;
+    while (k < len && i + k < line.size() &&
+           (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80)
+      ++k;
     if (b >= 0x80 && k < len) len = 0;  // truncated sequence or stray byte
     if (len <= 1) {
       out.push_back(b < 0x80 ? b : U'\uFFFD');
@@ -29,7 +35,8 @@ std::u32string decode(std::string_view line) {
       continue;
     }
     char32_t c = b & (0x7F >> len);
-    for (std::size_t j = 1; j < len; ++j) c = (c << 6) | (static_cast<unsigned char>(line[i + j]) & 0x3F);
+    for (std::size_t j = 1; j < len; ++j)
+      c = (c << 6) | (static_cast<unsigned char>(line[i + j]) & 0x3F);
     out.push_back(c);
     i += len;
   }
@@ -48,7 +55,8 @@ bool is_alphabetic(char32_t c) {
 
 bool is_numeric(char32_t c) {
   if (c < 0x80) return is_digit(c);
-  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) !=
+         0;
 }
 
 bool is_ws(char32_t c) {
@@ -61,7 +69,9 @@ bool is_upper(char32_t c) {
   return unicode::is_uppercase(c);
 }
 
-bool contains(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+bool contains(std::u32string_view set, char32_t c) {
+  return set.find(c) != std::u32string_view::npos;
+}
 
 std::string encode(std::u32string_view chars) {
   std::string out;
@@ -117,7 +127,9 @@ bool cuerpo_ident(char32_t c, const Sintaxis& sintaxis) {
 
 bool clasificar(std::string_view word, std::span<const std::string_view> list,
                 bool ignora_mayusculas) {
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   for (const std::string_view entry : list) {
     if (entry.size() != word.size()) continue;
     if (!ignora_mayusculas) {
@@ -148,7 +160,8 @@ Lines tokenizar(std::string_view text, const Sintaxis& s) {
 
     if (estado != Estado::Nada) {
       const std::u32string triple(3, q);
-      const std::u32string_view closer = estado == Estado::Bloque ? std::u32string_view(cierra) : triple;
+      const std::u32string_view closer =
+          estado == Estado::Bloque ? std::u32string_view(cierra) : triple;
       const TokenKind kind = estado == Estado::Bloque ? TokenKind::Comment : TokenKind::String;
       const auto k = buscar(ch, 0, closer);
       if (!k) {

@@ -1,9 +1,9 @@
+#include "brisole_widget_text_editor_highlight/highlight.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "brisole_widget_text_editor_highlight/highlight.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ TEST(Highlight, LineDivisionAtLfOnly) {
       {"x\r", {"x\r"}},
       {"a\rb\n\n", {"a\rb", "", ""}},
       {"\r\n", {"", ""}},
-      {"a\vb\fc\xc2\x85" "d", {"a\vb\fc\xc2\x85" "d"}},
+      {"a\vb\fc\xc2\x85"
+       "d",
+       {"a\vb\fc\xc2\x85"
+        "d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -54,9 +57,15 @@ TEST(Highlight, FillGaps) {
       {"overlap and zero width",
        {{2, 4, K::Keyword}, {3, 6, K::String}, {8, 8, K::Type}},
        10,
-       {{0, 2, K::Plain}, {2, 4, K::Keyword}, {4, 6, K::String}, {6, 8, K::Plain},
-        {8, 8, K::Type}, {8, 10, K::Plain}}},
-      {"inside dropped", {{2, 6, K::String}, {3, 4, K::Comment}}, 6,
+       {{0, 2, K::Plain},
+        {2, 4, K::Keyword},
+        {4, 6, K::String},
+        {6, 8, K::Plain},
+        {8, 8, K::Type},
+        {8, 10, K::Plain}}},
+      {"inside dropped",
+       {{2, 6, K::String}, {3, 4, K::Comment}},
+       6,
        {{0, 2, K::Plain}, {2, 6, K::String}}},
       {"past the end kept", {{0, 9, K::Comment}}, 5, {{0, 9, K::Comment}}},
   };
@@ -80,12 +89,12 @@ TEST(Language, FromCellLanguage) {
     Language want;
   };
   const std::vector<Case> cases = {
-      {"", Language::Text},         {"RS", Language::Rust},        {"Rs", Language::Rust},
-      {"rS", Language::Rust},       {"wgsl", Language::Cpp},       {"mm", Language::C},
-      {"bzl", Language::Python},    {"lock", Language::Toml},      {"npmrc", Language::Ini},
-      {"org", Language::Markdown},  {"just", Language::Make},      {"gradle.kts", Language::Xml},
-      {"kts", Language::Kotlin},    {"vue", Language::Html},       {"cr", Language::Crystal},
-      {"text", Language::Text},     {"\xc3\x89", Language::Text},  {"rs ", Language::Text},
+      {"", Language::Text},        {"RS", Language::Rust},       {"Rs", Language::Rust},
+      {"rS", Language::Rust},      {"wgsl", Language::Cpp},      {"mm", Language::C},
+      {"bzl", Language::Python},   {"lock", Language::Toml},     {"npmrc", Language::Ini},
+      {"org", Language::Markdown}, {"just", Language::Make},     {"gradle.kts", Language::Xml},
+      {"kts", Language::Kotlin},   {"vue", Language::Html},      {"cr", Language::Crystal},
+      {"text", Language::Text},    {"\xc3\x89", Language::Text}, {"rs ", Language::Text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);

@@ -49,8 +49,8 @@ std::u32string decode(std::string_view line);
 
 extern const Sintaxis RUST, PYTHON, JS, GO, C, JAVA, RUBY, PHP, SWIFT, LUA, ZIG, HASKELL, SHELL,
     SQL, RHAI, CSHARP, SCALA, DART, NIM, ELIXIR, ERLANG, CLOJURE, ERRE, PERL, JULIA, OCAML, ELISP,
-    VIMSCRIPT, ASM, POWERSHELL, BATCH, MAKE, CMAKE, DOCKERFILE, NIX, HCL, PROTO, GRAPHQL, TEX, GROOVY,
-    CRYSTAL;
+    VIMSCRIPT, ASM, POWERSHELL, BATCH, MAKE, CMAKE, DOCKERFILE, NIX, HCL, PROTO, GRAPHQL, TEX,
+    GROOVY, CRYSTAL;
 
 // Tokenizers of data and markup formats. JSON and RON run tokenizar with their own descriptor and
 // then mark keys (JSON strings, RON identifiers followed by ":") as Function.
