@@ -38,7 +38,7 @@ ToothLook look_of(const RagSidebarState& state, const RagTooth& tooth, const Rag
 }
 
 View tooth_row(const RagSidebarState& state, const RagTooth& tooth, bool right_docked, const RagSidebarStyle& style,
-               const MsgFn& on_msg, const ToothReleaseFn& on_tooth_release) {
+               const MsgFn& on_msg, const ToothReleaseFn& on_tooth_release, const HoverHook& hover) {
   const ToothLook look = look_of(state, tooth, style);
 
   View indicator = no_shrink(View::new_().width(3).height(40).radius(2.0));
@@ -98,7 +98,8 @@ View tooth_row(const RagSidebarState& state, const RagTooth& tooth, bool right_d
             .drag_payload(tooth.group.value_or(static_cast<std::uint64_t>(tooth.id)))
             .on_double_click(on_msg(state::msg::ToggleSpace{}))
             .defer_single_click(true);
-  if (tooth.on_hover) row = std::move(row).on_hover_enter(tooth.on_hover->first).on_hover_leave(tooth.on_hover->second);
+  if (auto enter = hover(tooth.id, true)) row = std::move(row).on_hover_enter(std::move(*enter));
+  if (auto leave = hover(tooth.id, false)) row = std::move(row).on_hover_leave(std::move(*leave));
   // The view engine has no release handler; the pressed look still marks a row that takes releases.
   if (on_tooth_release) row = std::move(row).pressed_background(style.tooth_hover);
 
@@ -184,10 +185,11 @@ View build_rail(const RagSidebarState& state, const std::vector<RagTooth>& teeth
                 bool right_docked, const RagSidebarStyle& style, const MsgFn& on_msg,
                 const RailReleaseFn& on_rail_release, const ToothReleaseFn& on_tooth_release,
                 const std::optional<Gum>& extra_gum) {
+  const HoverHook hover = rail_hover_hook(teeth);
   std::vector<View> kids;
   kids.reserve(teeth.size());
   for (const auto& tooth : teeth) {
-    kids.push_back(tooth_row(state, tooth, right_docked, style, on_msg, on_tooth_release));
+    kids.push_back(tooth_row(state, tooth, right_docked, style, on_msg, on_tooth_release, hover));
   }
   // Visiting from the last tooth keeps every earlier row at its own index while views go in.
   for (std::size_t i = teeth.size(); i-- > 0;) {
@@ -219,6 +221,19 @@ View build_rail(const RagSidebarState& state, const std::vector<RagTooth>& teeth
   return centred_across(View::column().width(rail_width))
       .gap(0.0f, 4.0f)
       .children(std::move(rail), rag_encia_view(extra_gum->text, extra_gum->tooltip, extra_gum->message, style));
+}
+
+HoverHook rail_hover_hook(const std::vector<RagTooth>& teeth) {
+  std::vector<std::pair<std::size_t, std::pair<Msg, Msg>>> hovers;
+  for (const auto& tooth : teeth) {
+    if (tooth.on_hover) hovers.emplace_back(tooth.id, *tooth.on_hover);
+  }
+  return [hovers = std::move(hovers)](std::size_t id, bool entering) -> OptMsg {
+    for (const auto& [tooth_id, msgs] : hovers) {
+      if (tooth_id == id) return entering ? msgs.first : msgs.second;
+    }
+    return std::nullopt;
+  };
 }
 
 View rail_franja(View child, float width, const RagSidebarStyle& style) {

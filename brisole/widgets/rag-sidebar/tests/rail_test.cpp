@@ -209,6 +209,24 @@ TEST(RagRail, ToothHandlersCarryTheirMessages) {
   EXPECT_FALSE(b_row.rare()->on_right_click_screen);
 }
 
+TEST(RagRail, HoverHookAnswersByToothId) {
+  std::vector<RagTooth> teeth;
+  teeth.push_back(RagTooth::new_(4, "A", plain_icon()));
+  RagTooth b = RagTooth::new_(9, "B", plain_icon());
+  b.on_hover = std::pair{bc::Msg(1), bc::Msg(2)};
+  teeth.push_back(std::move(b));
+  RagTooth twin = RagTooth::new_(9, "B2", plain_icon());
+  twin.on_hover = std::pair{bc::Msg(3), bc::Msg(4)};
+  teeth.push_back(std::move(twin));
+  const HoverHook hook = rail_hover_hook(teeth);
+  EXPECT_EQ(*hook(9, true)->get<int>(), 1);  // the first tooth with the id wins
+  EXPECT_EQ(*hook(9, false)->get<int>(), 2);
+  EXPECT_FALSE(hook(4, true).has_value());
+  EXPECT_FALSE(hook(5, false).has_value());
+  teeth.clear();  // the hook keeps its own copies
+  EXPECT_EQ(*hook(9, true)->get<int>(), 1);
+}
+
 TEST(RagRail, ExtraGumAndStrip) {
   const RagSidebarStyle s = style();
   std::vector<RagTooth> teeth;

@@ -177,6 +177,10 @@ View build_rail(const RagSidebarState& state, const std::vector<RagTooth>& teeth
                 bool right_docked, const RagSidebarStyle& style, const MsgFn& on_msg,
                 const RailReleaseFn& on_rail_release, const ToothReleaseFn& on_tooth_release,
                 const std::optional<Gum>& extra_gum);
+// The teeth's hover messages collected by tooth id: for an id, a copy of the tooth's enter message
+// when `entering` is set and of its leave message otherwise; nothing for an id without them.
+using HoverHook = brisole_compositor::Handler<OptMsg(std::size_t id, bool entering)>;
+HoverHook rail_hover_hook(const std::vector<RagTooth>& teeth);
 View rail_franja(View child, float width, const RagSidebarStyle& style);
 View rag_encia_view(std::string text, std::string tooltip, Msg message, const RagSidebarStyle& style);
 View rag_encia_grupo_view(std::string text, std::string tooltip, Msg message, const RagSidebarStyle& style);
