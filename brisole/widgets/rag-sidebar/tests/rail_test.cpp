@@ -37,7 +37,7 @@ TEST(RagRail, ChildrenUnderEachToothKeepTheirOrder) {
   EXPECT_EQ(kids[3].children().size(), 2u);  // sub-teeth column
   EXPECT_EQ(tk::label_of(kids[3].children()[1]), "sub1");
   EXPECT_EQ(tk::label_of(kids[4].children()[0]), "Nuevo pincel");
-  EXPECT_EQ(tk::click(kids[4].children()[0])->get<int>() ? *tk::click(kids[4].children()[0])->get<int>() : -1, 7);
+  EXPECT_EQ(*tk::click(kids[4].children()[0])->get<int>(), 7);
   EXPECT_EQ(tk::label_of(kids[5].children()[0]), "Grupo");
   EXPECT_EQ(kids[6].style().size.height, bc::Length(7.0f));
   EXPECT_EQ(tk::label_of(kids[7]), "Texto");

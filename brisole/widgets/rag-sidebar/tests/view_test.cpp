@@ -152,7 +152,9 @@ TEST(RagSidebarView, DrawerTitleAndItsMessages) {
     const View& drawer = root.children()[1].children()[0];
     const View& panel = drawer.children()[1];
     EXPECT_EQ(panel.children().size(), c.title_block ? 2u : 1u);
-    if (c.title_block) EXPECT_EQ(tk::all_text(panel.children()[0]), c.title);
+    if (c.title_block) {
+      EXPECT_EQ(tk::all_text(panel.children()[0]), c.title);
+    }
     EXPECT_EQ(msg_of(tk::click_text(drawer, "Buscar…")), RagSidebarMsg(sm::SetPinned{true}));
     EXPECT_EQ(msg_of(tk::click(*tk::find_by_label(drawer, "Opciones de disposición"))),
               RagSidebarMsg(sm::ToggleOptions{}));
