@@ -22,11 +22,11 @@ View icon_box(brisole_icons::Icon icon, const Color& color, float side, float st
   return centred(View::new_().width(side).height(side)).children(brisole_icons::icon_view(icon, color, stroke));
 }
 
-View search_field(const RagPanelSpec& spec, const RagSidebarStyle& style) {
-  std::string shown = spec.query;
-  if (spec.pinned) shown += "▌";
-  if (spec.query.empty() && !spec.pinned) shown = "Buscar…";
-  const Color& ink = spec.query.empty() ? style.muted : style.text;
+View search_field(const RagPanelSpec& drawer, const RagSidebarStyle& style) {
+  std::string shown = drawer.query;
+  if (drawer.pinned) shown += "▌";
+  if (drawer.query.empty() && !drawer.pinned) shown = "Buscar…";
+  const Color& ink = drawer.query.empty() ? style.muted : style.text;
   View text_box = centred_across(View::new_().width(0).flex_grow(1).height(20))
                       .children(View::new_()
                                     .width(bc::percent(1.0f))
@@ -34,37 +34,37 @@ View search_field(const RagPanelSpec& spec, const RagSidebarStyle& style) {
   return centred_across(View::row().width(0).flex_grow(1).height(22))
       .padding(8.0f, 8.0f, 0.0f, 0.0f)
       .gap(6.0f, 0.0f)
-      .background(spec.pinned ? style.field_bg_active : style.field_bg)
+      .background(drawer.pinned ? style.field_bg_active : style.field_bg)
       .hover_background(style.field_bg_active)
       .radius(7.0)
       .role(bc::semantics::Role::TextInput)
       .aria_label("Buscar")
-      .aria_value(spec.query)
-      .on_click(spec.on_pin(true))
+      .aria_value(drawer.query)
+      .on_click(drawer.on_pin(true))
       .children(icon_box(brisole_icons::Icon::search, style.muted, 16, 1.8f), std::move(text_box));
 }
 
 // The options button while the query is empty, the search button (which unpins) otherwise.
-View mutable_control(const RagPanelSpec& spec, const RagSidebarStyle& style) {
+View mutable_control(const RagPanelSpec& drawer, const RagSidebarStyle& style) {
   View button = centred(View::new_().width(22).height(22))
                     .radius(8.0)
                     .hover_background(style.hover)
                     .role(bc::semantics::Role::Button);
-  if (!spec.query.empty()) {
+  if (!drawer.query.empty()) {
     return std::move(button)
         .background(style.button_bg)
         .aria_label("Limpiar la búsqueda")
         .aria_pressed(false)
-        .on_click(spec.on_pin(false))
+        .on_click(drawer.on_pin(false))
         .children(icon_box(brisole_icons::Icon::search, style.highlight, 18, 1.9f));
   }
-  const Color ink = (spec.options_open || spec.attention) ? style.highlight : style.muted;
+  const Color ink = (drawer.options_open || drawer.attention) ? style.highlight : style.muted;
   return std::move(button)
-      .background(spec.options_open ? style.button_bg_open : style.button_bg)
+      .background(drawer.options_open ? style.button_bg_open : style.button_bg)
       .aria_label("Opciones de disposición")
-      .aria_pressed(spec.options_open)
-      .on_click(spec.toggle_options)
-      .paint_with([ink, phase = spec.halo_phase](scene::Scene& s, auto&, NodeRect r) {
+      .aria_pressed(drawer.options_open)
+      .on_click(drawer.toggle_options)
+      .paint_with([ink, phase = drawer.halo_phase](scene::Scene& s, auto&, NodeRect r) {
         paint_pulse_halo(s, r, phase, ink);
       })
       .children(icon_box(brisole_icons::Icon::settings, ink, 18, 1.9f));
@@ -88,26 +88,26 @@ View title_block(std::string title, std::optional<View> header_extra, const RagS
 
 }  // namespace
 
-View drawer_inner(RagPanelSpec spec, std::optional<std::pair<float, float>> fixed_size, const RagSidebarStyle& style) {
+View drawer_inner(RagPanelSpec drawer, std::optional<std::pair<float, float>> fixed_size, const RagSidebarStyle& style) {
   View bar = centred_across(View::row().width(bc::percent(1.0f)).height(kBarHeight))
                  .padding(8.0f, 8.0f, 0.0f, 0.0f)
                  .gap(6.0f, 0.0f)
                  .background(style.bar_bg)
                  .paint_with(sheen(0.0, 10, 12))
-                 .children(search_field(spec, style), mutable_control(spec, style));
+                 .children(search_field(drawer, style), mutable_control(drawer, style));
 
   std::vector<View> panel_kids;
-  if (!spec.hide_title) panel_kids.push_back(title_block(std::move(spec.title), std::move(spec.header_extra), style));
+  if (!drawer.hide_title) panel_kids.push_back(title_block(std::move(drawer.title), std::move(drawer.header_extra), style));
   View panel = View::column().width(bc::percent(1.0f)).background(style.panel_bg);
   if (fixed_size) {
     panel = std::move(panel).height(std::max(fixed_size->second - kBarHeight, 0.0f));
     panel.style().flex_grow = 0.0f;
-    panel_kids.push_back(std::move(spec.content));
+    panel_kids.push_back(std::move(drawer.content));
   } else {
     panel = std::move(panel).min_size(0.0f, 0.0f).flex_grow(1);
     panel.style().flex_shrink = 1.0f;
     panel_kids.push_back(
-        View::new_().width(bc::percent(1.0f)).height(bc::percent(1.0f)).flex_grow(1).children(std::move(spec.content)));
+        View::new_().width(bc::percent(1.0f)).height(bc::percent(1.0f)).flex_grow(1).children(std::move(drawer.content)));
   }
   panel = std::move(panel).children(std::move(panel_kids));
 
@@ -121,9 +121,9 @@ View drawer_inner(RagPanelSpec spec, std::optional<std::pair<float, float>> fixe
   std::vector<View> kids;
   kids.push_back(std::move(bar));
   kids.push_back(std::move(panel));
-  if (spec.options_open && !spec.groups.empty()) {
+  if (drawer.options_open && !drawer.groups.empty()) {
     kids.push_back(absolute(View::new_().inset(bc::auto_len, 8.0f, 30.0f, bc::auto_len))
-                       .children(multiswitch_card(std::move(spec.groups), style)));
+                       .children(multiswitch_card(std::move(drawer.groups), style)));
   }
   return std::move(root).children(std::move(kids));
 }

@@ -39,9 +39,9 @@ View resize_divider(bool right_docked, const RagSidebarStyle& style, const MsgFn
 
 }  // namespace
 
-View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec spec, bool right_docked,
+View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec sidebar, bool right_docked,
                       const RagSidebarStyle& style) {
-  const MsgFn& on_msg = spec.on_msg;
+  const MsgFn& on_msg = sidebar.on_msg;
   if (!state.open && state.autohide && !state.hovering) {
     return no_shrink(View::new_().width(5).height(bc::percent(1.0f)))
         .background(style.border)
@@ -49,18 +49,18 @@ View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec spec, bool ri
         .on_hover_enter(on_msg(sm::Hover{true}));
   }
 
-  View rail = build_rail(state, spec.teeth, spec.rail_width, right_docked, style, on_msg, spec.on_rail_release,
-                         spec.on_tooth_release, spec.extra_gum);
+  View rail = build_rail(state, sidebar.teeth, sidebar.rail_width, right_docked, style, on_msg, sidebar.on_rail_release,
+                         sidebar.on_tooth_release, sidebar.extra_gum);
   View result = [&] {
     if (!state.open) {
-      View column = centred_across(View::column().width(spec.rail_width))
+      View column = centred_across(View::column().width(sidebar.rail_width))
                         .gap(0.0f, 4.0f)
-                        .children(options_toggle(state, spec.rail_width, style, on_msg), std::move(rail));
-      return rail_franja(std::move(column), spec.rail_width, style);
+                        .children(options_toggle(state, sidebar.rail_width, style, on_msg), std::move(rail));
+      return rail_franja(std::move(column), sidebar.rail_width, style);
     }
     std::string title;
     bool hide_title = false;
-    for (const auto& tooth : spec.teeth) {
+    for (const auto& tooth : sidebar.teeth) {
       if (tooth.id == *state.open) {
         title = tooth.label;
         hide_title = tooth.hide_title;
@@ -68,24 +68,24 @@ View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec spec, bool ri
       }
     }
     RagPanelSpec panel{
-        .content = std::move(spec.content),
-        .header_extra = std::move(spec.header_extra),
+        .content = std::move(sidebar.content),
+        .header_extra = std::move(sidebar.header_extra),
         .title = std::move(title),
         .query = state.query,
         .groups = {},
         .toggle_options = on_msg(sm::ToggleOptions{}),
         .on_pin = [on_msg](bool b) { return on_msg(sm::SetPinned{b}); },
-        .halo_phase = spec.halo_phase,
+        .halo_phase = sidebar.halo_phase,
         .hide_title = hide_title,
         .pinned = state.pinned,
-        .attention = spec.attention,
+        .attention = sidebar.attention,
         .options_open = state.options_open,
     };
     const float pad_right = (state.rail_outside && !right_docked) ? 6.0f : 0.0f;
     View drawer = no_shrink(View::new_().width(state.width).height(bc::percent(1.0f)))
                       .padding(0.0f, pad_right, 0.0f, 0.0f)
                       .children(drawer_inner(std::move(panel), std::nullopt, style));
-    View strip = rail_franja(std::move(rail), spec.rail_width, style);
+    View strip = rail_franja(std::move(rail), sidebar.rail_width, style);
     std::vector<View> kids;
     if (state.rail_outside == right_docked) {
       kids.push_back(std::move(drawer));
@@ -95,7 +95,7 @@ View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec spec, bool ri
       kids.push_back(std::move(drawer));
     }
     kids.push_back(resize_divider(right_docked, style, on_msg));
-    return no_shrink(View::row().width(spec.rail_width + state.width).height(bc::percent(1.0f)))
+    return no_shrink(View::row().width(sidebar.rail_width + state.width).height(bc::percent(1.0f)))
         .children(std::move(kids));
   }();
 

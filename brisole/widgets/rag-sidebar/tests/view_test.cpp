@@ -11,7 +11,7 @@ using namespace rag_test;
 namespace tk = bc::testkit;
 namespace sm = state::msg;
 
-RagSidebarSpec spec() {
+RagSidebarSpec sidebar_record() {
   std::vector<RagTooth> teeth;
   teeth.push_back(RagTooth::new_(1, "Capas", plain_icon()));
   RagTooth hidden = RagTooth::new_(2, "Lienzo", plain_icon());
@@ -46,7 +46,7 @@ TEST(RagSidebarView, HoverStripWhileHiddenAndClosed) {
   const RagSidebarStyle s = style();
   RagSidebarState st;
   st.autohide = true;
-  const View strip = rag_sidebar_view(st, spec(), true, s);
+  const View strip = rag_sidebar_view(st, sidebar_record(), true, s);
   EXPECT_TRUE(strip.children().empty());
   EXPECT_EQ(strip.style().size.width, bc::Length(5.0f));
   EXPECT_EQ(strip.style().size.height, bc::Length(bc::percent(1.0f)));
@@ -57,7 +57,7 @@ TEST(RagSidebarView, HoverStripWhileHiddenAndClosed) {
 
   // Once the pointer is in (or a tooth is open) the rail shows.
   st.hovering = true;
-  const View shown = rag_sidebar_view(st, spec(), true, s);
+  const View shown = rag_sidebar_view(st, sidebar_record(), true, s);
   EXPECT_NE(tk::find_by_label(shown, "Capas"), nullptr);
 }
 
@@ -68,7 +68,7 @@ TEST(RagSidebarView, RailOnlyHasTheOptionsToggleOnTop) {
     SCOPED_TRACE(open);
     RagSidebarState st;
     st.options_open = open;
-    const View root = rag_sidebar_view(st, spec(), true, s);
+    const View root = rag_sidebar_view(st, sidebar_record(), true, s);
     EXPECT_EQ(root.background(), s.bar_bg);  // the strip
     EXPECT_EQ(root.style().size.width, bc::Length(44.0f));
     const View& column = root.children()[0];
@@ -111,7 +111,7 @@ TEST(RagSidebarView, OpenDrawerOrderPaddingAndDivider) {
     st.open = 1;
     st.width = 300;
     st.rail_outside = c.rail_outside;
-    const View root = rag_sidebar_view(st, spec(), c.right_docked, s);
+    const View root = rag_sidebar_view(st, sidebar_record(), c.right_docked, s);
     EXPECT_EQ(root.style().size.width, bc::Length(344.0f));
     EXPECT_EQ(root.style().flex_shrink, 0.0f);
     ASSERT_EQ(root.children().size(), 3u);
@@ -148,7 +148,7 @@ TEST(RagSidebarView, DrawerTitleAndItsMessages) {
     SCOPED_TRACE(c.open);
     RagSidebarState st;
     st.open = c.open;
-    const View root = rag_sidebar_view(st, spec(), true, s);
+    const View root = rag_sidebar_view(st, sidebar_record(), true, s);
     const View& drawer = root.children()[1].children()[0];
     const View& panel = drawer.children()[1];
     EXPECT_EQ(panel.children().size(), c.title_block ? 2u : 1u);
@@ -162,7 +162,7 @@ TEST(RagSidebarView, DrawerTitleAndItsMessages) {
   RagSidebarState st;
   st.open = 1;
   st.query = "ab";
-  const View root = rag_sidebar_view(st, spec(), true, s);
+  const View root = rag_sidebar_view(st, sidebar_record(), true, s);
   EXPECT_EQ(msg_of(tk::click(*tk::find_by_label(root, "Limpiar la búsqueda"))), RagSidebarMsg(sm::SetPinned{false}));
 }
 
@@ -184,7 +184,7 @@ TEST(RagSidebarView, HoverHandlersUnlessFixedAndNeverHidden) {
     st.autohide = c.autohide;
     st.hovering = true;
     st.open = c.open;
-    const View root = rag_sidebar_view(st, spec(), true, s);
+    const View root = rag_sidebar_view(st, sidebar_record(), true, s);
     EXPECT_EQ(hover_messages(root), c.hovers);
     if (c.hovers != 0) {
       EXPECT_EQ(msg_of(tk::hover_enter(root)), RagSidebarMsg(sm::Hover{true}));

@@ -187,7 +187,7 @@ View rag_encia_grupo_view(std::string text, std::string tooltip, Msg message, co
 
 // ---- Drawer -----------------------------------------------------------------------------------
 
-View drawer_inner(RagPanelSpec spec, std::optional<std::pair<float, float>> fixed_size, const RagSidebarStyle& style);
+View drawer_inner(RagPanelSpec drawer, std::optional<std::pair<float, float>> fixed_size, const RagSidebarStyle& style);
 View multiswitch_card(std::vector<RagSwitchGroup> groups, const RagSidebarStyle& style);
 // Mask entries in the order Rail, Espacio, Ocultar, Dientes, Fondo.
 View rag_multiselect_view(const RagSidebarState& state, const std::array<bool, 5>& mask, const MsgFn& on_msg,
@@ -195,7 +195,7 @@ View rag_multiselect_view(const RagSidebarState& state, const std::array<bool, 5
 
 // ---- Whole sidebar ----------------------------------------------------------------------------
 
-View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec spec, bool right_docked,
+View rag_sidebar_view(const RagSidebarState& state, RagSidebarSpec sidebar, bool right_docked,
                       const RagSidebarStyle& style);
 
 }  // namespace brisole_widget_rag_sidebar::unified
