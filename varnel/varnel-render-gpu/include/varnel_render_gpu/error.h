@@ -21,22 +21,10 @@ struct SolicitudDispositivo {
   std::string mensaje;
   bool operator==(const SolicitudDispositivo&) const = default;
 };
-struct BufferFaltante {
-  Hash32 hash{};
-  bool operator==(const BufferFaltante&) const = default;
-};
-struct TamanioRgba {
-  Hash32 hash{};
-  std::size_t esperado = 0;
-  std::size_t encontrado = 0;
-  bool operator==(const TamanioRgba&) const = default;
-};
-struct TamanioMascara {
-  Hash32 hash{};
-  std::size_t esperado = 0;
-  std::size_t encontrado = 0;
-  bool operator==(const TamanioMascara&) const = default;
-};
+// The buffer errors are the CPU compositor's own records.
+using varnel_render::error::BufferFaltante;
+using varnel_render::error::TamanioMascara;
+using varnel_render::error::TamanioRgba;
 struct LienzoVacio {
   bool operator==(const LienzoVacio&) const = default;
 };
