@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/fatal.h"
+#include "base/utf8.h"
 #include "brisole_widget_text_editor_core/unicode.h"
 
 namespace brisole_widget_text_editor_core::buffer {
@@ -23,24 +24,6 @@ std::u32string decode(std::string_view s) {
     i += n;
   }
   return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -204,7 +187,7 @@ std::pair<std::uint64_t, std::string> Buffer::current_word_prefix(std::uint64_t 
   std::uint64_t start = end;
   while (start > 0 && unicode::is_word_char(chars[start - 1])) --start;
   std::string prefix;
-  for (std::uint64_t i = start; i < end; ++i) append_utf8(prefix, chars[i]);
+  for (std::uint64_t i = start; i < end; ++i) base::append_utf8(prefix, chars[i]);
   return {start, std::move(prefix)};
 }
 
