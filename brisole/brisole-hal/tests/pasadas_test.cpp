@@ -155,6 +155,23 @@ TEST(Pasadas, BlurMatchesTheCpuReference) {
       EXPECT_EQ(got, original);
     }
   }
+  // A flat colour stays flat under a blur, up to its rectangle's edges: the
+  // vertical pass must not read rows the horizontal pass never wrote (zero in
+  // a new scratch, another rectangle's leftovers in a kept one).
+  {
+    std::vector<std::uint8_t> flat(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < flat.size(); i += 4) {
+      flat[i] = 200, flat[i + 1] = 100, flat[i + 2] = 50, flat[i + 3] = 255;
+    }
+    auto fresh = BlurCompositor::create(hal.device);
+    ASSERT_TRUE(fresh.has_value());
+    gpu::Texture target = texture_with(hal, w, h, flat);
+    auto encoder = hal.device.create_encoder("test-blur-flat");
+    fresh->blur(hal.device, hal.queue, encoder, target, w, h, {20, 20, 40, 20}, 5.0f);
+    ASSERT_TRUE(hal.queue.submit(std::move(encoder)).has_value());
+    EXPECT_LE(max_diff(read_back(hal, target), flat).max, 1);
+  }
+
   // One scratch for the target size; another size replaces it.
   EXPECT_EQ(blur->scratch_size(), (std::array<std::uint32_t, 2>{w, h}));
   gpu::Texture small = texture_with(hal, 32, 16, pattern(32, 16, 3));
