@@ -55,11 +55,12 @@ std::int32_t as_i32(std::uint32_t v) { return static_cast<std::int32_t>(std::min
 std::uint32_t groups(std::uint32_t n) { return (n + kGroup - 1) / kGroup; }
 
 // Records one dispatch of a pass over `region`; a refusal goes to the uncaptured-error notice.
-void dispatch(gpu::CommandEncoder& encoder, const gpu::ComputePipeline& pipeline,
+bool dispatch(gpu::CommandEncoder& encoder, const gpu::ComputePipeline& pipeline,
               std::span<const gpu::Binding> bindings, const gpu::Region& region,
               std::span<const std::byte> push) {
   auto done = encoder.dispatch(pipeline, bindings, groups(region.width), groups(region.height), 1, push);
   if (!done) reportar_error_no_capturado(done.error());
+  return done.has_value();
 }
 
 std::expected<gpu::ComputePipeline, std::string> pipeline(const gpu::Device& device, std::string label,
@@ -151,13 +152,13 @@ std::expected<BlurCompositor, std::string> BlurCompositor::create(const gpu::Dev
   return out;
 }
 
-void BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& /*queue*/, gpu::CommandEncoder& encoder,
+bool BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& /*queue*/, gpu::CommandEncoder& encoder,
                           const gpu::Texture& target, std::uint32_t width, std::uint32_t height,
                           const RectF& rect, float sigma) {
-  if (width == 0 || height == 0 || !(sigma > 0.0f)) return;
+  if (width == 0 || height == 0 || !(sigma > 0.0f)) return false;
   std::optional<gpu::Region> clip = recorte_en_target(width, height, rect);
-  if (!clip) return;
-  if (!ensure_scratch(device, scratch_, scratch_size_, width, height, "brisole-blur-scratch")) return;
+  if (!clip) return false;
+  if (!ensure_scratch(device, scratch_, scratch_size_, width, height, "brisole-blur-scratch")) return false;
   const std::int32_t radius = radio_blur(sigma);
   const gpu::Region band = rows_around(*clip, radius, height);
 
@@ -169,7 +170,7 @@ void BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& /*queue*/
              radius};
   const gpu::Binding into_scratch[] = {gpu::Binding::sampled(target, sampler_),
                                        gpu::Binding::texture(scratch_->texture)};
-  dispatch(encoder, pipeline_, into_scratch, band, bytes_of(h));
+  const bool first = dispatch(encoder, pipeline_, into_scratch, band, bytes_of(h));
 
   BlurPush v = h;
   v.origin[0] = as_i32(clip->x);
@@ -179,7 +180,7 @@ void BlurCompositor::blur(const gpu::Device& device, const gpu::Queue& /*queue*/
   v.dir[0] = 0;
   v.dir[1] = 1;
   const gpu::Binding back[] = {gpu::Binding::sampled(scratch_->texture, sampler_), gpu::Binding::texture(target)};
-  dispatch(encoder, pipeline_, back, *clip, bytes_of(v));
+  return dispatch(encoder, pipeline_, back, *clip, bytes_of(v)) || first;
 }
 
 // ---- colour filter ----
@@ -195,22 +196,22 @@ std::expected<ColorFilterCompositor, std::string> ColorFilterCompositor::create(
   return out;
 }
 
-void ColorFilterCompositor::apply(const gpu::Device& device, const gpu::Queue& /*queue*/,
+bool ColorFilterCompositor::apply(const gpu::Device& device, const gpu::Queue& /*queue*/,
                                   gpu::CommandEncoder& encoder, const gpu::Texture& target, std::uint32_t width,
                                   std::uint32_t height, const RectF& rect, const std::array<float, 20>& matrix) {
   std::optional<gpu::Region> clip = recorte_en_target(width, height, rect);
-  if (!clip) return;
-  if (!ensure_scratch(device, scratch_, scratch_size_, width, height, "brisole-color-filter-scratch")) return;
+  if (!clip) return false;
+  if (!ensure_scratch(device, scratch_, scratch_size_, width, height, "brisole-color-filter-scratch")) return false;
   ColorPush apply{{as_i32(clip->x), as_i32(clip->y)},
                   {as_i32(clip->width), as_i32(clip->height)},
                   ColorParams::from_matrix(matrix)};
   const gpu::Binding into_scratch[] = {gpu::Binding::sampled(target, sampler_),
                                        gpu::Binding::texture(scratch_->texture)};
-  dispatch(encoder, pipeline_, into_scratch, *clip, bytes_of(apply));
+  const bool first = dispatch(encoder, pipeline_, into_scratch, *clip, bytes_of(apply));
   ColorPush copy = apply;
   copy.params = ColorParams::identity();
   const gpu::Binding back[] = {gpu::Binding::sampled(scratch_->texture, sampler_), gpu::Binding::texture(target)};
-  dispatch(encoder, pipeline_, back, *clip, bytes_of(copy));
+  return dispatch(encoder, pipeline_, back, *clip, bytes_of(copy)) || first;
 }
 
 // ---- overlay ----
@@ -275,30 +276,30 @@ std::expected<OverlayCompositor, std::string> OverlayCompositor::create(const gp
   return out;
 }
 
-void OverlayCompositor::composite_ndc(const gpu::Device& /*device*/, const gpu::Queue& /*queue*/,
+bool OverlayCompositor::composite_ndc(const gpu::Device& /*device*/, const gpu::Queue& /*queue*/,
                                       gpu::CommandEncoder& encoder, const gpu::Texture& target,
                                       const gpu::Texture& source, const Ndc& dst) {
   std::optional<gpu::Region> covered = cobertura_ndc(dst, target.width(), target.height());
-  if (!covered) return;
+  if (!covered) return false;
   const auto q = quad_en_pixeles(dst, target.width(), target.height());
   OverlayPush push{{as_i32(covered->x), as_i32(covered->y)},
                    {as_i32(covered->width), as_i32(covered->height)},
                    {q[0], q[1], q[2], q[3]},
                    blend_ == OverlayBlend::Straight ? 1u : 0u};
   const gpu::Binding bindings[] = {gpu::Binding::sampled(source, sampler_), gpu::Binding::texture(target)};
-  dispatch(encoder, pipeline_, bindings, *covered, bytes_of(push));
+  return dispatch(encoder, pipeline_, bindings, *covered, bytes_of(push));
 }
 
-void OverlayCompositor::composite_rect(const gpu::Device& device, const gpu::Queue& queue,
+bool OverlayCompositor::composite_rect(const gpu::Device& device, const gpu::Queue& queue,
                                        gpu::CommandEncoder& encoder, const gpu::Texture& target,
                                        const gpu::Texture& source, const RectF& rect, std::uint32_t width,
                                        std::uint32_t height) {
-  composite_ndc(device, queue, encoder, target, source, ndc_de_rect(rect, width, height));
+  return composite_ndc(device, queue, encoder, target, source, ndc_de_rect(rect, width, height));
 }
 
-void OverlayCompositor::composite(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+bool OverlayCompositor::composite(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                                   const gpu::Texture& target, const gpu::Texture& source) {
-  composite_ndc(device, queue, encoder, target, source, {-1.0f, 1.0f, 1.0f, -1.0f});
+  return composite_ndc(device, queue, encoder, target, source, {-1.0f, 1.0f, 1.0f, -1.0f});
 }
 
 // ---- CPU references ----

@@ -53,8 +53,9 @@ class BlurCompositor {
   // Blurs the rectangle of the W × H Rgba8Unorm target in place with a
   // Gaussian of standard deviation `sigma`: a horizontal pass into the scratch
   // and a vertical one back into the target. Nothing outside the rectangle is
-  // written. W or H of 0, σ ≤ 0 (or NaN) and rectangles off the target do nothing.
-  void blur(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+  // written. W or H of 0, σ ≤ 0 (or NaN) and rectangles off the target do
+  // nothing. Answers whether commands were recorded.
+  bool blur(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
             const gpu::Texture& target, std::uint32_t width, std::uint32_t height, const RectF& rect, float sigma);
 
   const std::optional<BlurScratch>& scratch() const { return scratch_; }
@@ -73,8 +74,8 @@ class ColorFilterCompositor {
 
   // Applies the matrix (row-major, four rows of five) to the rectangle of the
   // W × H Rgba8Unorm target, each channel clamped to 0..1. W or H of 0 or an
-  // empty rectangle does nothing.
-  void apply(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+  // empty rectangle does nothing. Answers whether commands were recorded.
+  bool apply(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
              const gpu::Texture& target, std::uint32_t width, std::uint32_t height, const RectF& rect,
              const std::array<float, 20>& matrix);
 
@@ -112,14 +113,15 @@ class OverlayCompositor {
 
   // Draws the source stretched over `dst` on the target (Rgba8Unorm with
   // storage usage), blending it over what is there. Each call carries its own
-  // rectangle, so several composites may share one encoder.
-  void composite_ndc(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+  // rectangle, so several composites may share one encoder. Each answers
+  // whether commands were recorded (none when the rectangle misses the target).
+  bool composite_ndc(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                      const gpu::Texture& target, const gpu::Texture& source, const Ndc& dst);
-  void composite_rect(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+  bool composite_rect(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                       const gpu::Texture& target, const gpu::Texture& source, const RectF& rect,
                       std::uint32_t width, std::uint32_t height);
   // Over the whole target.
-  void composite(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+  bool composite(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                  const gpu::Texture& target, const gpu::Texture& source);
 
   OverlayBlend blend() const { return blend_; }
