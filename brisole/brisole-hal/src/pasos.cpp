@@ -21,6 +21,16 @@ void pintores(std::span<const NodoGpu> nodos, Arbol arbol, Destino destino, std:
 
 }  // namespace
 
+std::expected<Compositores, std::string> Compositores::create(const gpu::Device& device) {
+  auto overlay = OverlayCompositor::create(device);
+  if (!overlay) return std::unexpected(overlay.error());
+  auto blur = BlurCompositor::create(device);
+  if (!blur) return std::unexpected(blur.error());
+  auto color_filter = ColorFilterCompositor::create(device);
+  if (!color_filter) return std::unexpected(color_filter.error());
+  return Compositores{std::move(*overlay), std::move(*blur), std::move(*color_filter)};
+}
+
 std::vector<PasoBlur> recoger_backdrop_blurs(std::span<const NodoGpu> nodos) {
   std::vector<PasoBlur> out;
   std::size_t i = 0;
@@ -66,7 +76,7 @@ std::vector<Paso> planificar_pasos(std::span<const NodoGpu> principal, std::span
   return plan;
 }
 
-bool ejecutar_pasos(std::span<const Paso> plan, const Hal& hal, const Compositores& c, gpu::CommandEncoder& encoder,
+bool ejecutar_pasos(std::span<const Paso> plan, const Hal& hal, Compositores& c, gpu::CommandEncoder& encoder,
                     const gpu::Texture& target, const gpu::Texture& aux, std::uint32_t width, std::uint32_t height,
                     const LlamadasPasos& llamadas) {
   bool trabajo = false;

@@ -109,11 +109,13 @@ std::vector<std::uint8_t> flat(std::uint32_t w, std::uint32_t h, std::array<std:
 TEST(PasosDelFrame, StackingOrderByReadBack) {
   NEED_VULKAN();
   const Hal& hal = *shared_hal();
-  auto blur_c = BlurCompositor::create(hal.device);
-  auto filter_c = ColorFilterCompositor::create(hal.device);
+  auto made = Compositores::create(hal.device);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  Compositores& compositores = *made;
   auto overlay_c = OverlayCompositor::create(hal.device, OverlayBlend::Premultiplied);
-  ASSERT_TRUE(blur_c && filter_c && overlay_c);
-  const Compositores compositores{*blur_c, *filter_c, *overlay_c};
+  ASSERT_TRUE(overlay_c.has_value());
+  compositores.overlay = std::move(*overlay_c);
+  OverlayCompositor* over = &compositores.overlay;
   const std::uint32_t w = 64, h = 8;
   using Px = std::array<std::uint8_t, 4>;
   const Px black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
@@ -139,7 +141,7 @@ TEST(PasosDelFrame, StackingOrderByReadBack) {
     EXPECT_TRUE(ctx.encoder.copy_buffer_to_texture(*red_buffer, 0, 32 * 4, ctx.target, {0, 0, 32, h}));
   };
   llamadas.over_layers = [&](gpu::CommandEncoder& encoder) {
-    return overlay_c->composite_rect(hal.device, hal.queue, encoder, *current_target, blue_tex, {16, 0, 16, 8}, w, h);
+    return over->composite_rect(hal.device, hal.queue, encoder, *current_target, blue_tex, {16, 0, 16, 8}, w, h);
   };
 
   struct Case {

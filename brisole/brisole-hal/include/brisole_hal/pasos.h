@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -87,10 +89,15 @@ std::vector<Paso> recoger_efectos(std::span<const NodoGpu> nodos);
 std::vector<Paso> planificar_pasos(std::span<const NodoGpu> principal, std::span<const NodoGpu> overlay,
                                    bool overlay_propio);
 
+// The three passes of one window, made together on one device (at start-up
+// and again after every rebuild of the GPU stack).
 struct Compositores {
-  BlurCompositor& blur;
-  ColorFilterCompositor& color_filter;
-  OverlayCompositor& overlay;
+  OverlayCompositor overlay;
+  BlurCompositor blur;
+  ColorFilterCompositor color_filter;
+
+  // The overlay blending is read from BRISOLE_OVERLAY_BLEND now.
+  static std::expected<Compositores, std::string> create(const gpu::Device& device);
 };
 
 // What the runtime supplies: the node's painter call, and the over-layer pass
@@ -102,7 +109,7 @@ struct LlamadasPasos {
 
 // Records the plan into `encoder` over the frame's two W × H targets and
 // answers the GPU-work mark: whether any pass recorded a command.
-bool ejecutar_pasos(std::span<const Paso> plan, const Hal& hal, const Compositores& compositores,
+bool ejecutar_pasos(std::span<const Paso> plan, const Hal& hal, Compositores& compositores,
                     gpu::CommandEncoder& encoder, const gpu::Texture& target, const gpu::Texture& aux,
                     std::uint32_t width, std::uint32_t height, const LlamadasPasos& llamadas);
 
