@@ -53,7 +53,10 @@ struct Banco {
       backend->wake();
     });
   }
-  ~Banco() { brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt); }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    prueba::mandos.clock = nullptr;
+  }
 
   void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
   brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
