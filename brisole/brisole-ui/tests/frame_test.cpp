@@ -110,6 +110,19 @@ TEST(Cuadro, HoverColoursTheMainTreeUnlessAnOverlayIsOpen) {
   EXPECT_EQ(overlay_itself, rgba(prueba::kMenu));
 }
 
+TEST(Cuadro, OverLayersAreDrawnAboveTheMainPicture) {
+  Banco banco;
+  prueba::mandos.over_layer = true;
+  banco.correr();
+  const auto& cache = *banco.state().render_cache;
+  const auto& over = cache.main.nodes.back();
+  ASSERT_TRUE(over.overlay);
+  auto r = cache.layout.get(over.layout_node);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(pixel(*banco.gpu, static_cast<std::uint32_t>(r->x + 25), static_cast<std::uint32_t>(r->y + 10)),
+            rgba(prueba::kMenu));
+}
+
 TEST(CaminoRapido, UnchangedRedrawPresentsTheKeptSceneWithoutTheApplication) {
   Banco banco;
   int views = 0, presents = 0, uploads = 0;
