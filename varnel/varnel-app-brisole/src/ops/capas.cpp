@@ -1,9 +1,19 @@
 #include "varnel/ops/capas.h"
 
+#include <algorithm>
+
+#include "base/utf8.h"
 #include "comun.h"
+#include "text/embedded.h"
 #include "varnel/ops/seleccion.h"
+#include "varnel/ops/vectores.h"
 #include "varnel_ops/geometria.h"
+#include "varnel_ops/pixeles.h"
+#include "varnel_ops/rasterizar.h"
+#include "varnel_core/trazado.h"
+#include "varnel_ops/texto_vector.h"
 #include "varnel_paint/mascara.h"
+#include "varnel_render/compositor.h"
 
 namespace varnel::ops::capas {
 
@@ -181,6 +191,264 @@ bool duplicar_seleccion_a_capa(Model& m) {
   comun::aplicar_y_recomponer(m);
   m.estado = "duplicada selección a '" + nombre + "'";
   return true;
+}
+
+}  // namespace varnel::ops::capas
+
+namespace varnel::ops::capas {
+
+namespace {
+
+using comun::Bytes;
+using comun::Capa;
+using comun::Carga;
+using comun::t;
+namespace capa = varnel_core::capa;
+namespace vec = varnel_core::vector;
+
+// The local operation whose parameters the layer carries: an adjustment layer's, or a
+// locally derived layer's; nothing for the rest.
+capa::OpLocal* op_de(Capa* c) {
+  if (c == nullptr) return nullptr;
+  if (auto* a = std::get_if<capa::ClaseCapa::Ajuste>(&c->clase)) return &a->op;
+  if (auto* d = std::get_if<capa::OrigenCapa::Derivada>(&c->origen)) {
+    if (auto* l = std::get_if<capa::TransformacionPixel::Local>(&d->transformacion)) return &l->op;
+  }
+  return nullptr;
+}
+
+varnel_ops::PuntosCurva* curva_de(Capa* c) {
+  capa::OpLocal* op = op_de(c);
+  auto* curvas = op ? std::get_if<capa::OpLocal::Curvas>(op) : nullptr;
+  return curvas ? &curvas->puntos : nullptr;
+}
+
+bool tiene_buffer(const Capa& c) {
+  return std::holds_alternative<capa::ClaseCapa::Raster>(c.clase) ||
+         std::holds_alternative<capa::ClaseCapa::Texto>(c.clase) ||
+         std::holds_alternative<capa::ClaseCapa::Vector>(c.clase);
+}
+
+std::optional<std::size_t> indice_de(const Model& m, const base::Uuid& id) {
+  const auto& capas = m.lienzo.capas;
+  const auto it = std::find_if(capas.begin(), capas.end(), [&](const Capa& c) { return c.id == id; });
+  if (it == capas.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - capas.begin());
+}
+
+base::Uuid activar_y_recomponer(Model& m, const base::Uuid& id) {
+  m.capa_activa = id;
+  comun::aplicar_y_recomponer(m);
+  return id;
+}
+
+}  // namespace
+
+std::string_view op_etiqueta(const capa::OpLocal& op) { return op.etiqueta(); }
+
+void curva_press(Model& m, const base::Uuid& id, float x, float y, float ancho, float alto) {
+  if (!(ancho > 0.0f) || !(alto > 0.0f)) return;
+  varnel_ops::PuntosCurva* puntos = curva_de(m.lienzo.capa(id));
+  if (puntos == nullptr) return;
+  const auto indice = varnel_ops::curva_press(*puntos, x, y, ancho, alto);
+  if (!indice) return;
+  m.curva_arrastre = model::CurvaArrastre{*indice, ancho, alto};
+  marcar_stale_curva_y_recomponer(m, id);
+}
+
+void curva_arrastrar(Model& m, const base::Uuid& id, float dx, float dy) {
+  if (!m.curva_arrastre) return;
+  varnel_ops::PuntosCurva* puntos = curva_de(m.lienzo.capa(id));
+  if (puntos == nullptr) return;
+  if (!varnel_ops::curva_arrastrar(*puntos, m.curva_arrastre->punto, dx, dy, m.curva_arrastre->vw, m.curva_arrastre->vh)) {
+    return;
+  }
+  marcar_stale_curva_y_recomponer(m, id);
+}
+
+bool curva_reset(Model& m, const base::Uuid& id) {
+  varnel_ops::PuntosCurva* puntos = curva_de(m.lienzo.capa(id));
+  if (puntos == nullptr) return false;
+  *puntos = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+  marcar_stale_curva_y_recomponer(m, id);
+  return true;
+}
+
+void marcar_stale_curva_y_recomponer(Model& m, const base::Uuid& id) {
+  Capa* c = m.lienzo.capa(id);
+  if (c == nullptr) return;
+  if (const auto* a = std::get_if<capa::ClaseCapa::Ajuste>(&c->clase)) {
+    comun::mandar(m, Carga::Ajustar{id, a->op});
+  } else {
+    comun::marcar_stale(m, id);
+  }
+  comun::aplicar_y_recomponer(m);
+}
+
+bool ajustar_parametro_derivada(Model& m, const base::Uuid& id, ParametroDerivada p, float cantidad) {
+  Capa* c = m.lienzo.capa(id);
+  capa::OpLocal* op = op_de(c);
+  if (op == nullptr || !varnel_ops::ajustar_parametro(*op, p, cantidad)) return false;
+  if (const auto* a = std::get_if<capa::ClaseCapa::Ajuste>(&c->clase)) return comun::mandar(m, Carga::Ajustar{id, a->op});
+  return comun::marcar_stale(m, id);
+}
+
+bool agregar_sombra(Model& m, const base::Uuid& id) {
+  const auto i = indice_de(m, id);
+  if (!i) return false;
+  const Capa& l = m.lienzo.capas[*i];
+  if (!tiene_buffer(l)) {
+    m.estado = t("varnel-shadow-no-buffer");
+    return false;
+  }
+  auto pixeles = m.almacen.traer(l.contenido);
+  if (!pixeles) return false;
+  auto s = varnel_ops::sombra(*pixeles, m.lienzo.ancho, m.lienzo.alto, 8, 8, 8.0f, {0, 0, 0, 160});
+  if (!s) return false;
+  Capa nueva = Capa::raster("sombra de " + l.nombre, m.almacen.insertar(std::move(*s)));
+  nueva.padre = l.padre;
+  const base::Uuid nid = nueva.id;
+  comun::insertar_capa(m, std::move(nueva), *i);
+  activar_y_recomponer(m, nid);
+  m.estado = "sombra agregada (capa debajo)";
+  return true;
+}
+
+bool combinar_capa_abajo(Model& m, const base::Uuid& id) {
+  const auto i = indice_de(m, id);
+  if (!i) return false;
+  if (*i == 0) {
+    m.estado = t("varnel-no-layer-below-merge");
+    return false;
+  }
+  Capa b = m.lienzo.capas[*i - 1];
+  Capa l = m.lienzo.capas[*i];
+  b.padre.reset();
+  l.padre.reset();
+  const varnel_core::lienzo::Lienzo temporal{m.lienzo.ancho, m.lienzo.alto, {b, l}};
+  auto img = varnel_render::componer(temporal, m.almacen);
+  if (!img) {
+    m.estado = "merge falló: " + comun::diagnostico(img.error());
+    return false;
+  }
+  const std::string nombre = b.nombre + " ⊕ " + l.nombre;
+  Capa nueva = Capa::raster(nombre, m.almacen.insertar(std::move(img->bytes)));
+  const base::Uuid nid = nueva.id;
+  comun::mandar(m, Carga::EliminarCapa{l.id});
+  comun::mandar(m, Carga::EliminarCapa{b.id});
+  comun::insertar_capa(m, std::move(nueva), *i - 1);
+  activar_y_recomponer(m, nid);
+  m.estado = "combinada '" + nombre + "'";
+  return true;
+}
+
+void agregar_capa_relleno(Model& m) {
+  const model::Rgba c = m.color.value_or(model::Rgba{128, 128, 128, 255});
+  const std::string nombre = "relleno " + varnel_ops::etiqueta_color_activo(c);
+  Capa nueva = Capa::raster(nombre, m.almacen.insertar(varnel_render::buffer_solido(m.lienzo.ancho, m.lienzo.alto, c)));
+  const base::Uuid nid = nueva.id;
+  comun::insertar_encima_de_la_seleccionada(m, std::move(nueva));
+  activar_y_recomponer(m, nid);
+  m.estado = "agregada '" + nombre + "'";
+}
+
+bool booleano_segun_perilla(Model& m, const base::Uuid& id, capa::OpBooleano op) {
+  const bool vivo = m.booleano_vivo;
+  const auto i = indice_de(m, id);
+  if (!i) return false;
+  if (*i == 0) {
+    m.estado = t(vivo ? "varnel-bool-live-no-layer" : "varnel-bool-no-layer-below");
+    return false;
+  }
+  const Capa a = m.lienzo.capas[*i];
+  const Capa b = m.lienzo.capas[*i - 1];
+  if (!tiene_buffer(a) || !tiene_buffer(b)) {
+    m.estado = vivo ? "booleano vivo · ambas capas deben tener buffer" : "booleano · ambas capas deben tener buffer";
+    return false;
+  }
+  auto pa = m.almacen.traer(a.contenido);
+  if (!pa) return false;
+  const Bytes bytes_a(pa->begin(), pa->end());
+  auto pb = m.almacen.traer(b.contenido);
+  if (!pb) return false;
+  const base::Hash32 hash = m.almacen.insertar(varnel_ops::booleano(bytes_a, *pb, op));
+  const char* signo = op == capa::OpBooleano::Union ? "∪" : op == capa::OpBooleano::Interseccion ? "∩" : "\u2212";
+  std::string nombre = b.nombre + " " + signo + " " + a.nombre;
+  if (vivo) {
+    nombre += " (vivo)";
+    Capa nueva = Capa::compuesta(nombre, {b.id, a.id}, op, hash);
+    const base::Uuid nid = nueva.id;
+    comun::mandar(m, Carga::Visibilidad{a.id, false});
+    comun::mandar(m, Carga::Visibilidad{b.id, false});
+    comun::insertar_capa(m, std::move(nueva), *i + 1);
+    activar_y_recomponer(m, nid);
+    m.estado = "booleano vivo · " + nombre;
+    return true;
+  }
+  Capa nueva = Capa::raster(nombre, hash);
+  const base::Uuid nid = nueva.id;
+  comun::mandar(m, Carga::EliminarCapa{a.id});
+  comun::mandar(m, Carga::EliminarCapa{b.id});
+  comun::insertar_capa(m, std::move(nueva), *i - 1);
+  activar_y_recomponer(m, nid);
+  m.estado = "booleano · " + nombre;
+  return true;
+}
+
+bool texto_sobre_capa_abajo(Model& m, const base::Uuid& id) {
+  const auto i = indice_de(m, id);
+  if (!i) return false;
+  const auto* texto = std::get_if<capa::ClaseCapa::Texto>(&m.lienzo.capas[*i].clase);
+  if (texto == nullptr) {
+    m.estado = t("varnel-textpath-pick-text");
+    return false;
+  }
+  if (*i == 0) {
+    m.estado = t("varnel-textpath-no-shape");
+    return false;
+  }
+  const auto* forma = std::get_if<capa::ClaseCapa::Vector>(&m.lienzo.capas[*i - 1].clase);
+  if (forma == nullptr) {
+    m.estado = t("varnel-textpath-not-vector");
+    return false;
+  }
+  vec::ParamsVector v = varnel_ops::texto_sobre_path(texto->params.texto, texto->params.tamano,
+                                                     text::embedded::inter_regular(), forma->params.path);
+  v.relleno = texto->params.color;
+  vectores::agregar_capa_vector(m, std::move(v), t("varnel-textpath"));
+  m.estado = t("varnel-textpath-created");
+  return true;
+}
+
+bool convertir_texto_a_vector(Model& m, const base::Uuid& id) {
+  const Capa* c = m.lienzo.capa(id);
+  const auto* texto = c ? std::get_if<capa::ClaseCapa::Texto>(&c->clase) : nullptr;
+  if (texto == nullptr) {
+    m.estado = t("varnel-curves-pick-text");
+    return false;
+  }
+  vec::ParamsVector v = varnel_ops::texto_a_vector(texto->params.texto, texto->params.tamano, text::embedded::inter_regular());
+  v.relleno = texto->params.color;
+  vec::trasladar(v, static_cast<float>(texto->params.x), static_cast<float>(texto->params.y));
+  const base::Hash32 previo = c->contenido;
+  const base::Hash32 hash = m.almacen.insertar(varnel_ops::rasterizar_vector(v, m.lienzo.ancho, m.lienzo.alto));
+  comun::mandar(m, Carga::CambiarClase{id, capa::ClaseCapa::Vector{std::move(v)}});
+  comun::mandar(m, Carga::ReemplazarContenido{id, hash});
+  if (hash != previo) comun::propagar_stale(m, id);
+  comun::aplicar_y_recomponer(m);
+  m.estado = t("varnel-text-converted");
+  return true;
+}
+
+std::string nombre_de_archivo(const std::filesystem::path& ruta) {
+  const std::string nombre = ruta.filename().native();
+  if (nombre.empty()) return "imagen";
+  for (std::size_t i = 0; i < nombre.size();) {
+    const std::size_t n = base::utf8_valid_length(nombre, i);
+    if (n == 0) return "imagen";
+    i += n;
+  }
+  return nombre;
 }
 
 }  // namespace varnel::ops::capas
