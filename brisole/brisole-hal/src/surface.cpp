@@ -51,6 +51,8 @@ std::optional<std::string_view> repairable(const gpu::Error& e) {
 SurfaceError unrepaired(const gpu::Error& e) {
   switch (e.kind) {
     case gpu::Error::Kind::Timeout: return error(SurfaceError::Kind::Timeout);
+    // A window without area (minimized) is not a failure: the frame is skipped.
+    case gpu::Error::Kind::Occluded: return error(SurfaceError::Kind::Occluded);
     case gpu::Error::Kind::DeviceLost: return error(SurfaceError::Kind::DeviceLost);
     case gpu::Error::Kind::Invalid: return error(SurfaceError::Kind::Other, "Validation");
     default: return error(SurfaceError::Kind::Other, e.text);
@@ -129,7 +131,14 @@ void WindowSurface::resize(std::uint32_t width, std::uint32_t height) {
 }
 
 std::expected<gpu::SurfaceTexture, SurfaceError> WindowSurface::recover(std::string_view answer) {
-  std::optional<std::string> e1 = configure_checked(device_, *surface_, config_);
+  // A minimized window reports its swapchain out of date and cannot be
+  // configured until it has an area again: skip the frame, keep the surface.
+  auto configured = surface_->configure(device_, config_);
+  if (!configured && configured.error().kind == gpu::Error::Kind::Occluded) {
+    return std::unexpected(error(SurfaceError::Kind::Occluded));
+  }
+  std::optional<std::string> e1;
+  if (!configured) e1 = configured.error().text;
   if (e1) {
     // The old surface goes first: a window holds one surface at a time.
     surface_.reset();

@@ -14,6 +14,7 @@
 
 #include "brisole_hal/device_loss.h"
 #include "brisole_hal/hal.h"
+#include "brisole_hal/recuperacion.h"
 #include "brisole_hal/surface.h"
 #include "brisole_hal/swapchain.h"
 #include "support.h"
@@ -33,6 +34,8 @@ using Kind = gpu::Error::Kind;
 struct Script {
   std::deque<Kind> acquire_failures;
   std::deque<std::string> configure_failures;
+  // A minimized window: its swapchain is out of date and it cannot be configured.
+  bool no_area = false;
   int configures = 0;
   int acquires = 0;
 };
@@ -49,6 +52,7 @@ class ScriptedSurface final : public PlatformSurface {
   }
   std::expected<void, gpu::Error> configure(const gpu::Device& device, const gpu::SurfaceConfig& config) override {
     ++script_->configures;
+    if (script_->no_area) return std::unexpected(gpu::Error{Kind::Occluded, "the window has no area to present to"});
     if (!script_->configure_failures.empty()) {
       std::string text = script_->configure_failures.front();
       script_->configure_failures.pop_front();
@@ -59,6 +63,7 @@ class ScriptedSurface final : public PlatformSurface {
   }
   std::expected<gpu::SurfaceTexture, gpu::Error> acquire() override {
     ++script_->acquires;
+    if (script_->no_area) return std::unexpected(gpu::Error{Kind::OutOfDate, "scripted"});
     if (!script_->acquire_failures.empty()) {
       Kind kind = script_->acquire_failures.front();
       script_->acquire_failures.pop_front();
@@ -302,6 +307,133 @@ TEST(WindowSurfaces, AfterADeviceLossNothingIsPresentedUntilTheStackIsRebuilt) {
     EXPECT_FALSE(surface2.device_lost());
     ASSERT_TRUE(hal2.queue.wait_idle());
   });
+}
+
+// A window surface of a fake window over a scripted surface alone (no X server):
+// every acquire fails as the script says; `made` counts replacement surfaces.
+std::expected<WindowSurface, HalError> headless(const Hal& hal, std::shared_ptr<Script> script,
+                                                std::shared_ptr<int> made, std::uint32_t w = 64,
+                                                std::uint32_t h = 48) {
+  auto win = std::make_shared<window::FakeWindow>(1, attributes(w, h));
+  return WindowSurface::from_surface(hal, win, std::make_unique<ScriptedSurface>(script, nullptr),
+                                     [script, made](const gpu::Instance&, const window::Window&)
+                                         -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+                                       ++*made;
+                                       return std::make_unique<ScriptedSurface>(script, nullptr);
+                                     });
+}
+
+TEST(AcquirePolicy, SevenTimeoutsGiveThreeNoticesAndTheEighthRebuilds) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  auto script = std::make_shared<Script>();
+  auto made = std::make_shared<int>(0);
+  auto surface = headless(*hal, script, made);
+  ASSERT_TRUE(surface.has_value()) << surface.error().display();
+  PoliticaAcquire policy;
+
+  // Runs one frame's acquire through the policy; the notice is kept in `notices`.
+  std::vector<std::string> notices;
+  auto frame = [&](Kind failure) {
+    script->acquire_failures.push_back(failure);
+    auto got = surface->acquire();
+    EXPECT_FALSE(got.has_value());
+    if (got) return AccionAcquire::Reintentar;
+    DecisionAcquire d = policy.ante_error(got.error());
+    if (d.aviso) notices.push_back(*d.aviso);
+    return d.accion;
+  };
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(frame(Kind::Timeout), AccionAcquire::Reintentar) << i;
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (1/8)",
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (2/8)",
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (3/8)",
+                     }));
+  EXPECT_EQ(policy.acquire_failures(), 7u);
+  notices.clear();
+  EXPECT_EQ(frame(Kind::Timeout), AccionAcquire::Rehacer);
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU"}));
+  EXPECT_EQ(policy.acquire_failures(), 0u);
+
+  // A success after five failures starts the count again.
+  notices.clear();
+  for (int i = 0; i < 5; ++i) frame(Kind::Timeout);
+  policy.ante_exito();
+  notices.clear();
+  frame(Kind::Timeout);
+  EXPECT_EQ(notices, (std::vector<std::string>{"brisole-ui: acquire falló (Timeout), salteo el frame (1/8)"}));
+
+  // A validation answer counts, printed in its debug form; a device loss rebuilds at once, uncounted.
+  notices.clear();
+  frame(Kind::Invalid);
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: acquire falló (Other(\"Validation\")), salteo el frame (2/8)"}));
+  EXPECT_EQ(frame(Kind::DeviceLost), AccionAcquire::Rehacer);
+  EXPECT_EQ(policy.acquire_failures(), 2u);
+  EXPECT_EQ(*made, 0);
+}
+
+TEST(AcquirePolicy, AMinimizedWindowIsSkippedQuietlyAndNeverCounts) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  auto script = std::make_shared<Script>();
+  auto made = std::make_shared<int>(0);
+  // A window of no area is configured 1 × 1; its swapchain then reports no area.
+  auto surface = headless(*hal, script, made, 0, 0);
+  ASSERT_TRUE(surface.has_value()) << surface.error().display();
+  EXPECT_EQ(surface->config().width, 1u);
+  PoliticaAcquire policy;
+  script->acquire_failures = {Kind::Timeout, Kind::Timeout};
+  for (int i = 0; i < 2; ++i) policy.ante_error(surface->acquire().error());
+
+  script->no_area = true;
+  std::string printed = capture_stderr([&] {
+    for (int i = 0; i < 20; ++i) {
+      auto got = surface->acquire();
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().kind, SurfaceError::Kind::Occluded);
+      DecisionAcquire d = policy.ante_error(got.error());
+      EXPECT_EQ(d.accion, AccionAcquire::Ocluido);
+      EXPECT_FALSE(d.aviso);
+    }
+  });
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(policy.acquire_failures(), 2u);
+  EXPECT_EQ(*made, 0) << "no replacement surface for a minimized window";
+  EXPECT_TRUE(surface->has_surface());
+  EXPECT_FALSE(surface->device_lost());
+
+  // Restored: the next transient failure goes on from where the count was.
+  script->no_area = false;
+  script->acquire_failures = {Kind::Timeout};
+  DecisionAcquire d = policy.ante_error(surface->acquire().error());
+  EXPECT_EQ(d.aviso, "brisole-ui: acquire falló (Timeout), salteo el frame (3/8)");
+}
+
+TEST(AcquirePolicy, AFailingRebuildIsRetriedPacedWithOneNoticePerBurst) {
+  using namespace std::chrono_literals;
+  RitmoRebuild ritmo(300ms);
+  const auto t0 = RitmoRebuild::Clock::time_point{} + 10s;
+  EXPECT_TRUE(ritmo.puede_intentar(t0));
+  EXPECT_FALSE(ritmo.hasta());
+  EXPECT_TRUE(ritmo.fallo(t0));  // the first failure of a burst prints
+  EXPECT_EQ(ritmo.hasta(), t0 + 300ms);
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 1ms));
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 299ms));
+  EXPECT_TRUE(ritmo.puede_intentar(t0 + 300ms));
+  EXPECT_FALSE(ritmo.fallo(t0 + 300ms));  // later ones of the same burst do not
+  EXPECT_FALSE(ritmo.fallo(t0 + 600ms));
+  EXPECT_EQ(ritmo.fallos_seguidos(), 3u);
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 899ms));
+  ritmo.exito();
+  EXPECT_TRUE(ritmo.puede_intentar(t0 + 601ms));
+  EXPECT_TRUE(ritmo.fallo(t0 + 1s));  // a new burst prints again
+
+  EXPECT_EQ(aviso_rebuild_fallido("no GPU adapter available"),
+            "brisole-ui: rebuild de device tras DeviceLost falló: no GPU adapter available; reintento al próximo frame");
+  EXPECT_EQ(aviso_stack_reconstruido(0),
+            "brisole-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
 }
 
 // Runs in a child process started by the test below, with
