@@ -1,6 +1,7 @@
 #include "brisole_compositor/hero.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace brisole_compositor::hero {
