@@ -126,6 +126,9 @@ struct ClaveAjuste {
   friend bool operator==(const ClaveAjuste&, const ClaveAjuste&) = default;
 };
 
+// Lines read above a window of highlighted rows.
+inline constexpr std::uint64_t kContextoResaltado = 256;
+
 // The geometry used where no viewport is at hand.
 inline constexpr EditorMetrics kMetricasPorDefecto{12.0f, 16.8f, 7.2f, 42.0f, 0.0f};
 
@@ -217,6 +220,10 @@ class EditorState {
 
   // Highlighting: one span list per line, computed at most once per (revision, language).
   Lines highlighted_spans(Language language) const;
+  // The spans of `count` lines from `first` alone, for drawing the visible rows of a long text:
+  // tokenizes from kContextoResaltado lines above the window, so it agrees with
+  // `highlighted_spans` unless a comment or string opened further up runs into the window.
+  Lines highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const;
 
   // Replace commands, each one undo step.
   bool reemplazar_siguiente(const FindQuery& query, std::string_view replacement);
