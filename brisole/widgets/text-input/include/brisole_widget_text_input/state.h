@@ -100,6 +100,7 @@ class TextInputState {
   std::shared_ptr<CeldaMetricas> metricas_ = std::make_shared<CeldaMetricas>();
   std::shared_ptr<std::atomic<std::uint64_t>> actividad = std::make_shared<std::atomic<std::uint64_t>>(0);
   float drag_x = 0.0f;
+  float drag_y = 0.0f;  // the multi-line area keeps a point (drag_x, drag_y)
   bool is_masked = false;
   bool dragging = false;
 
