@@ -145,16 +145,20 @@ Lines EditorState::highlighted_rows(Language language, std::uint64_t first, std:
 
 bool EditorState::reemplazar_siguiente(const FindQuery& query, std::string_view replacement) {
   if (query.text.empty()) return false;
+  const auto extras = tomar_extras();
   auto delta = brisole_widget_text_editor_core::find::replace_next(buffer, query, cursor, replacement);
   if (!delta) return false;
+  seguir_extras(extras, *delta);
   registrar_edicion(std::move(*delta));
   return true;
 }
 
 std::uint64_t EditorState::reemplazar_todo(const FindQuery& query, std::string_view replacement) {
   if (query.text.empty()) return 0;
+  const auto extras = tomar_extras();
   auto result = brisole_widget_text_editor_core::find::replace_all(buffer, query, cursor, replacement);
   if (!result) return 0;
+  seguir_extras(extras, result->first);
   registrar_edicion(std::move(result->first));
   dedupe_cursors();
   return result->second;

@@ -262,6 +262,14 @@ class EditorState {
   std::uint8_t agregar_cursor(bool arriba);
   // Appends the delta's parse edit; the text before `delta.at` must be the same as before it.
   void anotar_edicion(const EditDelta& delta);
+  // Char offsets of the extra cursors, taken before a change made at the primary cursor alone
+  // (paste, cut, undo, redo), and the move that keeps them on the chars they were at after it.
+  struct Desplazables {
+    std::uint64_t caret;
+    std::optional<std::uint64_t> anchor;
+  };
+  std::vector<Desplazables> tomar_extras() const;
+  void seguir_extras(const std::vector<Desplazables>& antes, const EditDelta& delta);
   using Edicion = std::function<std::optional<EditDelta>(Buffer&, Cursor&)>;
   bool apply_edit_all(const Edicion& op, bool coalesce);
   void apply_move_all(const std::function<void(Cursor&)>& move);
