@@ -638,6 +638,18 @@ TEST(ImportarSvg, RasterisedPathsAgreeWithTheReferenceRenderer) {
            "<rect class=\"st0\" x=\"10\" y=\"10\" width=\"40\" height=\"30\"/>"
            "<circle class=\"st1\" cx=\"70\" cy=\"30\" r=\"15\"/>"
            "<path class=\"st2\" d=\"M10 60 L90 60 L50 95 Z\"/>")},
+      {"cascada",
+       svg("<style>.a{fill:#0c0 !important} .a{fill:red} rect.b{fill:#0c0} .b{fill:red}"
+           " g.x > rect.c{fill:#0c0} g rect.c{fill:red} rect[data-k=\"v\"]{fill:#0c0} [data-k]{fill:red}"
+           " #d{fill:#0c0} .d.d.d.d.d.d.d.d.d.d.d{fill:red} rect.e{fill:#0c0!important}"
+           " g > g rect{stroke:#00f; stroke-width:4} svg > rect{stroke:none}</style>"
+           "<rect class=\"a\" x=\"5\" y=\"5\" width=\"25\" height=\"25\"/>"
+           "<rect class=\"b\" x=\"35\" y=\"5\" width=\"25\" height=\"25\"/>"
+           "<g class=\"x\"><rect class=\"c\" x=\"65\" y=\"5\" width=\"25\" height=\"25\"/></g>"
+           "<rect data-k=\"v\" x=\"5\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<rect id=\"d\" class=\"d\" x=\"35\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<rect class=\"e\" style=\"fill:red\" x=\"65\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<g><g><rect x=\"10\" y=\"70\" width=\"80\" height=\"20\" fill=\"#ff0\"/></g></g>")},
       {"use",
        svg("<defs><g id=\"flor\"><circle r=\"8\" fill=\"#c0c\"/><rect x=\"-3\" y=\"-3\" width=\"6\" height=\"6\"/></g>"
            "<symbol id=\"s\" viewBox=\"0 0 10 10\"><path d=\"M0 0L10 0L5 10z\"/></symbol></defs>"
