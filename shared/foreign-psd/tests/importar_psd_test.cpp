@@ -111,13 +111,21 @@ TEST(ImportarPsdCompositor, CompuestaTransparenteYSeleccionGuardada) {
 TEST(ImportarPsdCompositor, InformeNombraLoDescartado) {
   fx::Archivo f = fx::archivo(2, 1);
   auto forma = fx::capa_solida("forma", 2, 1, 200, 0, 0);
-  forma.bloques = {{"vmsk", Bytes(8, 0)}};
+  const Bytes mascara_vectorial = {0, 0, 0, 3, 0, 0, 0, 0};  // version 3, no flags, no path records
+  forma.bloques = {{"vmsk", mascara_vectorial}};
   auto curvas = fx::capa_solida("curvas", 2, 1, 0, 0, 0, 0);
-  curvas.bloques = {{"curv", Bytes(4, 0)}};
+  curvas.bloques = {{"curv", {0, 0, 1, 0, 0, 0, 0}}};  // not a map, version 1, no channel
   auto otra = fx::capa_solida("otra forma", 2, 1, 0, 200, 0);
-  otra.bloques = {{"vsms", Bytes(8, 0)}};
+  otra.bloques = {{"vsms", mascara_vectorial}};
   f.capas = {fx::capa_solida("fondo", 2, 1, 9, 9, 9), forma, curvas, otra};
-  auto d = importar_ok(fx::escribir(f));
+  const Bytes bytes = fx::escribir(f);
+  const auto ruta = oraculo::carpeta_artefactos() / "descartes.psd";
+  oraculo::escribir(ruta, bytes);
+  if (auto clases = oraculo::clases_con_psd_tools(ruta)) {
+    // The reference reader sees the same two vector masks and one adjustment layer.
+    EXPECT_EQ(*clases, (std::vector<std::string>{"fondo|pixel|0", "forma|pixel|1", "curvas|curves|0", "otra forma|pixel|1"}));
+  }
+  auto d = importar_ok(bytes);
   EXPECT_EQ(d.lienzo.capas.size(), 4u);
   EXPECT_EQ(d.informe.descartados, (std::vector<Descartado>{{Descarte::MascaraVectorial, 2}, {Descarte::CapaAjuste, 1}}));
   EXPECT_EQ(texto_estado(d.informe), "psd · 4 capas (descartado: 2 máscaras vectoriales, 1 capa de ajuste)");
