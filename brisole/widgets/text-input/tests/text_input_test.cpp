@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,7 +156,8 @@ TEST(TextInputState, PointerEvents) {
 
   EXPECT_TRUE(s.handle(TextInputEvent{tecla("x")}, clip));
   EXPECT_EQ(s.text(), "x");
-  EXPECT_FALSE(s.handle(TextInputEvent{KeyEvent{Key::named_key(brisole_entrada::NamedKey::Enter), {}, {}, false, false}}, clip));
+  EXPECT_FALSE(
+      s.handle(TextInputEvent{KeyEvent{Key::named_key(brisole_entrada::NamedKey::Enter), {}, {}, false, false}}, clip));
   EXPECT_TRUE(s.handle(TextInputEvent{brisole_entrada::ImeEvent::commit("y")}, clip));
   EXPECT_FALSE(s.apply_ime(brisole_entrada::ImeEvent::enabled()));
 }
@@ -305,7 +305,7 @@ TEST(Rico, BlinkChaseAndWidthLog) {
   std::string linea;
   std::getline(in, linea);
   EXPECT_EQ(linea, "#0 ancho 100.0 -> 120.2");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A symbolic link at the path is not followed.
