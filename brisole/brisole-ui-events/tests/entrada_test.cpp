@@ -12,9 +12,9 @@ TEST(NamedKey, CodesFollowTheTable) {
     NamedKey key;
     int code;
   };
-  const Case cases[] = {{NamedKey::Enter, 0},  {NamedKey::Delete, 5}, {NamedKey::ArrowRight, 14},
-                        {NamedKey::Shift, 15}, {NamedKey::Meta, 18},  {NamedKey::CapsLock, 19},
-                        {NamedKey::F1, 20},    {NamedKey::F12, 31},   {NamedKey::Other, 32}};
+  const Case cases[] = {{NamedKey::Enter, 0},     {NamedKey::Delete, 5},   {NamedKey::ArrowRight, 14},
+                        {NamedKey::Shift, 15},    {NamedKey::Meta, 18},    {NamedKey::CapsLock, 19},
+                        {NamedKey::F1, 20},       {NamedKey::F12, 31},     {NamedKey::Other, 32}};
   for (const auto& c : cases) EXPECT_EQ(static_cast<int>(c.key), c.code);
 }
 

@@ -95,11 +95,12 @@ struct ImeEvent {
   enum class Kind : std::uint8_t { Enabled, Preedit, Commit, Disabled };
 
   Kind kind = Kind::Enabled;
-  std::string text;                                           // Preedit and Commit only
+  std::string text;  // Preedit and Commit only
   std::optional<std::pair<std::size_t, std::size_t>> cursor;  // Preedit only
 
   static ImeEvent enabled() { return ImeEvent{Kind::Enabled, {}, std::nullopt}; }
-  static ImeEvent preedit(std::string t, std::optional<std::pair<std::size_t, std::size_t>> c = std::nullopt) {
+  static ImeEvent preedit(std::string t,
+                          std::optional<std::pair<std::size_t, std::size_t>> c = std::nullopt) {
     return ImeEvent{Kind::Preedit, std::move(t), c};
   }
   static ImeEvent commit(std::string t) { return ImeEvent{Kind::Commit, std::move(t), std::nullopt}; }
