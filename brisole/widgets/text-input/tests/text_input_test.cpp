@@ -190,6 +190,11 @@ TEST(TextInputView, FramesByFocus) {
   s.set_text("abc");
   const bc::View foco = text_input_view_full(s, "Nombre", true, p, mapear);
   EXPECT_EQ(foco.background(), p.border_focused);
+  EXPECT_EQ(vacio.style().padding.left, bc::LengthPercent(1.0f));
+  EXPECT_EQ(foco.style().padding.top, bc::LengthPercent(2.0f));
+  EXPECT_EQ(foco.children()[0].style().padding.left, bc::LengthPercent(10.0f));
+  EXPECT_EQ(foco.children()[0].style().padding.top, bc::LengthPercent(0.0f));
+  EXPECT_DOUBLE_EQ(foco.children()[0].radius(), 7.0);
   EXPECT_EQ(foco.rare()->shadow->color, bc::Color::rgba8(0, 0, 0, 60));
   EXPECT_DOUBLE_EQ(foco.rare()->shadow->blur, 6.0);
   EXPECT_EQ(foco.children()[0].background(), p.background_focused);
@@ -207,6 +212,19 @@ TEST(TextInputView, FramesByFocus) {
       tk::as<Evento>(foco.rare()->draggable_at(bc::DragPhase::Ended, 0, 0, 20, 9))->e.evento));
   EXPECT_TRUE(std::holds_alternative<ContextMenu>(
       tk::as<Evento>(foco.rare()->on_right_click_screen(300, 200, 0, 0))->e.evento));
+
+  // A scrolled focused field shifts its text left; unfocused it shows the start.
+  TextInputState largo;
+  largo.set_text("una frase bastante larga para no caber en la caja del campo");
+  largo.ancho_caja->store(122.0f);
+  const float scroll = largo.scroll_x(largo.display_text());
+  ASSERT_GT(scroll, 0.0f);
+  const bc::View desplazado = build_input(largo, "", true, p, TextInputHandler{bc::Msg(Clic{})});
+  const bc::View& texto = desplazado.children()[0].children()[0];
+  ASSERT_TRUE(texto.rare() && texto.rare()->transform);
+  EXPECT_DOUBLE_EQ(texto.rare()->transform->e, -static_cast<double>(scroll));
+  const bc::View quieto = build_input(largo, "", false, p, TextInputHandler{bc::Msg(Clic{})});
+  EXPECT_FALSE(quieto.children()[0].children()[0].rare() && quieto.children()[0].children()[0].rare()->transform);
 
   TextInputState m = TextInputState::masked();
   m.set_text("abc");
