@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ using brisole_compositor::Color;
 using brisole_compositor::View;
 
 struct Msg {
-  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key };
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note };
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
@@ -32,6 +33,7 @@ struct Model {
   std::uint64_t memo_stamp = 1;
   float memo_width = 200.0f;
   std::vector<std::string> drops;
+  std::vector<std::string> notes;
   std::vector<std::pair<float, float>> wheels;
   int scrolls = 0;
   int keys = 0;
@@ -50,6 +52,7 @@ struct Mandos {
   int keys_to_quit = 4;
   bool over_layer = false;
   std::chrono::milliseconds view_cost{0};
+  std::function<View(const Model&)> vista;  // replaces the view when set
 };
 inline Mandos mandos;
 
@@ -84,6 +87,7 @@ struct App {
       }
       case Msg::Kind::Tick: break;
       case Msg::Kind::Drop: model.drops.push_back(msg.text); break;
+      case Msg::Kind::Note: model.notes.push_back(msg.text); break;
       case Msg::Kind::Wheel: model.wheels.emplace_back(static_cast<float>(msg.n), 0.0f); break;
       case Msg::Kind::Scroll: model.scrolls += 1; break;
       case Msg::Kind::Stamp: model.memo_stamp += 1; break;
@@ -99,6 +103,7 @@ struct App {
   static View view(const Model& model) {
     mandos.views += 1;
     if (mandos.clock && mandos.view_cost.count() > 0) mandos.clock->advance(mandos.view_cost);
+    if (mandos.vista) return mandos.vista(model);
     std::vector<View> rows;
     rows.push_back(View::new_().width(300).height(40).background(kCaja).hover_background(kMenu).on_click(
         Msg{Msg::Kind::Add, 1, {}}));
