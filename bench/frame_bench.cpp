@@ -45,7 +45,7 @@ View editor_tree(int changed, bool boundaries) {
     tools.push_back(View::row().gap(4, 0).children(View::new_().width(20).height(20).background(kAccent).radius(4),
                                                    View::new_().width(20).height(20).background(kRow)));
   std::vector<View> layers;
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const std::string name = "Capa " + std::to_string(i) + (i == 7 ? " · " + std::to_string(changed) : "");
     layers.push_back(View::row().padding(6, 6, 3, 3).gap(6, 0).background(kRow).radius(4).children(
         View::new_().width(32).height(24).background(kAccent), View::new_().flex_grow(1).text(name, 12, kInk),
@@ -117,13 +117,15 @@ void BM_ViewBuild(benchmark::State& state) {
 BENCHMARK(BM_ViewBuild)->Unit(benchmark::kMicrosecond);
 
 void BM_MountFull(benchmark::State& state) {  // baseline of the retained mount
+  std::optional<brisole_layout::LayoutTree> tree;
+  std::optional<bc::Mounted> m;
   for (auto _ : state) {
     state.PauseTiming();
+    m.reset();
+    tree.emplace();
     View v = editor_tree(1, false);
-    brisole_layout::LayoutTree tree;
     state.ResumeTiming();
-    auto m = bc::render::montaje::mount(tree, std::move(v));
-    benchmark::DoNotOptimize(m);
+    m = bc::render::montaje::mount(*tree, std::move(v));
   }
 }
 BENCHMARK(BM_MountFull)->Unit(benchmark::kMicrosecond);

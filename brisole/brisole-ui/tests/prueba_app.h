@@ -51,6 +51,7 @@ struct Mandos {
   bool scroll_strip = false;
   int keys_to_quit = 4;
   bool over_layer = false;
+  bool animar = false;  // a box that fades in over 200 ms
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
 };
@@ -117,6 +118,8 @@ struct App {
       rows.push_back(View::new_().width(400).height(100).background(kMenu).on_scroll(
           [](float, float dy) -> std::optional<Msg> { return Msg{Msg::Kind::Scroll, static_cast<int>(dy), {}}; }));
     }
+    if (mandos.animar)
+      rows.push_back(View::new_().width(40).height(40).background(kCaja).animated_enter(99, std::chrono::milliseconds(200)));
     if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));

@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "brisole_compositor/anim.h"
 #include "brisole_compositor/cache.h"
+#include "brisole_compositor/hero.h"
 #include "brisole_compositor/layout_builder.h"
 #include "brisole_compositor/memo.h"
 #include "brisole_compositor/mount.h"
 #include "brisole_compositor/retenido.h"
+#include "brisole_compositor/ripple.h"
 #include "brisole_layout/layout_tree.h"
 #include "brisole_raster/renderer.h"
 #include "brisole_ui/gpu.h"
@@ -177,6 +180,10 @@ class EstadoBase {
   brisole_layout::LayoutTree main_layout_tree;
   brisole_layout::LayoutTree overlay_layout_tree;
   brisole_compositor::RepaintCache repaint_cache;
+  brisole_compositor::anim::AnimRegistry anim;
+  brisole_compositor::anim::SizeAnimRegistry size_anim;
+  brisole_compositor::hero::HeroRegistry hero;
+  brisole_compositor::ripple::RippleRegistry ripples;
   std::unique_ptr<brisole_compositor::sugerencia::DetectorBoundaries> detector;
   MemoRegistry memo;
 
