@@ -1,7 +1,8 @@
 // The runtime's frame, phase by phase, on an editor-sized tree (about 2,000 nodes, a few hundred
 // texts) at 1180 × 720: view build, retained mount (reuse against a full mount), layout (clean,
 // one dirty text, full), paint with and without repaint boundaries, CPU raster, upload into a GPU
-// target, the whole frame after a one-node change, and the fast re-present path.
+// target, the whole frame after a one-node change, the fast re-present path, and the hit tests of
+// one pointer move.
 // Baselines in the same run: a full mount for the retained one, a full layout for the relayouts,
 // a memcpy of the frame's bytes for the upload and the fast path.
 // Goals: a full frame after a one-node change within 8 ms on one core; the fast path within 1 ms
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "brisole_compositor/cache.h"
+#include "brisole_compositor/hit.h"
 #include "brisole_compositor/mount.h"
 #include "brisole_compositor/retenido.h"
 #include "brisole_hal/hal.h"
@@ -250,6 +252,23 @@ void BM_Upload(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Upload)->Unit(benchmark::kMicrosecond);
+
+// What a pointer move costs the runtime on this tree: the hover, cursor and pointer-move hit tests.
+// Goal: under 0.2 ms per move.
+void BM_PointerMoveHitTests(benchmark::State& state) {
+  Montado m;
+  mount_and_layout(m, editor_tree(0, false), std::nullopt);
+  namespace hit = bc::render::hit;
+  float x = 0;
+  for (auto _ : state) {
+    x = x > kW ? 0 : x + 7.3f;
+    const float y = static_cast<float>(static_cast<int>(x * 3.1f) % kH);
+    benchmark::DoNotOptimize(hit::hit_test_pred(m.mounted.nodes, m.layout, x, y, hit::HitKind::Hover));
+    benchmark::DoNotOptimize(hit::hit_test_cursor(m.mounted.nodes, m.layout, x, y));
+    benchmark::DoNotOptimize(hit::hit_test_pred(m.mounted.nodes, m.layout, x, y, hit::HitKind::PointerMove));
+  }
+}
+BENCHMARK(BM_PointerMoveHitTests)->Unit(benchmark::kMicrosecond);
 
 // The runtime's own frame on the fake surface (its upload is a copy into memory).
 struct Ventana {

@@ -19,6 +19,102 @@ bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant no
   return std::hypot(x - last->x, y - last->y) <= kDobleClicDistancia;
 }
 
+brisole_entrada::Key tecla_de_ventana(const window::KeyEvent& event) {
+  using brisole_entrada::Key;
+  using N = brisole_entrada::NamedKey;
+  if (const auto* c = std::get_if<window::Character>(&event.logical_key)) return Key::character(c->text);
+  const auto* named = std::get_if<window::Named>(&event.logical_key);
+  if (!named) return Key::named_key(N::Other);
+  using W = window::NamedKey;
+  switch (named->key) {
+    case W::Enter: return Key::named_key(N::Enter);
+    case W::Escape: return Key::named_key(N::Escape);
+    case W::Backspace: return Key::named_key(N::Backspace);
+    case W::Tab: return Key::named_key(N::Tab);
+    case W::Space: return Key::named_key(N::Space);
+    case W::Delete: return Key::named_key(N::Delete);
+    case W::Insert: return Key::named_key(N::Insert);
+    case W::Home: return Key::named_key(N::Home);
+    case W::End: return Key::named_key(N::End);
+    case W::PageUp: return Key::named_key(N::PageUp);
+    case W::PageDown: return Key::named_key(N::PageDown);
+    case W::ArrowUp: return Key::named_key(N::ArrowUp);
+    case W::ArrowDown: return Key::named_key(N::ArrowDown);
+    case W::ArrowLeft: return Key::named_key(N::ArrowLeft);
+    case W::ArrowRight: return Key::named_key(N::ArrowRight);
+    case W::Shift: return Key::named_key(N::Shift);
+    case W::Control: return Key::named_key(N::Control);
+    case W::Alt: return Key::named_key(N::Alt);
+    case W::Meta: return Key::named_key(N::Meta);
+    case W::CapsLock: return Key::named_key(N::CapsLock);
+    default: break;
+  }
+  const auto f = static_cast<int>(named->key) - static_cast<int>(W::F1);
+  if (f >= 0 && f < 12) return Key::named_key(static_cast<N>(static_cast<int>(N::F1) + f));
+  return Key::named_key(N::Other);
+}
+
+brisole_entrada::KeyEvent evento_de_tecla(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers) {
+  return brisole_entrada::KeyEvent{tecla_de_ventana(event), event.text, modifiers,
+                                   event.state == window::ElementState::Released, event.repeat};
+}
+
+bool tecla_repetible(const window::KeyEvent& event, const brisole_entrada::Modifiers& m) {
+  if (const auto* named = std::get_if<window::Named>(&event.logical_key)) {
+    using W = window::NamedKey;
+    switch (named->key) {
+      case W::ArrowDown: case W::ArrowLeft: case W::ArrowRight: case W::ArrowUp: case W::Backspace: case W::Delete:
+        return true;
+      default: break;
+    }
+  }
+  return event.text.has_value() && !m.ctrl && !m.alt && !m.meta;
+}
+
+namespace eventloop::helpers {
+
+bool key_is_char(const brisole_entrada::Key& key, char letter) {
+  if (!key.is_character() || key.text.empty()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(key.text[0]) == lower(letter);
+}
+
+bool debug_key_enabled() {
+  static const bool on = [] {
+    const char* v = std::getenv("BRISOLE_DEBUG_KEY");
+    return v != nullptr && std::string_view(v) != "0";
+  }();
+  return on;
+}
+
+namespace {
+std::string quoted(const std::string& t) { return "\"" + t + "\""; }
+std::string logical_debug(const window::Key& key) {
+  if (const auto* c = std::get_if<window::Character>(&key)) return "Character(" + quoted(c->text) + ")";
+  if (const auto* n = std::get_if<window::Named>(&key)) return "Named(" + std::to_string(static_cast<int>(n->key)) + ")";
+  if (const auto* u = std::get_if<window::Unidentified>(&key))
+    return "Unidentified(" + std::to_string(u->native_code) + ")";
+  const auto& d = std::get<window::Dead>(key);
+  return d.text ? "Dead(Some(" + quoted(*d.text) + "))" : "Dead(None)";
+}
+std::string b(bool v) { return v ? "true" : "false"; }
+}  // namespace
+
+std::string depurar_tecla(const window::KeyEvent& event, const std::optional<brisole_entrada::Modifiers>& m,
+                          std::uint64_t epoch_ms) {
+  std::string mods = "None";
+  if (m)
+    mods = "Some(Modifiers { shift: " + b(m->shift) + ", ctrl: " + b(m->ctrl) + ", alt: " + b(m->alt) +
+           ", meta: " + b(m->meta) + " })";
+  return "brisole-key: t=" + std::to_string(epoch_ms) +
+         " state=" + (event.state == window::ElementState::Pressed ? "Pressed" : "Released") +
+         " repeat=" + b(event.repeat) + " logical=" + logical_debug(event.logical_key) +
+         " text=" + (event.text ? "Some(" + quoted(*event.text) + ")" : std::string("None")) +
+         " text_all_mods=None mods=" + mods;
+}
+
+}  // namespace eventloop::helpers
+
 namespace eventloop::input {
 
 HitTree hit_tree(const RenderCache& cache) {

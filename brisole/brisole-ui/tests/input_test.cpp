@@ -327,3 +327,119 @@ TEST(CacheDeEntrada, DoubleTapRule) {
 }
 
 }  // namespace
+
+namespace {
+
+window::KeyEvent tecla(window::Key key, std::optional<std::string> text, bool pressed, bool repeat = false) {
+  window::KeyEvent e;
+  e.logical_key = std::move(key);
+  e.text = pressed ? std::move(text) : std::nullopt;
+  e.state = pressed ? window::ElementState::Pressed : window::ElementState::Released;
+  e.repeat = repeat;
+  return e;
+}
+const window::Key kIzquierda = window::Named{window::NamedKey::ArrowLeft};
+const window::Key kTab = window::Named{window::NamedKey::Tab};
+
+TEST(Teclas, HeldKeysRepeatOnlyWhenTheyMay) {
+  struct Caso {
+    const char* nombre;
+    window::Key key;
+    std::optional<std::string> text;
+    window::Modifiers mods;
+    bool os_repeat_first;
+    bool release_other;
+    int repeats;
+  };
+  const std::vector<Caso> casos = {
+      {"left arrow", kIzquierda, std::nullopt, {}, false, false, 3},
+      {"shift+a", window::Character{"A"}, "A", {true, false, false, false}, false, false, 3},
+      {"control+a", window::Character{"a"}, "a", {false, true, false, false}, false, false, 0},
+      // The one repeat counted is the platform's own.
+      {"after an OS repeat", kIzquierda, std::nullopt, {}, true, false, 1},
+      {"another key released", kIzquierda, std::nullopt, {}, false, true, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco([](const prueba::Model&) { return View::new_(); });
+    prueba::mandos.keys_to_quit = 1000;
+    banco.pasos.push_back([&] {
+      const window::Instant t = banco.backend->now();
+      banco.push(window::ModifiersChanged{c.mods}, t);
+      if (c.os_repeat_first) banco.push(window::KeyboardInput{0, tecla(window::Character{"x"}, "x", true, true)}, t);
+      banco.push(window::KeyboardInput{0, tecla(c.key, c.text, true)}, t);
+      if (c.release_other) banco.push(window::KeyboardInput{0, tecla(window::Character{"b"}, {}, false)}, t + 100ms);
+      banco.push(window::KeyboardInput{0, tecla(c.key, {}, false)}, t + 700ms);
+    });
+    banco.pasos.push_back([] {});
+    banco.correr();
+    EXPECT_EQ(banco.state().model->keys, c.repeats);
+    if (c.repeats > 1) {
+      const auto& times = banco.state().model->key_times;
+      ASSERT_EQ(times.size(), 3u);
+      EXPECT_EQ(times[1] - times[0], 40ms);
+    }
+  }
+}
+
+TEST(Teclas, TabMovesTheFocusAndTheApplicationSeesOnlyTheRelease) {
+  Banco banco([](const prueba::Model&) {
+    return View::column().children(View::new_().width(10).height(10).focusable(1),
+                                   View::new_().width(10).height(10).focusable(2),
+                                   View::new_().width(10).height(10).focusable(3));
+  });
+  std::vector<std::optional<std::uint64_t>> focus;
+  auto tab = [&](bool shift) {
+    banco.push(window::ModifiersChanged{{shift, false, false, false}});
+    banco.push(window::KeyboardInput{0, tecla(kTab, "\t", true)});
+    banco.push(window::KeyboardInput{0, tecla(kTab, {}, false)});
+  };
+  banco.pasos.push_back([&] { tab(false); });
+  banco.pasos.push_back([&] {
+    focus.push_back(banco.state().focused);
+    tab(true);
+  });
+  banco.pasos.push_back([&] {
+    focus.push_back(banco.state().focused);
+    tab(false);
+  });
+  banco.pasos.push_back([&] { focus.push_back(banco.state().focused); });
+  banco.correr();
+  EXPECT_EQ(focus, (std::vector<std::optional<std::uint64_t>>{1, 3, 1}));
+  EXPECT_EQ(banco.notes(), std::vector<std::string>(3, "tecla #3 suelta"));
+}
+
+TEST(Teclas, TabWithoutFocusableNodesReachesTheApplication) {
+  Banco banco([](const prueba::Model&) { return View::new_(); });
+  banco.pasos.push_back([&] { banco.push(window::KeyboardInput{0, tecla(kTab, "\t", true)}); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), std::vector<std::string>{"tecla #3"});
+}
+
+TEST(Teclas, WindowKeysConvertAndTheDebugLine) {
+  using N = brisole_entrada::NamedKey;
+  struct Caso {
+    window::Key key;
+    brisole_entrada::Key expected;
+  };
+  const std::vector<Caso> casos = {
+      {window::Character{"ñ"}, brisole_entrada::Key::character("ñ")},
+      {window::Named{window::NamedKey::F1}, brisole_entrada::Key::named_key(N::F1)},
+      {window::Named{window::NamedKey::F12}, brisole_entrada::Key::named_key(N::F12)},
+      {window::Named{window::NamedKey::F13}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::Super}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::AltGraph}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::Meta}, brisole_entrada::Key::named_key(N::Meta)},
+      {window::Dead{"´"}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Unidentified{77}, brisole_entrada::Key::named_key(N::Other)},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(brisole_ui::tecla_de_ventana(tecla(c.key, {}, true)), c.expected);
+  EXPECT_TRUE(brisole_ui::eventloop::helpers::key_is_char(brisole_entrada::Key::character("C"), 'c'));
+  EXPECT_FALSE(brisole_ui::eventloop::helpers::key_is_char(brisole_entrada::Key::character(""), 'c'));
+  EXPECT_EQ(brisole_ui::eventloop::helpers::depurar_tecla(tecla(window::Character{"a"}, "a", true),
+                                                          brisole_entrada::Modifiers{false, true, false, false}, 5),
+            "brisole-key: t=5 state=Pressed repeat=false logical=Character(\"a\") text=Some(\"a\") text_all_mods=None "
+            "mods=Some(Modifiers { shift: false, ctrl: true, alt: false, meta: false })");
+}
+
+}  // namespace

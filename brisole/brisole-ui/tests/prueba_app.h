@@ -12,6 +12,7 @@
 
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
+#include "brisole_ui_events/entrada.h"
 #include "window/fake.h"
 
 namespace prueba {
@@ -136,9 +137,10 @@ struct App {
 
   static Msg on_file_drop(std::string path) { return Msg{Msg::Kind::Drop, 0, std::move(path)}; }
 
-  static std::optional<Msg> on_key(const Model&, const window::KeyEvent& event) {
-    if (!event.repeat) return std::nullopt;
-    return Msg{Msg::Kind::Key, 0, {}};
+  static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
+    if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
+    std::string name = event.key.is_character() ? event.key.text : "#" + std::to_string(int(event.key.named));
+    return Msg{Msg::Kind::Note, 0, "tecla " + name + (event.released ? " suelta" : "")};
   }
 
   static void on_frame(Model& model) { model.frames += 1; }

@@ -111,9 +111,7 @@ struct KeyRepeat {
   bool due = false;
 };
 
-struct Modifiers {
-  bool shift = false, ctrl = false, alt = false, meta = false;
-};
+using Modifiers = brisole_entrada::Modifiers;
 
 // What `handle_redraw` does first.
 enum class Rapido : std::uint8_t { NoAplica, Presentado, Abandonado, DeviceLost };

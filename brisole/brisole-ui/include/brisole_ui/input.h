@@ -12,6 +12,7 @@
 
 #include "brisole_compositor/mount.h"
 #include "brisole_layout/layout_tree.h"
+#include "brisole_ui_events/entrada.h"
 #include "window/event.h"
 
 namespace brisole_ui {
@@ -41,6 +42,23 @@ inline constexpr double kCancelaPulsacion = 8.0;
 
 // Two presses within 400 ms and 16 px (both inclusive); a `now` before the tap counts as 0 ms.
 bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y);
+
+// The window library's logical key as the toolkit's key.
+brisole_entrada::Key tecla_de_ventana(const window::KeyEvent& event);
+// The toolkit's key event of a window key event, with the given modifiers.
+brisole_entrada::KeyEvent evento_de_tecla(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers);
+// Whether a press of this key arms the runtime's own repeat.
+bool tecla_repetible(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers);
+
+namespace eventloop::helpers {
+// A character key whose text starts with `letter`, ASCII case ignored.
+bool key_is_char(const brisole_entrada::Key& key, char letter);
+// BRISOLE_DEBUG_KEY, read once per process: on unless unset or exactly "0".
+bool debug_key_enabled();
+// The debug line of one key event.
+std::string depurar_tecla(const window::KeyEvent& event, const std::optional<brisole_entrada::Modifiers>& modifiers,
+                          std::uint64_t epoch_ms);
+}  // namespace eventloop::helpers
 
 namespace eventloop::input {
 

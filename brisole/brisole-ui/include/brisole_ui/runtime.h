@@ -144,6 +144,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       s.window->request_redraw();
     } else if (const auto* moved = std::get_if<window::CursorMoved>(&event)) {
       movimiento_cursor(moved->position.x, moved->position.y);
+    } else if (const auto* key = std::get_if<window::KeyboardInput>(&event)) {
+      handle_key(key->event);
     } else if (const auto* button = std::get_if<window::MouseInput>(&event)) {
       const bool pressed = button->state == window::ElementState::Pressed;
       if (button->button == window::MouseButton::Left)
@@ -181,7 +183,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     } else if (std::holds_alternative<window::ScaleFactorChanged>(event)) {
       s.window->request_redraw();
     } else if (const auto* mods = std::get_if<window::ModifiersChanged>(&event)) {
-      s.modifiers = {mods->modifiers.shift, mods->modifiers.control, mods->modifiers.alt, mods->modifiers.super};
+      s.modifiers = brisole_entrada::Modifiers{mods->modifiers.shift, mods->modifiers.control, mods->modifiers.alt,
+                                               mods->modifiers.super};
     } else if (const auto* dropped = std::get_if<window::DroppedFile>(&event)) {
       aplicar_file_drop(dropped->path);
     } else if (const auto* wheel = std::get_if<window::MouseWheel>(&event)) {
@@ -193,6 +196,50 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       } else {
         process_wheel(dx, dy);
       }
+    }
+  }
+
+  // ---- Keys ----
+
+  // One key event: debug line, the runtime's own repeat, Tab traversal, then the application.
+  void handle_key(const window::KeyEvent& event) {
+    RuntimeState<A>& s = *state_;
+    if (eventloop::helpers::debug_key_enabled()) {
+      const auto since = std::chrono::system_clock::now().time_since_epoch();
+      const auto ms = since.count() > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(since).count() : 0;
+      eventloop::aviso_error(eventloop::helpers::depurar_tecla(event, s.modifiers, static_cast<std::uint64_t>(ms)));
+    }
+    const bool pressed = event.state == window::ElementState::Pressed;
+    if (event.repeat) {
+      s.os_repeat = true;
+      s.key_repeat.reset();
+    } else if (pressed) {
+      if (!s.os_repeat) {
+        if (tecla_repetible(event, s.modifiers))
+          s.key_repeat = KeyRepeat{reloj_() + std::chrono::milliseconds(600), event, false};
+        else
+          s.key_repeat.reset();
+      }
+    } else if (s.key_repeat && s.key_repeat->event.logical_key == event.logical_key) {
+      s.key_repeat.reset();
+    }
+    if (pressed) {
+      const brisole_entrada::Key key = tecla_de_ventana(event);
+      if (key.is(brisole_entrada::NamedKey::Tab) && s.render_cache) {
+        const auto order =
+            brisole_compositor::render::hit::focus_order(s.render_cache->main.nodes, s.render_cache->layout);
+        if (!order.empty()) {
+          s.focused = brisole_compositor::render::hit::next_focus(order, s.focused, s.modifiers.shift);
+          s.invalidar_render();
+          s.window->request_redraw();
+          return;
+        }
+      }
+      // Copying the pointer text selection comes with text selection, which is not built yet.
+    }
+    if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
+      if (!s.model) base::fatal("model");
+      if (auto msg = A::on_key(*s.model, evento_de_tecla(event, s.modifiers))) aplicar(std::move(*msg));
     }
   }
 
@@ -740,10 +787,12 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     loop.set_control_flow(earliest ? window::ControlFlow::wait_until(*earliest) : window::ControlFlow::wait());
   }
 
-  // One synthetic key repeat, handed to the application's key handler.
-  void disparar_repeticion(const window::KeyEvent& event) {
+  // One synthetic key repeat of the held key, with the current modifiers.
+  void disparar_repeticion(const window::KeyEvent& held) {
     RuntimeState<A>& s = *state_;
-    if constexpr (requires { A::on_key(*s.model, event); }) {
+    if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
+      if (!s.model) base::fatal("model");
+      brisole_entrada::KeyEvent event{tecla_de_ventana(held), held.text, s.modifiers, false, true};
       if (auto msg = A::on_key(*s.model, event)) aplicar(std::move(*msg));
     }
   }
