@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ struct Mandos {
   int keys_to_quit = 4;
   bool over_layer = false;
   bool animar = false;  // a box that fades in over 200 ms
+  bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
 };
@@ -76,6 +78,10 @@ struct App {
 
   static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle) {
     model.updates += 1;
+    if (mandos.traza) {
+      std::printf("update %d %d %s\n", static_cast<int>(msg.kind), msg.n, msg.text.c_str());
+      std::fflush(stdout);
+    }
     switch (msg.kind) {
       case Msg::Kind::Add: model.log.push_back(msg.n); break;
       case Msg::Kind::Slow:
@@ -115,6 +121,12 @@ struct App {
       return View::row().children(View::new_().width(20).height(20).background(kMenu),
                                   View::new_().width(30).height(20).background(kCaja));
     }));
+    rows.push_back(View::new_().width(200).height(30).background(kMenu).draggable(
+        [](brisole_compositor::DragPhase phase, float dx, float dy) -> std::optional<Msg> {
+          if (phase == brisole_compositor::DragPhase::Ended) return Msg{Msg::Kind::Note, 0, "arrastre fin"};
+          return Msg{Msg::Kind::Note, 0, "arrastre " + std::to_string(static_cast<int>(dx)) + "," +
+                                             std::to_string(static_cast<int>(dy))};
+        }));
     if (mandos.scroll_strip) {
       rows.push_back(View::new_().width(400).height(100).background(kMenu).on_scroll(
           [](float, float dy) -> std::optional<Msg> { return Msg{Msg::Kind::Scroll, static_cast<int>(dy), {}}; }));
