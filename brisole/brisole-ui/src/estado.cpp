@@ -164,7 +164,8 @@ std::vector<brisole_compositor::layout_builder::Constraint> EstadoBase::restricc
 }
 
 void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window::Instant now) {
-  (void)now;  // the one instant of the frame's animation steps
+  // `now` is the one instant of every animation step of the frame.
+  const bool size_animating = brisole_compositor::anim::reconcile_size_anim(main, size_anim, now);
   const bool measuring = ajustes.perf;
   const float W = static_cast<float>(frame_size.width);
   const float H = static_cast<float>(frame_size.height);
@@ -214,6 +215,12 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     medicion.a_anim = perf::snapshot();
   }
 
+  // Animations, with the frame's one instant.
+  const bool entering = anim.reconcile(mounted.nodes, now);
+  anim.prepare_underlays(mounted.nodes, now);
+  const bool flying = hero.reconcile(mounted.nodes, layout, now);
+  const bool animating = size_animating || entering || flying;
+
   // Overlay layout: a full mount every frame.
   std::optional<OverlayCache> overlay_cache;
   if (overlay) {
@@ -244,6 +251,9 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     auto suggestions = detector->observar(mounted.nodes, layout, main_hover, pressed);
     perf::reportar_boundaries(suggestions);
   }
+  brisole_compositor::anim::store_live_exits(anim, mounted.nodes, layout, *typesetter_);
+  anim.replay_ghosts(main_scene, now, W, H);
+  const bool rippling = ripples.paint(main_scene, mounted.nodes, layout, now);
   // Over-layers and over painters: above the main picture, below the overlay tree. The CPU raster
   // takes them into the main scene; GPU painters have no target here and are not run.
   if (brisole_compositor::render::capas::has_over_painter(mounted.nodes)) {
@@ -332,7 +342,10 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     perf::submit_con(s, ajustes.perf_every);
   }
 
-  prev_frame = PrevFrame{frame_size.width, frame_size.height, 0, 0, static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
+  // Something still moving asks for the next frame; otherwise the loop sleeps.
+  if (animating || rippling) window->request_redraw();
+  prev_frame = PrevFrame{frame_size.width, frame_size.height, static_cast<std::uint8_t>(animating ? 1 : 0),
+                         static_cast<std::uint8_t>(rippling ? 1 : 0), static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
                          0};
   render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
 }
