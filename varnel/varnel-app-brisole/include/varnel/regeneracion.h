@@ -1,0 +1,29 @@
+// Regeneration of stale derived and composite layers, in dependency order:
+// local pixel operations, AI operations through the provider, and raster
+// booleans between source layers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pixel_dulsa_core/pixel_dulsa_core.h"
+#include "varnel_core/capa.h"
+#include "varnel_core/lienzo.h"
+#include "varnel_render/almacen.h"
+
+namespace varnel::regeneracion {
+
+struct Resultado {
+  // Copies of the layers regenerated, in order, with their new content and fresh origin.
+  std::vector<varnel_core::capa::Capa> regeneradas;
+  // Set when a layer failed: it and the layers after it stay stale.
+  std::optional<std::string> error;
+};
+
+// Regenerates every stale layer of the document in place; a failure stops the
+// run but keeps what was regenerated before it, reported with the error.
+Resultado regenerar_stale_con_ia(varnel_core::lienzo::Lienzo& lienzo, varnel_render::AlmacenEnMemoria& almacen,
+                                 pixel_dulsa_core::Proveedor* proveedor);
+
+}  // namespace varnel::regeneracion
