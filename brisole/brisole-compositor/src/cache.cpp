@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "brisole_compositor/cache_rules.h"
 #include "brisole_compositor/paint.h"
 #include "geometry/hasher.h"
 
@@ -44,17 +45,6 @@ template <class T, class F>
 void optional_field(geometry::Hasher64& h, const std::optional<T>& v, F&& write) {
   h.write_u8(v.has_value());
   if (v) write(*v);
-}
-
-// Any of these makes a node's subtree an effect region: boundaries inside it are painted directly.
-bool effect_region(const MountedNode& n) {
-  return n.clip || n.opacity || n.blend_mode || n.transform || n.translate_fraction || n.mask_image || n.sticky ||
-         n.overlay || n.clip_box_inset || n.clip_inset || n.clip_circle || n.clip_polygon || n.clip_svg_path;
-}
-
-// Content that is not a pure function of the hashed fields, or that changes from frame to frame.
-bool forbids_caching(const MountedNode& n) {
-  return n.painter || n.paint_gpu || n.paint_over || n.mask_image || n.anim || n.ripple || n.hero;
 }
 
 struct Boundary {

@@ -162,7 +162,10 @@ std::optional<gpu::Instance> instancia(Backends backends) {
 
 void instalar_handler_errores(const gpu::Device& device) {
   limpiar_device_perdido();
-  device.on_lost([](std::string_view message) { on_device_lost(DeviceLostReason::Unknown, message); });
+  device.on_lost([](gpu::LostReason reason, std::string_view message) {
+    on_device_lost(reason == gpu::LostReason::Destroyed ? DeviceLostReason::Destroyed : DeviceLostReason::Unknown,
+                   message);
+  });
 }
 
 void reportar_error_no_capturado(const gpu::Error& error) { on_uncaptured_error(error.text); }

@@ -292,6 +292,27 @@ TEST(HalDevice, OpensTheLabelledDeviceAndClearsTheLostMark) {
   EXPECT_EQ(target->texture.width(), 1180u);
 }
 
+TEST(HalDevice, TheLostNoticeNamesTheRealReason) {
+  std::optional<std::expected<Hal, HalError>> made;
+  capture_stderr([&] { made = Hal::new_inner(); });
+  if (!*made) GTEST_SKIP() << "no Vulkan device on this machine: " << made->error().display();
+  Hal& hal = **made;
+  ASSERT_FALSE(device_perdido());
+  // A destroyed device is reported as destroyed, once, and marks the loss like any other.
+  std::string notices = capture_stderr([&] {
+    hal.device.destroy();
+    hal.device.destroy();
+  });
+  EXPECT_EQ(notices, "brisole-hal: DEVICE PERDIDO (Destroyed): the device was destroyed\n");
+  EXPECT_TRUE(device_perdido());
+  EXPECT_TRUE(hal.device.is_lost());
+  auto encoder = hal.device.create_encoder("after");
+  auto submitted = hal.queue.submit(std::move(encoder));
+  ASSERT_FALSE(submitted.has_value());
+  EXPECT_EQ(submitted.error().kind, gpu::Error::Kind::DeviceLost);
+  limpiar_device_perdido();
+}
+
 TEST(HalDevice, AWindowWithoutNativeHandlesGetsNoSurface) {
   auto win = std::make_shared<window::FakeWindow>(1, window::WindowAttributes{});
   std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> rebuilt;

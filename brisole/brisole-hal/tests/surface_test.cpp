@@ -14,6 +14,7 @@
 
 #include "brisole_hal/device_loss.h"
 #include "brisole_hal/hal.h"
+#include "brisole_hal/recuperacion.h"
 #include "brisole_hal/surface.h"
 #include "brisole_hal/swapchain.h"
 #include "support.h"
@@ -33,6 +34,10 @@ using Kind = gpu::Error::Kind;
 struct Script {
   std::deque<Kind> acquire_failures;
   std::deque<std::string> configure_failures;
+  // A minimized window: its swapchain is out of date and it cannot be configured.
+  bool no_area = false;
+  // What a surface without a real one under it offers.
+  gpu::SurfaceCapabilities caps{{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo}, {gpu::AlphaMode::Opaque}};
   int configures = 0;
   int acquires = 0;
 };
@@ -45,10 +50,11 @@ class ScriptedSurface final : public PlatformSurface {
 
   std::expected<gpu::SurfaceCapabilities, gpu::Error> capabilities(const gpu::Adapter& adapter) const override {
     if (inner_) return inner_->capabilities(adapter);
-    return gpu::SurfaceCapabilities{{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo}, {gpu::AlphaMode::Opaque}};
+    return script_->caps;
   }
   std::expected<void, gpu::Error> configure(const gpu::Device& device, const gpu::SurfaceConfig& config) override {
     ++script_->configures;
+    if (script_->no_area) return std::unexpected(gpu::Error{Kind::Occluded, "the window has no area to present to"});
     if (!script_->configure_failures.empty()) {
       std::string text = script_->configure_failures.front();
       script_->configure_failures.pop_front();
@@ -59,6 +65,7 @@ class ScriptedSurface final : public PlatformSurface {
   }
   std::expected<gpu::SurfaceTexture, gpu::Error> acquire() override {
     ++script_->acquires;
+    if (script_->no_area) return std::unexpected(gpu::Error{Kind::OutOfDate, "scripted"});
     if (!script_->acquire_failures.empty()) {
       Kind kind = script_->acquire_failures.front();
       script_->acquire_failures.pop_front();
@@ -301,6 +308,254 @@ TEST(WindowSurfaces, AfterADeviceLossNothingIsPresentedUntilTheStackIsRebuilt) {
     EXPECT_EQ(capture_stderr([&] { surface2.present(std::move(*again), hal2); }), "");
     EXPECT_FALSE(surface2.device_lost());
     ASSERT_TRUE(hal2.queue.wait_idle());
+  });
+}
+
+// A window surface of a fake window over a scripted surface alone (no X server):
+// every acquire fails as the script says; `made` counts replacement surfaces.
+std::expected<WindowSurface, HalError> headless(const Hal& hal, std::shared_ptr<Script> script,
+                                                std::shared_ptr<int> made, std::uint32_t w = 64,
+                                                std::uint32_t h = 48) {
+  auto win = std::make_shared<window::FakeWindow>(1, attributes(w, h));
+  return WindowSurface::from_surface(hal, win, std::make_unique<ScriptedSurface>(script, nullptr),
+                                     [script, made](const gpu::Instance&, const window::Window&)
+                                         -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+                                       ++*made;
+                                       return std::make_unique<ScriptedSurface>(script, nullptr);
+                                     });
+}
+
+TEST(AcquirePolicy, SevenTimeoutsGiveThreeNoticesAndTheEighthRebuilds) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  auto script = std::make_shared<Script>();
+  auto made = std::make_shared<int>(0);
+  auto surface = headless(*hal, script, made);
+  ASSERT_TRUE(surface.has_value()) << surface.error().display();
+  PoliticaAcquire policy;
+
+  // Runs one frame's acquire through the policy; the notice is kept in `notices`.
+  std::vector<std::string> notices;
+  auto frame = [&](Kind failure) {
+    script->acquire_failures.push_back(failure);
+    auto got = surface->acquire();
+    EXPECT_FALSE(got.has_value());
+    if (got) return AccionAcquire::Reintentar;
+    DecisionAcquire d = policy.ante_error(got.error());
+    if (d.aviso) notices.push_back(*d.aviso);
+    return d.accion;
+  };
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(frame(Kind::Timeout), AccionAcquire::Reintentar) << i;
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (1/8)",
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (2/8)",
+                         "brisole-ui: acquire falló (Timeout), salteo el frame (3/8)",
+                     }));
+  EXPECT_EQ(policy.acquire_failures(), 7u);
+  notices.clear();
+  EXPECT_EQ(frame(Kind::Timeout), AccionAcquire::Rehacer);
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU"}));
+  EXPECT_EQ(policy.acquire_failures(), 0u);
+
+  // A success after five failures starts the count again.
+  notices.clear();
+  for (int i = 0; i < 5; ++i) frame(Kind::Timeout);
+  policy.ante_exito();
+  notices.clear();
+  frame(Kind::Timeout);
+  EXPECT_EQ(notices, (std::vector<std::string>{"brisole-ui: acquire falló (Timeout), salteo el frame (1/8)"}));
+
+  // A validation answer counts, printed in its debug form; a device loss rebuilds at once, uncounted.
+  notices.clear();
+  frame(Kind::Invalid);
+  EXPECT_EQ(notices, (std::vector<std::string>{
+                         "brisole-ui: acquire falló (Other(\"Validation\")), salteo el frame (2/8)"}));
+  EXPECT_EQ(frame(Kind::DeviceLost), AccionAcquire::Rehacer);
+  EXPECT_EQ(policy.acquire_failures(), 2u);
+  EXPECT_EQ(*made, 0);
+}
+
+TEST(AcquirePolicy, AMinimizedWindowIsSkippedQuietlyAndNeverCounts) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  auto script = std::make_shared<Script>();
+  auto made = std::make_shared<int>(0);
+  // A window of no area is configured 1 × 1; its swapchain then reports no area.
+  auto surface = headless(*hal, script, made, 0, 0);
+  ASSERT_TRUE(surface.has_value()) << surface.error().display();
+  EXPECT_EQ(surface->config().width, 1u);
+  PoliticaAcquire policy;
+  script->acquire_failures = {Kind::Timeout, Kind::Timeout};
+  for (int i = 0; i < 2; ++i) policy.ante_error(surface->acquire().error());
+
+  script->no_area = true;
+  std::string printed = capture_stderr([&] {
+    for (int i = 0; i < 20; ++i) {
+      auto got = surface->acquire();
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().kind, SurfaceError::Kind::Occluded);
+      DecisionAcquire d = policy.ante_error(got.error());
+      EXPECT_EQ(d.accion, AccionAcquire::Ocluido);
+      EXPECT_FALSE(d.aviso);
+    }
+  });
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(policy.acquire_failures(), 2u);
+  EXPECT_EQ(*made, 0) << "no replacement surface for a minimized window";
+  EXPECT_TRUE(surface->has_surface());
+  EXPECT_FALSE(surface->device_lost());
+
+  // Restored: the next transient failure goes on from where the count was.
+  script->no_area = false;
+  script->acquire_failures = {Kind::Timeout};
+  DecisionAcquire d = policy.ante_error(surface->acquire().error());
+  EXPECT_EQ(d.aviso, "brisole-ui: acquire falló (Timeout), salteo el frame (3/8)");
+}
+
+TEST(AcquirePolicy, AFailingRebuildIsRetriedPacedWithOneNoticePerBurst) {
+  using namespace std::chrono_literals;
+  RitmoRebuild ritmo(300ms);
+  const auto t0 = RitmoRebuild::Clock::time_point{} + 10s;
+  EXPECT_TRUE(ritmo.puede_intentar(t0));
+  EXPECT_FALSE(ritmo.hasta());
+  EXPECT_TRUE(ritmo.fallo(t0));  // the first failure of a burst prints
+  EXPECT_EQ(ritmo.hasta(), t0 + 300ms);
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 1ms));
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 299ms));
+  EXPECT_TRUE(ritmo.puede_intentar(t0 + 300ms));
+  EXPECT_FALSE(ritmo.fallo(t0 + 300ms));  // later ones of the same burst do not
+  EXPECT_FALSE(ritmo.fallo(t0 + 600ms));
+  EXPECT_EQ(ritmo.fallos_seguidos(), 3u);
+  EXPECT_FALSE(ritmo.puede_intentar(t0 + 899ms));
+  ritmo.exito();
+  EXPECT_TRUE(ritmo.puede_intentar(t0 + 601ms));
+  EXPECT_TRUE(ritmo.fallo(t0 + 1s));  // a new burst prints again
+
+  EXPECT_EQ(aviso_rebuild_fallido("no GPU adapter available"),
+            "brisole-ui: rebuild de device tras DeviceLost falló: no GPU adapter available; reintento al próximo frame");
+  EXPECT_EQ(aviso_stack_reconstruido(0),
+            "brisole-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
+}
+
+TEST(RawSurfaces, ConfigurationLadderAndResizeWithAScriptedSurface) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  using SK = SurfaceError::Kind;
+  auto script = std::make_shared<Script>();
+  // Replacement surfaces share the script; `refuse` makes the maker fail.
+  auto refuse = std::make_shared<std::optional<std::string>>();
+  int made = 0;
+  RawSurfaceMaker maker = [&, script, refuse](const gpu::Instance&, void* display, std::uint64_t window)
+      -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+    EXPECT_EQ(display, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(window, 77u);
+    if (*refuse) return std::unexpected(**refuse);
+    ++made;
+    return std::make_unique<ScriptedSurface>(script, nullptr);
+  };
+  auto create = [&](std::uint32_t w, std::uint32_t h) {
+    return RawSurface::from_surface(*hal, std::make_unique<ScriptedSurface>(script, nullptr),
+                                    reinterpret_cast<void*>(0x1234), 77, w, h, maker);
+  };
+
+  // A surface listing no format cannot be used; the text names the adapter.
+  script->caps.formats.clear();
+  auto none = create(64, 48);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().text, "la superficie no expone formatos (adapter Vulkan/" +
+                                   std::string(gpu::device_type_name(hal->adapter.info().type)) +
+                                   "): el compositor no la soporta por Vulkan WSI");
+
+  // Pre-multiplied alpha is preferred when listed; sizes of 0 count as 1.
+  script->caps = {{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo},
+                  {gpu::AlphaMode::Opaque, gpu::AlphaMode::PostMultiplied, gpu::AlphaMode::PreMultiplied}};
+  auto raw = create(0, 48);
+  ASSERT_TRUE(raw.has_value()) << raw.error().display();
+  EXPECT_EQ(raw->config().alpha_mode, gpu::AlphaMode::PreMultiplied);
+  EXPECT_EQ(raw->config().width, 1u);
+  EXPECT_EQ(raw->target().texture.height(), 48u);
+  script->configures = 0;
+
+  struct Case {
+    std::string name;
+    std::vector<Kind> acquire_failures;
+    std::vector<std::string> configure_failures;
+    std::optional<std::string> refuse;
+    bool no_area = false;
+    SK expected;
+    std::string notices;
+  };
+  const std::vector<Case> cases = {
+      {"timeout", {Kind::Timeout}, {}, {}, false, SK::Timeout, ""},
+      {"validation", {Kind::Invalid}, {}, {}, false, SK::Other, ""},
+      {"no area: occluded, never re-created", {}, {}, {}, true, SK::Occluded, ""},
+      // The replacement answers Timeout: after a repair, anything but a frame is a loss.
+      {"outdated, reconfigure refused, re-created", {Kind::OutOfDate, Kind::Timeout}, {"x"}, {}, false, SK::DeviceLost,
+       "brisole-hal: surface RECREADA tras Outdated (reconfigure falló: x)\n"},
+      {"lost, both refused", {Kind::SurfaceLost}, {"x"}, "no", false, SK::DeviceLost,
+       "brisole-hal: reconfigurar tras Lost falló (x); recrear también falló (create_surface_unsafe: no) → DeviceLost\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    made = 0;
+    script->acquire_failures.assign(c.acquire_failures.begin(), c.acquire_failures.end());
+    script->configure_failures.assign(c.configure_failures.begin(), c.configure_failures.end());
+    script->no_area = c.no_area;
+    *refuse = c.refuse;
+    std::optional<std::expected<Frame, SurfaceError>> frame;
+    EXPECT_EQ(capture_stderr([&] { frame = raw->acquire(); }), c.notices);
+    ASSERT_FALSE(frame->has_value());
+    EXPECT_EQ(frame->error().kind, c.expected);
+    if (c.no_area) {
+      EXPECT_EQ(made, 0);
+    }
+  }
+  script->no_area = false;
+  *refuse = std::nullopt;
+
+  // Resize: the same size does nothing; a refused configuration re-creates the surface.
+  script->configures = 0;
+  raw->resize(1, 48);
+  EXPECT_EQ(script->configures, 0);
+  script->configure_failures = {"perdida"};
+  made = 0;
+  EXPECT_EQ(capture_stderr([&] { raw->resize(32, 16); }),
+            "brisole-hal: surface RECREADA en resize (reconfigure falló: perdida)\n");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(raw->target().texture.width(), 32u);
+  EXPECT_EQ(raw->aux().texture.height(), 16u);
+  script->configure_failures = {"perdida"};
+  *refuse = "sin display";
+  EXPECT_EQ(capture_stderr([&] { raw->resize(40, 20); }),
+            "brisole-hal: configure en resize falló (perdida); recrear también falló (create_surface_unsafe: sin display)\n");
+  EXPECT_EQ(raw->target().texture.width(), 40u);  // the targets follow the size in every case
+}
+
+TEST(RawSurfaces, PresentsToAnX11WindowFromItsRawHandles) {
+  NEED_DISPLAY();
+  with_window(attributes(160, 100), [&](const std::shared_ptr<window::Window>& win) {
+    std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> made;
+    capture_stderr([&] { made = Hal::recreate_for_window(win); });
+    if (!*made) GTEST_SKIP() << "no Vulkan device can present here: " << (*made).error().display();
+    Hal& hal = (*made)->first;
+    (*made)->second.soltar_vk_surface();
+    const window::NativeHandles handles = win->native_handles();
+    auto platform = vulkan_raw_surface_maker()(hal.instance, handles.display, handles.window);
+    ASSERT_TRUE(platform.has_value()) << platform.error();
+    auto raw = RawSurface::from_surface(hal, std::move(*platform), handles.display, handles.window, 160, 100);
+    ASSERT_TRUE(raw.has_value()) << raw.error().display();
+    for (int i = 0; i < 3; ++i) {
+      auto frame = raw->acquire();
+      ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+      EXPECT_EQ(frame->width, 160u);
+      raw->present(std::move(*frame), hal);
+    }
+    EXPECT_EQ(raw->recreate(), std::nullopt);
+    auto frame = raw->acquire();
+    ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+    raw->present(std::move(*frame), hal);
+    ASSERT_TRUE(hal.queue.wait_idle());
   });
 }
 

@@ -9,7 +9,7 @@ std::string RasterError::display() const {
 }
 
 std::string RasterError::debug() const {
-  return std::string(kind == Kind::Init ? "Init(\"" : "Render(\"") + text + "\")";
+  return std::string(kind == Kind::Init ? "Init(" : "Render(") + brisole_hal::texto_debug(text) + ")";
 }
 
 std::expected<Renderer, RasterError> Renderer::create() { return Renderer(); }

@@ -153,6 +153,9 @@ TEST(Renderer, ARenderFailureLeavesTheRendererUsable) {
   ASSERT_TRUE(renderer->render_to_buffer(s, Color{1, 1, 1, 1}, 100, 100, out));
   EXPECT_EQ(out[(20 * 100 + 30) * 4 + 2], 153) << "the fill's blue (0.6) at (30, 20)";
   EXPECT_EQ((RasterError{RasterError::Kind::Init, "x"}.display()), "cairo init: x");
+  // The debug form stays on one line, quoted and escaped like the other GPU errors.
+  EXPECT_EQ((RasterError{RasterError::Kind::Init, "no \"font\"\nhere\\"}.debug()),
+            "Init(\"no \\\"font\\\"\\nhere\\\\\")");
 }
 
 }  // namespace

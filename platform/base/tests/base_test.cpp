@@ -189,4 +189,40 @@ TEST(Utf8, AppendsEveryLengthAndReplacesWhatCannotBeEncoded) {
   }
 }
 
+// Every well-formed length decodes to its value; every malformed sequence is one U+FFFD that
+// takes its lead byte and the stray continuation bytes after it.
+TEST(Utf8, DecodesWellFormedAndReplacesEachMalformedRunOnce) {
+  struct Case {
+    std::string in;
+    std::u32string out;
+  };
+  const std::vector<Case> cases = {
+      {"", U""},
+      {"a\xC3\xA9", U"a\u00E9"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u20AC\U0001F600"},
+      {"\x80\x80x", U"\uFFFDx"},                 // stray continuation bytes: one char
+      {"\xC3", U"\uFFFD"},                       // truncated at the end
+      {"\xE2\x82x", U"\uFFFDx"},                 // truncated before ASCII
+      {"\xC0\xAF", U"\uFFFD"},                   // overlong
+      {"\xED\xA0\x80", U"\uFFFD"},               // surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},           // past U+10FFFF
+      {"\xFF\xC3\xA9", U"\uFFFD\u00E9"},         // invalid lead, then a good char
+      {"\xE2\x28\xA1", U"\uFFFD(\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(base::decode_utf8_all(c.in), c.out);
+    EXPECT_EQ(base::utf8_char_count(c.in), c.out.size());
+    std::string back;
+    for (char32_t ch : c.out) base::append_utf8(back, ch);
+    // Byte offsets of chars agree with the decoder's sizes.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < c.out.size(); ++k) {
+      EXPECT_EQ(base::utf8_byte_of_char(c.in, k), at);
+      at += base::decode_utf8(c.in, at).size;
+    }
+    EXPECT_EQ(base::utf8_byte_of_char(c.in, c.out.size() + 3), c.in.size());
+  }
+}
+
 }  // namespace

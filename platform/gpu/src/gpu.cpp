@@ -369,7 +369,7 @@ DeviceOwner::~DeviceOwner() {
 
 Error DeviceState::fail(VkResult result, std::string_view what) {
   Error error = vk_error(result, what);
-  if (result == VK_ERROR_DEVICE_LOST && !lost.exchange(true) && on_lost) on_lost(error.text);
+  if (result == VK_ERROR_DEVICE_LOST && !lost.exchange(true) && on_lost) on_lost(LostReason::Unknown, error.text);
   return error;
 }
 
@@ -643,11 +643,18 @@ Queue Device::queue() const {
   queue.owner_ = owner_;
   return queue;
 }
-void Device::on_lost(std::function<void(std::string_view)> callback) const {
+void Device::on_lost(std::function<void(LostReason, std::string_view)> callback) const {
   std::lock_guard lock(owner_->state->mutex);
   owner_->state->on_lost = std::move(callback);
 }
 bool Device::is_lost() const { return owner_->state->lost.load(); }
+void Device::destroy() const {
+  DeviceState& s = *owner_->state;
+  std::lock_guard lock(s.mutex);
+  if (s.lost.exchange(true)) return;
+  if (vkDeviceWaitIdle(s.device) == VK_SUCCESS) s.retire();
+  if (s.on_lost) s.on_lost(LostReason::Destroyed, "the device was destroyed");
+}
 
 // ---- buffers ----
 

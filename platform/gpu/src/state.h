@@ -73,7 +73,7 @@ struct DeviceState {
   std::vector<VkSemaphore> free_semaphores;
 
   std::atomic<bool> lost{false};
-  std::function<void(std::string_view)> on_lost;
+  std::function<void(LostReason, std::string_view)> on_lost;
 
   ~DeviceState();
 

@@ -219,7 +219,7 @@ std::expected<void, Error> configure_state(SurfaceState& s, const std::shared_pt
       std::clamp(config.width, vk_caps.minImageExtent.width, std::max(vk_caps.minImageExtent.width, vk_caps.maxImageExtent.width)),
       std::clamp(config.height, vk_caps.minImageExtent.height, std::max(vk_caps.minImageExtent.height, vk_caps.maxImageExtent.height))};
   if (extent.width == 0 || extent.height == 0) {
-    return failure(Error::Kind::OutOfDate, "the window has no area to present to");
+    return failure(Error::Kind::Occluded, "the window has no area to present to");
   }
   std::uint32_t images = std::max(vk_caps.minImageCount, config.desired_maximum_frame_latency + 1);
   if (vk_caps.maxImageCount > 0) images = std::min(images, vk_caps.maxImageCount);

@@ -10,6 +10,7 @@
 
 #include "base/numeric.h"
 #include "scene/blend.h"
+#include "scene/bounds.h"
 
 namespace scene {
 
@@ -23,6 +24,26 @@ bool finite(const Affine& m) {
          std::isfinite(m.e) && std::isfinite(m.f);
 }
 cairo_matrix_t to_cairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// Appends a path of moves, lines, cubics and closes (no quadratics) to the context's path.
+void emit_path(cairo_t* cr, const geometry::BezPath& path) {
+  for (const geometry::PathEl& el : path.elements()) {
+    switch (el.verb) {
+      case geometry::Verb::Move: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Line: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Quad: break;
+      case geometry::Verb::Cubic: cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y); break;
+      case geometry::Verb::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+bool finite_points(const geometry::BezPath& path) {
+  for (const geometry::PathEl& el : path.elements())
+    for (const Point& p : el.p)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
 double clamp01(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
 
 cairo_operator_t compose_operator(Compose c) {
@@ -304,7 +325,17 @@ struct Rasterizer::Impl {
   cairo_surface_t* image_surface(const Image& image);
   const GlyphEntry& glyph_entry(const Patch& run, std::uint32_t glyph);
 
+  int target_width = 0, target_height = 0;
+
+  // The region whose pixels a path drawn now can change, grown by `reach`.
+  geometry::Rect keep(double reach) const {
+    return {-reach, -reach, target_width + reach, target_height + reach};
+  }
+  bool collect_path(const PathRef& ref, const Affine* m, geometry::BezPath& out) const;
   bool build_path(const PathRef& ref, const Affine* m);
+  // Appends a device-space path (the context's matrix the identity), bounded
+  // to Cairo's range when it reaches past it.
+  void emit_device(const geometry::BezPath& path, double reach);
   PatternPtr make_pattern(const BrushDesc& brush, const Affine& shape_transform);
   PatternPtr image_pattern(const Image& image, const Affine& inverse);
   float brush_alpha(const BrushDesc& brush) const {
@@ -357,10 +388,10 @@ const GlyphEntry& Rasterizer::Impl::glyph_entry(const Patch& run, std::uint32_t 
   return glyphs.emplace(key, std::move(entry)).first->second;
 }
 
-// Builds the path in device space (points mapped by *m) or, with m null, in
-// user space. False when a coordinate is not finite; the path is then empty.
-bool Rasterizer::Impl::build_path(const PathRef& ref, const Affine* m) {
-  cairo_new_path(cr);
+// Reads the path in device space (points mapped by *m) or, with m null, in
+// user space, quadratics raised to cubics. False when a coordinate is not finite.
+bool Rasterizer::Impl::collect_path(const PathRef& ref, const Affine* m, geometry::BezPath& out) const {
+  out.clear();
   std::size_t d = ref.data_begin;
   auto next = [&]() {
     Point p{as_f32(enc->path_data[d]), as_f32(enc->path_data[d + 1])};
@@ -373,46 +404,64 @@ bool Rasterizer::Impl::build_path(const PathRef& ref, const Affine* m) {
     switch (static_cast<PathTag>(enc->path_tags[t])) {
       case PathTag::Move: {
         Point p = next();
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return cairo_new_path(cr), false;
-        cairo_move_to(cr, p.x, p.y);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        out.move_to(p);
         current = start = p;
         have_current = true;
         break;
       }
       case PathTag::Line: {
         Point p = next();
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return cairo_new_path(cr), false;
-        if (!have_current) cairo_move_to(cr, p.x, p.y), start = p, have_current = true;
-        else cairo_line_to(cr, p.x, p.y);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        if (!have_current) out.move_to(p), start = p, have_current = true;
+        else out.line_to(p);
         current = p;
         break;
       }
       case PathTag::Quad: {
         Point c = next(), p = next();
-        if (!std::isfinite(c.x + c.y + p.x + p.y)) return cairo_new_path(cr), false;
-        if (!have_current) cairo_move_to(cr, current.x, current.y), have_current = true;
+        if (!std::isfinite(c.x + c.y + p.x + p.y)) return false;
+        if (!have_current) out.move_to(current), have_current = true;
         Point c1 = current + (c - current) * (2.0 / 3.0);
         Point c2 = p + (c - p) * (2.0 / 3.0);
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+        out.curve_to(c1, c2, p);
         current = p;
         break;
       }
       case PathTag::Cubic: {
         Point c1 = next(), c2 = next(), p = next();
-        if (!std::isfinite(c1.x + c1.y + c2.x + c2.y + p.x + p.y)) return cairo_new_path(cr), false;
-        if (!have_current) cairo_move_to(cr, current.x, current.y), have_current = true;
-        cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+        if (!std::isfinite(c1.x + c1.y + c2.x + c2.y + p.x + p.y)) return false;
+        if (!have_current) out.move_to(current), have_current = true;
+        out.curve_to(c1, c2, p);
         current = p;
         break;
       }
       case PathTag::Close:
-        if (have_current) cairo_close_path(cr);
+        if (have_current) out.close_path();
         current = start;
         break;
       default: break;
     }
   }
   return true;
+}
+
+// Builds the path in device space (points mapped by *m, the context's matrix
+// the identity). False when a coordinate is not finite; the path is then empty.
+bool Rasterizer::Impl::build_path(const PathRef& ref, const Affine* m) {
+  cairo_new_path(cr);
+  geometry::BezPath path;
+  if (!collect_path(ref, m, path)) return false;
+  emit_device(path, 1.0);
+  return true;
+}
+
+void Rasterizer::Impl::emit_device(const geometry::BezPath& path, double reach) {
+  if (within_cairo_range(path)) {
+    emit_path(cr, path);
+  } else {
+    emit_path(cr, bound_path(path, keep(reach)));
+  }
 }
 
 // The brush as a Cairo source in device space; null when it draws nothing.
@@ -511,12 +560,29 @@ void Rasterizer::Impl::draw_stroke(Reader& r) {
   PatternPtr pattern = make_pattern(brush, t);
   if (!pattern) return;
 
+  geometry::BezPath user;
+  if (!collect_path(path, nullptr, user)) return;
+  geometry::BezPath device = user.transformed(t);
+  if (!finite_points(device)) return;
+
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_set_source(cr, pattern.get());  // locked to device space before the user space changes
+  cairo_new_path(cr);
   cairo_matrix_t m = to_cairo(t);
-  cairo_set_matrix(cr, &m);
-  if (build_path(path, nullptr)) {
+  if (within_cairo_range(device)) {
+    cairo_set_matrix(cr, &m);
+    emit_path(cr, user);
+  } else {
+    // Bounded in device space; Cairo keeps the path there, and the pen below
+    // still follows the user space set afterwards.
+    double miter = as_f32(style.miter_limit);
+    const double spread = std::fabs(t.a) + std::fabs(t.b) + std::fabs(t.c) + std::fabs(t.d);
+    const double reach = width * spread * std::max({std::isfinite(miter) ? miter : 1.0, 1.5}) + 2;
+    emit_device(device, std::isfinite(reach) ? reach : kCairoSafe);
+    cairo_set_matrix(cr, &m);
+  }
+  {
     static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND};
     static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_CAP_ROUND};
     cairo_set_line_width(cr, width);
@@ -556,9 +622,12 @@ void Rasterizer::Impl::draw_image(Reader& r) {
   Point corners[4] = {t.apply({0, 0}), t.apply({static_cast<double>(image.width), 0}),
                       t.apply({static_cast<double>(image.width), static_cast<double>(image.height)}),
                       t.apply({0, static_cast<double>(image.height)})};
-  cairo_move_to(cr, corners[0].x, corners[0].y);
-  for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
-  cairo_close_path(cr);
+  geometry::BezPath quad;
+  quad.move_to(corners[0]);
+  for (int i = 1; i < 4; ++i) quad.line_to(corners[i]);
+  quad.close_path();
+  if (!finite_points(quad)) return;
+  emit_device(quad, 1.0);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_set_source(cr, pattern.get());
   paint_current_path(image.alpha, false);
@@ -751,14 +820,18 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
   cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  bool pending = false;
+  // Outlines gather in device space and are painted together, bounded to
+  // Cairo's range when a glyph lands far outside it.
+  geometry::BezPath outlines;
   auto flush_outlines = [&] {
-    if (pending) {
+    if (!outlines.empty() && finite_points(outlines)) {
+      cairo_new_path(cr);
+      emit_device(outlines, 1.0);
       cairo_set_source(cr, pattern.get());
       paint_current_path(alpha, false);
     }
     cairo_new_path(cr);
-    pending = false;
+    outlines.clear();
   };
   for (std::uint32_t i = 0; i < run->glyph_count; ++i) {
     const GlyphEntry& entry = glyph_entry(*run, glyphs[i].id);
@@ -767,39 +840,29 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
       Point current{}, start{};
       for (const geometry::PathEl& el : entry.outline.elements()) {
         switch (el.verb) {
-          case geometry::Verb::Move: {
-            Point p = m.apply(el.p[0]);
-            cairo_move_to(cr, p.x, p.y);
+          case geometry::Verb::Move:
+            outlines.move_to(m.apply(el.p[0]));
             current = start = el.p[0];
             break;
-          }
-          case geometry::Verb::Line: {
-            Point p = m.apply(el.p[0]);
-            cairo_line_to(cr, p.x, p.y);
+          case geometry::Verb::Line:
+            outlines.line_to(m.apply(el.p[0]));
             current = el.p[0];
             break;
-          }
-          case geometry::Verb::Quad: {
-            Point c1 = m.apply(current + (el.p[0] - current) * (2.0 / 3.0));
-            Point c2 = m.apply(el.p[1] + (el.p[0] - el.p[1]) * (2.0 / 3.0));
-            Point p = m.apply(el.p[1]);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+          case geometry::Verb::Quad:
+            outlines.curve_to(m.apply(current + (el.p[0] - current) * (2.0 / 3.0)),
+                              m.apply(el.p[1] + (el.p[0] - el.p[1]) * (2.0 / 3.0)), m.apply(el.p[1]));
             current = el.p[1];
             break;
-          }
-          case geometry::Verb::Cubic: {
-            Point c1 = m.apply(el.p[0]), c2 = m.apply(el.p[1]), p = m.apply(el.p[2]);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+          case geometry::Verb::Cubic:
+            outlines.curve_to(m.apply(el.p[0]), m.apply(el.p[1]), m.apply(el.p[2]));
             current = el.p[2];
             break;
-          }
           case geometry::Verb::Close:
-            cairo_close_path(cr);
+            outlines.close_path();
             current = start;
             break;
         }
       }
-      pending = true;
     } else if (entry.color) {
       flush_outlines();
       Affine im = m * Affine::translate(entry.left, entry.top);
@@ -811,12 +874,14 @@ void Rasterizer::Impl::draw_glyph_run(Reader& r) {
       cairo_pattern_set_matrix(image.get(), &pm);
       int iw = cairo_image_surface_get_width(entry.color.get());
       int ih = cairo_image_surface_get_height(entry.color.get());
-      Point c[4] = {im.apply({0, 0}), im.apply({static_cast<double>(iw), 0}),
-                    im.apply({static_cast<double>(iw), static_cast<double>(ih)}),
-                    im.apply({0, static_cast<double>(ih)})};
-      cairo_move_to(cr, c[0].x, c[0].y);
-      for (int k = 1; k < 4; ++k) cairo_line_to(cr, c[k].x, c[k].y);
-      cairo_close_path(cr);
+      geometry::BezPath quad;
+      quad.move_to(im.apply({0, 0}));
+      quad.line_to(im.apply({static_cast<double>(iw), 0}));
+      quad.line_to(im.apply({static_cast<double>(iw), static_cast<double>(ih)}));
+      quad.line_to(im.apply({0, static_cast<double>(ih)}));
+      quad.close_path();
+      if (!finite_points(quad)) continue;
+      emit_device(quad, 1.0);
       cairo_set_source(cr, image.get());
       cairo_fill(cr);
     }
@@ -1004,6 +1069,8 @@ std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Co
     }
   }
   im.cr = cairo_create(im.target.get());
+  im.target_width = static_cast<int>(width);
+  im.target_height = static_cast<int>(height);
   im.enc = &scene.encoding();
   im.layers.clear();
   cairo_set_operator(im.cr, CAIRO_OPERATOR_SOURCE);

@@ -5,6 +5,8 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -66,21 +68,45 @@ std::expected<void, ErrorEscritura> png(ArchivoNuevo& archivo, std::span<const s
   return {};
 }
 
+// The encoder's output buffer, kept between exports: a fresh one of the
+// worst-case size would fault in new pages for every file.
+struct SalidaJpeg {
+  unsigned char* datos = nullptr;
+  unsigned long capacidad = 0;
+  ~SalidaJpeg() { tjFree(datos); }
+  bool asegurar(unsigned long largo) {
+    if (largo <= capacidad) return true;
+    if (largo > static_cast<unsigned long>(INT_MAX)) return false;
+    tjFree(datos);
+    datos = tjAlloc(static_cast<int>(largo));
+    capacidad = datos ? largo : 0;
+    return datos != nullptr;
+  }
+};
+
 std::expected<void, ErrorEscritura> jpeg(ArchivoNuevo& archivo, std::span<const std::uint8_t> rgba, std::uint32_t ancho,
                                          std::uint32_t alto, int calidad) {
   if (ancho > 65535 || alto > 65535) return fallo_codificador("JPEG admite hasta 65535 píxeles por lado");
-  std::vector<std::uint8_t> rgb(std::size_t{ancho} * alto * 3);
-  for (std::size_t i = 0, n = std::size_t{ancho} * alto; i < n; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
   tjhandle tj = tjInitCompress();
   if (!tj) return fallo_codificador(tjGetErrorStr2(nullptr));
+  thread_local SalidaJpeg reservada;
+  const unsigned long cota = tjBufSize(static_cast<int>(ancho), static_cast<int>(alto), TJSAMP_420);
+  // The encoder reads RGBX rows and ignores the fourth byte: the same file as
+  // from the image with its alpha dropped, without making that copy.
   unsigned char* salida = nullptr;
   unsigned long largo = 0;
-  int r = tjCompress2(tj, rgb.data(), static_cast<int>(ancho), 0, static_cast<int>(alto), TJPF_RGB, &salida, &largo,
-                      TJSAMP_420, calidad, 0);
+  int flags = 0;
+  if (cota != static_cast<unsigned long>(-1) && reservada.asegurar(cota)) {
+    salida = reservada.datos;
+    largo = reservada.capacidad;
+    flags = TJFLAG_NOREALLOC;
+  }
+  int r = tjCompress2(tj, rgba.data(), static_cast<int>(ancho), 0, static_cast<int>(alto), TJPF_RGBX, &salida, &largo,
+                      TJSAMP_420, calidad, flags);
   std::string mensaje = r != 0 ? tjGetErrorStr2(tj) : "";
   tjDestroy(tj);
   bool escrito = r == 0 && archivo.escribir({salida, largo});
-  tjFree(salida);
+  if (salida != reservada.datos) tjFree(salida);
   if (r != 0) return fallo_codificador(mensaje);
   if (!escrito) return std::unexpected(archivo.error());
   return {};

@@ -6,6 +6,10 @@
 
 namespace varnel_render::formulas {
 
+// Internal to each file that includes them: one of those files is compiled for
+// AVX2, and its copies must never stand in for another file's.
+namespace {
+
 inline float lum(const Rgb& c) { return (0.3f * c[0] + 0.59f * c[1]) + 0.11f * c[2]; }
 
 inline float sat(const Rgb& c) {
@@ -73,5 +77,7 @@ inline float umbral_dissolve(std::uint64_t semilla, std::uint64_t g) {
   x = x ^ (x >> 31);
   return static_cast<float>(x >> 40) / 16777216.0f;
 }
+
+}  // namespace
 
 }  // namespace varnel_render::formulas

@@ -105,7 +105,9 @@ std::array<std::uint8_t, 256> lut_curva(const std::vector<std::pair<float, float
   for (int i = 0; i < 256; ++i) identidad[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
   std::vector<std::pair<float, float>> p;
   p.reserve(puntos.size());
-  for (const auto& [x, y] : puntos) p.emplace_back(clamp01(x), clamp01(y));
+  // A NaN coordinate counts as 0: sorting with NaN has no defined order.
+  auto finito = [](float v) { return std::isnan(v) ? 0.0f : clamp01(v); };
+  for (const auto& [x, y] : puntos) p.emplace_back(finito(x), finito(y));
   if (p.size() < 2) return identidad;
   std::stable_sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<float> x, y;

@@ -90,6 +90,39 @@ TEST(Codificar, JpegMuestraElColorGuardadoBajoLaTransparencia) {
   }
 }
 
+// The reference JPEG: the image with its alpha dropped into an RGB copy, then encoded.
+Bytes jpeg_desde_rgb(const Bytes& rgba, int ancho, int alto, int calidad) {
+  Bytes rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+  tjhandle tj = tjInitCompress();
+  unsigned char* salida = nullptr;
+  unsigned long largo = 0;
+  EXPECT_EQ(tjCompress2(tj, rgb.data(), ancho, 0, alto, TJPF_RGB, &salida, &largo, TJSAMP_420, calidad, 0), 0);
+  Bytes j(salida, salida + largo);
+  tjFree(salida);
+  tjDestroy(tj);
+  return j;
+}
+
+TEST(Codificar, JpegDesdeFilasRgbaIgualAlDeUnaCopiaRgb) {
+  const fs::path dir = carpeta("jpeg_rgba");
+  std::uint32_t x = 99;
+  // Sizes around the 16-pixel blocks; the encoder's buffer is kept between calls, so the order matters too.
+  struct Caso {
+    int ancho, alto, calidad;
+  };
+  for (const auto& caso : {Caso{1, 1, 90}, Caso{7, 5, 1}, Caso{300, 200, 100}, Caso{17, 33, 57}, Caso{64, 64, 90}}) {
+    SCOPED_TRACE(std::to_string(caso.ancho) + "x" + std::to_string(caso.alto));
+    Bytes img(std::size_t(caso.ancho) * caso.alto * 4);
+    for (auto& b : img) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<std::uint8_t>(x >> 24);
+    }
+    ASSERT_TRUE(escribir_imagen(dir / "r.jpg", img, caso.ancho, caso.alto, 1, static_cast<std::uint8_t>(caso.calidad)));
+    EXPECT_EQ(leer(dir / "r.jpg"), jpeg_desde_rgb(img, caso.ancho, caso.alto, caso.calidad));
+  }
+}
+
 TEST(Codificar, ArchivoExistenteSeReemplazaConSusPermisos) {
   const fs::path dir = carpeta("reemplazo");
   escribir(dir / "x.png", Bytes(100000, 0xAB));

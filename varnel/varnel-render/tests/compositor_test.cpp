@@ -320,6 +320,17 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   const auto una_pasada = componer_lista(l, std::nullopt, f, Ventana::completa(W, H)).value();
   const auto esperado = cuantizar(una_pasada);
   EXPECT_EQ(componer(l, f)->bytes, esperado);
+  // A reused destination, first of another size, and each vector width of the kernels.
+  ImagenRgba8 destino{7, 3, std::vector<std::uint8_t>(7 * 3 * 4, 0xEE)};
+  for (int bits : {128, 256}) {
+    if (!detalle::usar_vectores(bits)) continue;
+    SCOPED_TRACE(bits);
+    ASSERT_TRUE(componer_en(l, f, destino));
+    EXPECT_EQ(destino.ancho, W);
+    EXPECT_EQ(destino.alto, H);
+    EXPECT_EQ(destino.bytes, esperado);
+  }
+  detalle::usar_vectores(256) || detalle::usar_vectores(128);
   almacen.preparar(l, {});
   EXPECT_EQ(almacen.bytes_materializados(), 0u);
   const auto desde_baldosas = componer(l, almacen);

@@ -37,6 +37,19 @@ TEST(Exportar, ElArchivoDecodificaAlCompuestoDevuelto) {
   }
 }
 
+TEST(Exportar, DestinoReutilizadoIgualAlNuevo) {
+  const fs::path dir = carpeta("exportar_en");
+  ImagenRgba8 destino;
+  // A larger canvas first, then a smaller one, then the first again: the bytes follow each canvas.
+  for (auto [ancho, alto] : {std::pair{9u, 6u}, std::pair{3u, 2u}, std::pair{9u, 6u}}) {
+    Documento d(ancho, alto);
+    auto r = exportar_en(d.lienzo, d.almacen, dir / "doc.png", 0, 0, destino);
+    ASSERT_TRUE(r.has_value()) << r.error().texto();
+    EXPECT_EQ(destino, componer(d.lienzo, d.almacen).value());
+    EXPECT_EQ(decodificar_png(leer(dir / "doc.png")), destino.bytes);
+  }
+}
+
 TEST(Exportar, ErroresDejanElDiscoComoEstaba) {
   const fs::path dir = carpeta("exportar_errores");
   const Bytes previo = {9, 9, 9};

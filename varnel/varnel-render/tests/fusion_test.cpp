@@ -153,15 +153,48 @@ bool mismos_bits(std::span<const float> a, std::span<const float> b) {
 
 // The optimised blend equals the reference bit for bit on every mode, with
 // and without mask and clip, from float sources and from 8-bit rows read in place.
+// The vector widths of the row kernels this processor can run.
+std::vector<int> anchos_vector() {
+  std::vector<int> bits;
+  for (int b : {128, 256}) {
+    if (detalle::usar_vectores(b)) bits.push_back(b);
+  }
+  return bits;
+}
+
+// Rows whose pixels all take one side of a formula's branches (opaque
+// destination, dark or light source, divide-by-zero guards), so the kernels'
+// whole-vector shortcuts run beside the mixed rows.
+void filas_uniformes(std::vector<float>& acc, std::vector<float>& fuente, std::uint32_t ancho, std::uint32_t alto,
+                     std::mt19937& rng) {
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    const std::uint32_t tipo = y % 6;
+    for (std::size_t i = std::size_t{y} * ancho; i < std::size_t{y + 1} * ancho; ++i) {
+      float* d = &acc[4 * i];
+      float* s = &fuente[4 * i];
+      if (tipo == 0) d[3] = 1.0f, s[3] = rng() % 4 ? 1.0f : s[3];  // opaque over opaque: no division
+      if (tipo == 1) d[3] = 1.0f;
+      for (int k = 0; k < 3; ++k) {
+        if (tipo == 2) s[k] *= 0.5f;                 // every source channel below one half
+        if (tipo == 3) s[k] = 0.5f + s[k] * 0.5f;    // every one at or above
+        if (tipo == 4) s[k] = rng() % 2 ? 0.0f : E;  // every one at the zero guard
+        if (tipo == 5) s[k] = rng() % 2 ? 1.0f : UNO_MENOS_E, d[k] *= 0.25f;
+      }
+    }
+  }
+}
+
 TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
+  for (const int bits : anchos_vector()) {
+  ASSERT_TRUE(detalle::usar_vectores(bits));
   std::mt19937 rng(1214);
   const std::uint32_t ancho = 37, alto = 19;  // odd width: vector loops have tails
   const Ventana canvas = Ventana::completa(ancho, alto);
   const Ventana region{3, 2, 34, 18, ancho, alto};
   const std::size_t n = region.pixeles();
   for (std::uint32_t modo = 0; modo < varnel_core::capa::kModosFusion; ++modo) {
-    for (int variante = 0; variante < 8; ++variante) {
-      SCOPED_TRACE(testing::Message() << "mode " << modo << " variant " << variante);
+    for (int variante = 0; variante < 10; ++variante) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit kernels, mode " << modo << " variant " << variante);
       Capa capa = Capa::raster("r", {});
       capa.modo = static_cast<ModoFusion>(modo);
       capa.opacidad = variante == 7 ? 1.5f : (variante % 2 ? 1.0f : valor_sembrado(rng));
@@ -187,7 +220,8 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
         acc[4 * i + canal] = d;
         fuente[4 * i + 3] = 1.0f;
       }
-      for (float& v : clip) v = valor_sembrado(rng);
+      if (variante >= 8) filas_uniformes(acc, fuente, region.ancho_region(), region.alto_region(), rng);
+      for (float& v : clip) v = variante == 9 ? 1.0f : valor_sembrado(rng);
       std::vector<std::uint8_t> mascara(n);
       for (auto& b : mascara) b = static_cast<std::uint8_t>(rng() % 3 == 0 ? 255 * (rng() % 2) : rng());
 
@@ -203,6 +237,20 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
       std::vector<std::uint8_t> lienzo8(canvas.pixeles() * 4), mascara_lienzo(canvas.pixeles());
       for (auto& b : lienzo8) b = static_cast<std::uint8_t>(rng());
       for (auto& b : mascara_lienzo) b = static_cast<std::uint8_t>(rng());
+      if (variante >= 8) {
+        // Opaque and transparent source rows over opaque destination rows (the
+        // whole-step shortcuts), some destination colours -0 or huge where those must not apply.
+        for (std::uint32_t y = 0; y < alto; ++y) {
+          for (std::uint32_t x = 0; x < ancho; ++x) {
+            if (y % 3 != 2) lienzo8[(y * ancho + x) * 4 + 3] = y % 3 == 0 ? 255 : 0;
+            if (y % 4 == 0) mascara_lienzo[y * ancho + x] = 255;
+          }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i / region.ancho_region() % 2 == 0) acc[4 * i + 3] = 1.0f;
+        }
+        for (std::size_t i = 0; i < n; i += 29) acc[4 * i + i % 3] = i % 2 ? -0.0f : (i % 4 ? INFINITY : NAN);
+      }
       std::vector<float> fuente8(n * 4);
       std::vector<std::uint8_t> mascara_region(n);
       for (std::uint32_t y = region.y0, i = 0; y < region.y1; ++y) {
@@ -223,6 +271,33 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
       EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
     }
   }
+  }
+  detalle::usar_vectores(anchos_vector().back());
+}
+
+// The kernels turn bytes into floats without dividing: every byte value, as
+// source alpha and as mask, gives exactly byte / 255.
+TEST(Fusion, BytesToFloatsEqualDivisionForEveryValue) {
+  for (const int bits : anchos_vector()) {
+    SCOPED_TRACE(bits);
+    ASSERT_TRUE(detalle::usar_vectores(bits));
+    const Ventana r = Ventana::completa(256, 1);
+    std::vector<std::uint8_t> fuente(256 * 4, 255), mascara(256, 255);
+    for (std::size_t i = 0; i < 256; ++i) fuente[4 * i + 3] = static_cast<std::uint8_t>(i);
+    for (int con_mascara = 0; con_mascara < 2; ++con_mascara) {
+      std::vector<float> acc(256 * 4, 0.0f);
+      detalle::Cobertura cov;
+      if (con_mascara) {
+        for (std::size_t i = 0; i < 256; ++i) fuente[4 * i + 3] = 255, mascara[i] = static_cast<std::uint8_t>(i);
+      }
+      detalle::fundir_rgba8(acc, fuente.data(), 256 * 4, Capa::raster("r", {}), {con_mascara ? mascara.data() : nullptr, 256},
+                            nullptr, r, cov);
+      for (std::size_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(cov[i]), std::bit_cast<std::uint32_t>(static_cast<float>(i) / 255.0f)) << i;
+      }
+    }
+  }
+  detalle::usar_vectores(anchos_vector().back());
 }
 
 TEST(Fusion, TinyAlphaStaysAndColourIsZeroed) {
@@ -235,6 +310,9 @@ TEST(Fusion, TinyAlphaStaysAndColourIsZeroed) {
 }
 
 TEST(Cuantizar, RoundsHalfAwayClampsAndZeroesNan) {
+  for (const int bits : anchos_vector()) {
+  SCOPED_TRACE(bits);
+  ASSERT_TRUE(detalle::usar_vectores(bits));
   const std::vector<float> v = {-1.0f, 0.0f, 0.5f / 255.0f, 127.5f / 255.0f, 1.0f, 2.0f, NAN, INFINITY, -INFINITY,
                                 std::nextafter(0.5f, 0.0f) / 255.0f};
   EXPECT_EQ(cuantizar(v), (std::vector<std::uint8_t>{0, 0, 1, 128, 255, 255, 0, 255, 0, 0}));
@@ -247,6 +325,8 @@ TEST(Cuantizar, RoundsHalfAwayClampsAndZeroesNan) {
   }
   const auto q = cuantizar(barrido);
   for (std::size_t i = 0; i < barrido.size(); ++i) ASSERT_EQ(q[i], base::unit_to_u8(barrido[i])) << barrido[i];
+  }
+  detalle::usar_vectores(anchos_vector().back());
 }
 
 }  // namespace

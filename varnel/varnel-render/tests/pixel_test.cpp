@@ -142,6 +142,13 @@ TEST(Ajustes, CurveTables) {
   EXPECT_EQ(corta[0], 51);
   EXPECT_EQ(corta[255], 204);
 
+  // A NaN coordinate is 0, wherever it stands in the list.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto con_nan = lut_curva({{0.5f, 0.5f}, {nan, nan}, {1.0f, 0.9f}});
+  EXPECT_EQ(con_nan, lut_curva({{0.5f, 0.5f}, {0.0f, 0.0f}, {1.0f, 0.9f}}));
+  EXPECT_EQ(lut_curva({{nan, 0.2f}, {0.5f, nan}, {1.0f, 1.0f}}), lut_curva({{0.0f, 0.2f}, {0.5f, 0.0f}, {1.0f, 1.0f}}));
+  EXPECT_EQ(con_nan[0], 0);
+
   auto b = std::vector<std::uint8_t>{0, 128, 255, 7};
   ajustar_rgb_inplace(b, OpLocal::Curvas{ordenados});
   EXPECT_EQ(b, (std::vector<std::uint8_t>{t[0], t[128], t[255], 7}));

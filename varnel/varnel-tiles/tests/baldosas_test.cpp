@@ -39,6 +39,28 @@ TEST(Mosaico, TileGeometryOf300x200) {
   EXPECT_EQ(almacen.recomponer(*m).value(), bytes);
 }
 
+TEST(Mosaico, SidesNearTheTopOf32BitsCountTheirTiles) {
+  struct Caso {
+    std::uint32_t lado, baldosas;
+  };
+  for (auto [lado, baldosas] : {Caso{0xFFFFFFFFu, 0x1000000u}, Caso{0xFFFFFF01u, 0x1000000u}, Caso{0xFFFFFF00u, 0xFFFFFFu},
+                                Caso{257u, 2u}}) {
+    SCOPED_TRACE(lado);
+    const Mosaico m{.baldosas = {}, .ancho = lado, .alto = lado, .bpp = 4};
+    EXPECT_EQ(m.columnas(), baldosas);
+    EXPECT_EQ(m.filas(), baldosas);
+    EXPECT_EQ(m.cantidad(), std::size_t{baldosas} * baldosas);
+  }
+  // A buffer too long to address is refused, not allocated.
+  AlmacenBaldosas almacen;
+  const Mosaico enorme{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 0xFFFFFFFFu, .bpp = 4};
+  EXPECT_FALSE(almacen.recomponer(enorme).has_value());
+  EXPECT_FALSE(almacen.recomponer(Mosaico{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 0xFFFFFFFFu, .bpp = 1}).has_value());
+  // The last tile of the widest mosaic ends at its side, not past it.
+  const Mosaico ancho{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 1, .bpp = 4};
+  EXPECT_EQ(ancho.rect(ancho.columnas() - 1, 0), (Rect{0xFFFFFF00u, 0, 0xFFFFFFFFu, 1}));
+}
+
 TEST(Mosaico, EmptyBuffersHaveNoTilesAndRebuildEmpty) {
   AlmacenBaldosas almacen;
   for (auto [w, h] : {std::pair{0u, 5u}, std::pair{5u, 0u}, std::pair{0u, 0u}}) {

@@ -56,6 +56,8 @@ namespace brisole_widget_rag_sidebar::unified {
 
 void paint_dotted_line(scene::Scene& s, NodeRect rect, const Color& color) {
   if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
+  // A NaN or infinite edge would never pass the end test below: draw nothing.
+  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) return;
   const double x = rect.x, w = rect.width;
   const double cy = rect.y + rect.height / 2.0;
   const scene::Brush brush(color);

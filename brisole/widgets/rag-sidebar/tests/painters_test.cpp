@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "brisole_widget_rag_sidebar/unified.h"
@@ -45,6 +46,15 @@ TEST(RagPainters, DottedLineDotsStopSixPixelsShortOfTheEnd) {
     scene::Scene t;
     unified::paint_dotted_line(t, {3, 3, c.width, c.height}, kWhite);
     EXPECT_EQ(t.encoding().draw_tags.size(), c.dots);
+  }
+
+  // A non-finite edge draws nothing (a NaN x used to loop for ever).
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (NodeRect r : {NodeRect{nan, 0, 40, 4}, NodeRect{0, nan, 40, 4}, NodeRect{-inf, 0, 40, 4}, NodeRect{0, 0, inf, 4},
+                     NodeRect{0, 0, 40, inf}}) {
+    scene::Scene t;
+    unified::paint_dotted_line(t, r, kWhite);
+    EXPECT_EQ(t.encoding().draw_tags.size(), 0u);
   }
 }
 

@@ -10,22 +10,6 @@ namespace brisole_widget_text_editor_core::buffer {
 
 namespace {
 
-// Decodes well-formed UTF-8 (the rope stores nothing else).
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
-  }
-  return out;
-}
-
 }  // namespace
 
 namespace nucleo {
@@ -181,7 +165,7 @@ void Buffer::delete_range(std::uint64_t start, std::uint64_t end) {
 
 std::pair<std::uint64_t, std::string> Buffer::current_word_prefix(std::uint64_t line_idx,
                                                                   std::uint64_t column) const {
-  std::u32string chars = decode(line(line_idx));
+  std::u32string chars = base::decode_utf8_all(line(line_idx));
   std::erase(chars, U'\n');
   const std::uint64_t end = std::min<std::uint64_t>(column, chars.size());
   std::uint64_t start = end;

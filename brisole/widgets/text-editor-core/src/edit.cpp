@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/utf8.h"
 #include "brisole_widget_text_editor_core/unicode.h"
 
 namespace brisole_widget_text_editor_core::ops {
@@ -34,24 +35,13 @@ void replace_chars(Buffer& buf, std::uint64_t at, std::uint64_t count, std::stri
   if (!text.empty()) buf.insert(std::min(at, buf.len_chars()), text);
 }
 
-// Decodes one char of well-formed UTF-8 at byte i and advances i past it.
-char32_t next_char(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  n = std::min(n, s.size() - i);
-  char32_t c = n == 1 ? b0 : b0 & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += n;
-  return c;
-}
-
 // Bytes of the leading run of Unicode white space.
 std::size_t leading_white_space(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t j = i;
-    if (!unicode::is_white_space(next_char(s, j))) break;
-    i = j;
+    const base::Utf8Char u = base::decode_utf8(s, i);
+    if (!unicode::is_white_space(u.c)) break;
+    i += u.size;
   }
   return i;
 }
@@ -299,18 +289,41 @@ EditDelta duplicate_line(Buffer& buf, Cursor& cursor) {
   return d;
 }
 
+namespace {
+
+// The break that ends a line's text: CR LF, or one of LF, VT, FF, CR, NEL, LS, PS; empty for the
+// last line.
+std::size_t line_break_bytes(std::string_view line) {
+  if (line.ends_with("\r\n")) return 2;
+  if (line.empty()) return 0;
+  const char last = line.back();
+  if (last == '\n' || last == '\v' || last == '\f' || last == '\r') return 1;
+  if (line.ends_with("\xC2\x85")) return 2;
+  if (line.ends_with("\xE2\x80\xA8") || line.ends_with("\xE2\x80\xA9")) return 3;
+  return 0;
+}
+
+}  // namespace
+
 std::optional<std::tuple<std::string, std::uint64_t, std::string>> swap_lines_text(const Buffer& buf,
                                                                                    std::uint64_t i) {
   if (i >= buf.len_lines() - 1) return std::nullopt;
-  std::string a = buf.line(i);
+  const std::string a = buf.line(i);
   const std::string b = buf.line(i + 1);
   std::string old_text = a + b;
   std::string new_text;
-  if (!b.empty() && b.back() == '\n') {
+  const std::size_t b_break = line_break_bytes(b);
+  if (b_break > 0) {
+    // Both lines end in a break: each keeps its own.
     new_text = b + a;
   } else {
-    if (!a.empty() && a.back() == '\n') a.pop_back();
-    new_text = b + "\n" + a;
+    // The lower line is the last one: the upper line's break now separates the two, so the line
+    // count and the break kind stay as they were.
+    const std::size_t a_break = line_break_bytes(a);
+    const std::string_view a_text = std::string_view(a).substr(0, a.size() - a_break);
+    new_text = b;
+    new_text += std::string_view(a).substr(a.size() - a_break);
+    new_text += a_text;
   }
   return std::tuple{std::move(old_text), line_start(buf, i), std::move(new_text)};
 }

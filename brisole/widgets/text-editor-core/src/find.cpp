@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "brisole_widget_text_editor_core/edit.h"
 #include "brisole_widget_text_editor_core/unicode.h"
 
@@ -12,12 +13,15 @@ namespace {
 using buffer::Buffer;
 using buffer::Position;
 
-bool is_lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+std::size_t char_bytes(std::string_view s, std::size_t i) { return base::decode_utf8(s, i).size; }
 
-std::size_t char_bytes(std::string_view s, std::size_t i) {
-  std::size_t n = 1;
-  while (i + n < s.size() && !is_lead(s[i + n])) ++n;
-  return n;
+// The query as the buffer would store it: a malformed byte in it could otherwise match the tail of
+// a well-formed char of the text.
+std::string well_formed(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : base::decode_utf8_all(s)) base::append_utf8(out, c);
+  return out;
 }
 
 // The text searched and, for each of its bytes, the index of the char of the buffer's own text
@@ -72,15 +76,16 @@ std::vector<Match> all_matches(const Buffer& buf, const FindQuery& query) {
   if (query.text.empty()) return out;
   const std::string own = buf.text();
   const std::uint64_t len = buf.len_chars();
-  const std::uint64_t query_chars = ops::char_count(query.text);
+  const std::string query_text = well_formed(query.text);
+  const std::uint64_t query_chars = ops::char_count(query_text);
   Searched searched;
   std::string needle;
   if (query.case_sensitive) {
     searched.text = own;
-    needle = query.text;
+    needle = query_text;
   } else {
     searched = lowercased(own);
-    needle = unicode::to_lowercase(query.text);
+    needle = unicode::to_lowercase(query_text);
   }
   if (needle.empty()) return out;
   // Chars before a byte, counted incrementally: matches come in ascending byte order.
@@ -92,7 +97,8 @@ std::vector<Match> all_matches(const Buffer& buf, const FindQuery& query) {
     if (!searched.owner.empty()) {
       start = searched.owner[pos];
     } else {
-      for (; counted_to < pos; ++counted_to) chars_before += is_lead(searched.text[counted_to]);
+      chars_before += base::utf8_char_count(std::string_view(searched.text).substr(counted_to, pos - counted_to));
+      counted_to = pos;
       start = chars_before;
     }
     // A match inside one expanded char maps to that char again; keep the list non-overlapping.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "base/utf8.h"
 #include "brisole_widget_text_editor_core/ops.h"
 #include "brisole_widget_text_editor_core/unicode.h"
 
@@ -20,23 +21,6 @@ std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b :
 std::string_view sin_saltos(std::string_view s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-bool is_lead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-std::vector<char32_t> decode(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    n = std::min(n, s.size() - i);
-    char32_t c = n == 1 ? b0 : b0 & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace
@@ -64,7 +48,7 @@ std::vector<std::uint64_t> cortes_de_linea(std::string_view linea, std::uint64_t
   std::vector<std::uint64_t> cortes;
   // A width of 0 would never advance; there is nothing to cut into.
   if (w == 0) return cortes;
-  const std::vector<char32_t> chars = decode(sin_saltos(linea));
+  const std::u32string chars = base::decode_utf8_all(sin_saltos(linea));
   const std::uint64_t n = chars.size();
   std::uint64_t inicio = 0;
   while (n - inicio > w) {
@@ -83,13 +67,7 @@ std::vector<std::uint64_t> cortes_de_linea(std::string_view linea, std::uint64_t
 }
 
 std::uint64_t byte_de_columna(std::string_view texto, std::uint64_t columna) {
-  std::uint64_t col = 0;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    if (!is_lead(texto[i])) continue;
-    if (col == columna) return i;
-    ++col;
-  }
-  return texto.size();
+  return base::utf8_byte_of_char(texto, columna);
 }
 
 std::string texto_de_fila(std::string_view linea, const FilaVisual& fila) {
@@ -254,7 +232,8 @@ FilaVisual Disposicion::linea_de_fg(std::uint64_t r) const {
 }
 
 Desplazamiento Desplazamiento::desde_y(const Disposicion& d, float y, float x) {
-  y = std::max(y, 0.0f);
+  // A NaN y (from a 0/0 upstream) scrolls to the top rather than poisoning the offset.
+  if (!(y > 0.0f)) y = 0.0f;
   Desplazamiento s;
   s.fila = y <= 0.0f ? 0 : std::min(trunc_u64(y / d.alto_fila + 0.0001f), sat_sub(d.filas_visibles(), 1));
   s.desfase = std::max(y - static_cast<float>(s.fila) * d.alto_fila, 0.0f);

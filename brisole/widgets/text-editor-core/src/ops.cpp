@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 namespace brisole_widget_text_editor_core::ops {
 
-std::uint64_t char_count(std::string_view text) {
-  std::uint64_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
+std::uint64_t char_count(std::string_view text) { return base::utf8_char_count(text); }
 
 namespace {
 

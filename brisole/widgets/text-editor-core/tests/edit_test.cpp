@@ -161,6 +161,28 @@ TEST(EditOps, SwapLinesTextAndIndentUnit) {
   EXPECT_EQ(std::get<1>(*s), 0u);
   EXPECT_EQ(std::get<2>(*s), "cd\nab");
   EXPECT_FALSE(ops::swap_lines_text(b, 1).has_value());
+  // Other line breaks: the line count and the kind of break stay.
+  struct Case {
+    const char* text;
+    std::uint64_t line;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb", 0, "b\r\na"},          {"a\rb", 0, "b\ra"},
+      {"a\xE2\x80\xA8" "b", 0, "b\xE2\x80\xA8" "a"}, {"a\r\nb\n", 0, "b\na\r\n"},
+      {"x\na\r\nb", 1, "x\nb\r\na"},  {"a\x0c" "b", 0, "b\x0c" "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Buffer buf = Buffer::from_str(c.text);
+    const auto swapped = ops::swap_lines_text(buf, c.line);
+    ASSERT_TRUE(swapped.has_value());
+    EXPECT_EQ(buf.slice(0, std::get<1>(*swapped)) + std::get<2>(*swapped), c.want);
+    Cursor cur = at(c.line + 1, 0);
+    ASSERT_TRUE(ops::move_line_up(buf, cur).has_value());
+    EXPECT_EQ(buf.text(), c.want);
+    EXPECT_EQ(buf.len_lines(), Buffer::from_str(c.text).len_lines());
+  }
   EXPECT_EQ(ops::indent_str(true, 3), "   ");
   EXPECT_EQ(ops::indent_str(false, 8), "\t");
 }

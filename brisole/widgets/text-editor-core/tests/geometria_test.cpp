@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,6 +160,7 @@ TEST(Geometria, ScrollAndViewport) {
   EXPECT_FLOAT_EQ(v.max_y(d), 900.0f);
   v.desplazamiento = g::Desplazamiento::desde_y(d, 305.0f, 3.0f);
   EXPECT_EQ(v.desplazamiento, (g::Desplazamiento{30, 5.0f, 3.0f}));
+  EXPECT_EQ(g::Desplazamiento::desde_y(d, std::nanf(""), 3.0f), (g::Desplazamiento{0, 0.0f, 3.0f}));
   EXPECT_EQ(v.desplazar_y(d, -1000.0f), (g::Desplazamiento{0, 0.0f, 3.0f}));
   EXPECT_EQ(v.desplazar_y(d, 5000.0f), (g::Desplazamiento{90, 0.0f, 3.0f}));
   const auto [first, end, shift] = v.rango_visible(d);

@@ -9,6 +9,7 @@
 #include "brisole_widget_text_editor_core/buffer.h"
 #include "brisole_widget_text_editor_core/clipboard.h"
 #include "brisole_widget_text_editor_core/cursor.h"
+#include "brisole_widget_text_editor_core/edit.h"
 #include "brisole_widget_text_editor_core/ops.h"
 #include "brisole_widget_text_editor_core/undo.h"
 #include "brisole_widget_text_editor_core/unicode.h"
@@ -22,6 +23,7 @@ using brisole_widget_text_editor_core::ops::EditDelta;
 using brisole_widget_text_editor_core::undo::UndoStack;
 namespace clipboard = brisole_widget_text_editor_core::clipboard;
 namespace unicode = brisole_widget_text_editor_core::unicode;
+namespace ops = brisole_widget_text_editor_core::ops;
 
 using Lens = std::vector<std::uint64_t>;
 
@@ -477,6 +479,30 @@ TEST(Clipboard, NullAndMemory) {
   clipboard::NullClipboard null;
   null.set("x");
   EXPECT_FALSE(null.get());
+}
+
+}  // namespace
+
+namespace {
+
+// Malformed bytes reach the buffer through paste and replacement texts. The rope stores one
+// U+FFFD per malformed run; every count of the editing code must agree with it, or an undo
+// removes the wrong number of chars.
+TEST(Utf8Agreement, CountsMatchTheRopeAndUndoRestores) {
+  const std::vector<std::string> inputs = {"\x80\x80x", "a\xC3", "\xE2\x82x\xFF\xC3\xA9", "\xED\xA0\x80z",
+                                           "\xF4\x90\x80\x80"};
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in);
+    const Buffer b = Buffer::from_str(in);
+    EXPECT_EQ(ops::char_count(in), b.len_chars());
+    Buffer buf = Buffer::from_str("0123");
+    Cursor c;
+    c.caret = {0, 2};
+    const ops::EditDelta d = ops::replace_selection(buf, c, in);
+    EXPECT_EQ(c.caret.column, 2 + b.len_chars());
+    d.undo(buf, c);
+    EXPECT_EQ(buf.text(), "0123");
+  }
 }
 
 }  // namespace

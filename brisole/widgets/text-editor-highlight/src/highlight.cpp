@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace brisole_widget_text_editor_core::highlight {
 
 std::vector<std::string_view> iterate_lines(std::string_view text) {
@@ -23,28 +25,7 @@ std::vector<std::string_view> iterate_lines(std::string_view text) {
   }
 }
 
-std::size_t char_count(std::string_view text) {
-  // Continuation bytes that follow a lead byte belong to its character; stray ones count alone,
-  // matching the decoder of the tokenizers.
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80           ? 1
-                      : (b >> 5) == 0x6  ? 2
-                      : (b >> 4) == 0xE  ? 3
-                      : (b >> 3) == 0x1E ? 4
-                                         : 1;
-    std::size_t k = 1;
-    while (k < len && i + k < text.size() &&
-           (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
-      ++k;
-    if (k < len) k = 1;
-    i += k;
-    ++count;
-  }
-  return count;
-}
+std::size_t char_count(std::string_view text) { return base::utf8_char_count(text); }
 
 Lines plain_lines(std::string_view text) {
   Lines out;

@@ -13,36 +13,7 @@ namespace brisole_widget_text_editor_core::sintaxis {
 using highlight::Span;
 using highlight::TokenKind;
 
-std::u32string decode(std::string_view line) {
-  // Same grouping as highlight::char_count, so columns agree with the plain route.
-  std::u32string out;
-  out.reserve(line.size());
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    std::size_t len = b < 0x80           ? 1
-                      : (b >> 5) == 0x6  ? 2
-                      : (b >> 4) == 0xE  ? 3
-                      : (b >> 3) == 0x1E ? 4
-                                         : 1;
-    std::size_t k = 1;
-    while (k < len && i + k < line.size() &&
-           (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80)
-      ++k;
-    if (b >= 0x80 && k < len) len = 0;  // truncated sequence or stray byte
-    if (len <= 1) {
-      out.push_back(b < 0x80 ? b : U'\uFFFD');
-      ++i;
-      continue;
-    }
-    char32_t c = b & (0x7F >> len);
-    for (std::size_t j = 1; j < len; ++j)
-      c = (c << 6) | (static_cast<unsigned char>(line[i + j]) & 0x3F);
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
+std::u32string decode(std::string_view line) { return base::decode_utf8_all(line); }
 
 namespace {
 

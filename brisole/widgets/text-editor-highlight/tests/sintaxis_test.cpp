@@ -193,8 +193,8 @@ TEST(Tokenizar, Helpers) {
   EXPECT_FALSE(sx::clasificar("SELECT", words, false));
   // Only ASCII letters fold: "É" and "é" stay different.
   EXPECT_FALSE(sx::clasificar("\xc3\xa9t\xc3\xa9", words, true));
-  EXPECT_EQ(sx::decode("a\xc3\xa9\xe2\x82"),
-            (std::u32string{U'a', U'\u00e9', U'\uFFFD', U'\uFFFD'}));
+  // A truncated sequence is one char, as the editor's buffer stores it.
+  EXPECT_EQ(sx::decode("a\xc3\xa9\xe2\x82"), (std::u32string{U'a', U'\u00e9', U'\uFFFD'}));
 }
 
 TEST(Tokenizar, DescriptorWordLists) {

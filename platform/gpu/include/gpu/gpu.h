@@ -36,6 +36,7 @@ struct Error {
     Timeout,
     SurfaceLost,
     OutOfDate,    // the surface changed: configure it again
+    Occluded,     // the window has no area to present to (minimized): skip the frame
     Other,
   };
   Kind kind = Kind::Other;
@@ -44,6 +45,9 @@ struct Error {
 
 // Readable text of a Vulkan result code ("device lost", "out of device memory").
 std::string result_text(std::int32_t code);
+
+// Why a device was lost: the driver lost it, or its owner destroyed it.
+enum class LostReason : std::uint8_t { Unknown, Destroyed };
 
 enum class DeviceType : std::uint8_t { Other, Integrated, Discrete, Virtual, Cpu };
 std::string_view device_type_name(DeviceType type);  // "IntegratedGpu", "DiscreteGpu", "Cpu", ...
@@ -364,10 +368,13 @@ class Device {
   std::expected<ComputePipeline, Error> create_compute_pipeline(const ComputePipelineDesc& desc) const;
   CommandEncoder create_encoder(std::string label = {}) const;
 
-  // Called once, when a call first meets the loss of the device, with that
-  // call's error text. It runs inside the call and must not use the device.
-  void on_lost(std::function<void(std::string_view message)> callback) const;
+  // Called once, when a call first meets the loss of the device (reason
+  // Unknown, with that call's error text) or when destroy() ends it (reason
+  // Destroyed). It runs inside the call and must not use the device.
+  void on_lost(std::function<void(LostReason reason, std::string_view message)> callback) const;
   bool is_lost() const;
+  // Waits for the device's work and ends it: from now on it behaves as lost.
+  void destroy() const;
 
  private:
   friend class Surface;

@@ -1,6 +1,6 @@
-// Regeneration of stale derived and composite layers, in dependency order:
-// local pixel operations, AI operations through the provider, and raster
-// booleans between source layers.
+// Regeneration of stale derived and composite layers, in dependency order, as
+// the after-change pipeline needs it: what was regenerated is reported even
+// when a later layer fails, so that it can be logged.
 #pragma once
 
 #include <optional>
@@ -21,8 +21,9 @@ struct Resultado {
   std::optional<std::string> error;
 };
 
-// Regenerates every stale layer of the document in place; a failure stops the
-// run but keeps what was regenerated before it, reported with the error.
+// Regenerates every stale layer of the document in place (AI layers stay stale
+// without a provider); a failure stops the run but keeps what was regenerated
+// before it, reported with the error.
 Resultado regenerar_stale_con_ia(varnel_core::lienzo::Lienzo& lienzo, varnel_render::AlmacenEnMemoria& almacen,
                                  pixel_dulsa_core::Proveedor* proveedor);
 

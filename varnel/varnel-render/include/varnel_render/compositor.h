@@ -109,6 +109,10 @@ void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_cor
 void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
                            Mascara8 mascara, const float* clip, std::size_t ancho_region);
 void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
+// Chooses the blend's row kernels: 128 (four lanes, every x86-64 processor)
+// or 256 (eight lanes, AVX2). Both give the same bits; the widest the
+// processor has is used unless this says otherwise. False when unavailable.
+bool usar_vectores(int bits);
 
 inline void exigir_region_valida(const Ventana& r) {
   if (r.x0 > r.x1 || r.y0 > r.y1 || r.x1 > r.ancho || r.y1 > r.alto) base::fatal("región fuera del lienzo");
@@ -225,14 +229,20 @@ std::expected<Acumulador, Error> componer_lista(const varnel_core::lienzo::Lienz
   return detalle::componer_lista_en(lienzo, padre, fuente, region, cadena, reserva);
 }
 
-// The whole document over the whole canvas. The source is read from several
-// threads at once and must allow that (reading never changes it). Every pixel depends only on the
-// same pixel of the layers below, so the canvas is composed in row bands on
-// a few threads; the bytes are those of one whole-canvas pass.
+// The whole document over the whole canvas into a caller-owned image, whose
+// bytes are reused when they are already the canvas size (a canvas-sized
+// buffer allocated on every call costs more than composing into it). The
+// source is read from several threads at once and must allow that (reading
+// never changes it). Every pixel depends only on the same pixel of the layers
+// below, so the canvas is composed in row bands on a few threads; the bytes are
+// those of one whole-canvas pass. On an error `destino` keeps its size but its
+// pixels are unspecified.
 template <FuenteBuffers F>
-std::expected<ImagenRgba8, Error> componer(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente) {
-  ImagenRgba8 imagen{lienzo.ancho, lienzo.alto, {}};
-  imagen.bytes.resize(varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4));
+std::expected<void, Error> componer_en(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente,
+                                       ImagenRgba8& destino) {
+  destino.ancho = lienzo.ancho;
+  destino.alto = lienzo.alto;
+  destino.bytes.resize(varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4));
   const std::vector<Ventana> bandas = detalle::bandas(lienzo.ancho, lienzo.alto);
   std::vector<std::uint8_t> fallo(bandas.size(), 0);
   std::vector<detalle::Reserva> reservas(detalle::hilos_para(bandas.size()));
@@ -244,15 +254,24 @@ std::expected<ImagenRgba8, Error> componer(const varnel_core::lienzo::Lienzo& li
       fallo[i] = 1;
       return;
     }
-    detalle::cuantizar_en(*acc, imagen.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
+    detalle::cuantizar_en(*acc, destino.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
     reservas[hilo].devolver(std::move(*acc));
   });
   if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {
     // The error a single whole-canvas pass meets first.
     auto acc = componer_lista(lienzo, std::nullopt, fuente, Ventana::completa(lienzo.ancho, lienzo.alto));
     if (!acc) return std::unexpected(acc.error());
-    imagen.bytes = cuantizar(*acc);
+    detalle::cuantizar_en(*acc, destino.bytes.data());
   }
+  return {};
+}
+
+// The whole document over the whole canvas, into a new image (componer_en
+// with a fresh destination).
+template <FuenteBuffers F>
+std::expected<ImagenRgba8, Error> componer(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente) {
+  ImagenRgba8 imagen;
+  if (auto r = componer_en(lienzo, fuente, imagen); !r) return std::unexpected(r.error());
   if (imagen.bytes.size() != varnel_tiles::largo_buffer(imagen.ancho, imagen.alto, 4)) {
     base::fatal("dimensiones cuadran con el buffer");
   }

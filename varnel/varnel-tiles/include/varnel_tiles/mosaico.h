@@ -34,8 +34,9 @@ struct Mosaico {
 
   bool operator==(const Mosaico&) const = default;
 
-  std::uint32_t columnas() const { return (ancho + kLadoBaldosa - 1) / kLadoBaldosa; }
-  std::uint32_t filas() const { return (alto + kLadoBaldosa - 1) / kLadoBaldosa; }
+  // In 64 bits, so that a side near 2^32 cannot wrap to 0 tiles; the count always fits.
+  std::uint32_t columnas() const { return static_cast<std::uint32_t>((std::uint64_t{ancho} + kLadoBaldosa - 1) / kLadoBaldosa); }
+  std::uint32_t filas() const { return static_cast<std::uint32_t>((std::uint64_t{alto} + kLadoBaldosa - 1) / kLadoBaldosa); }
   // columnas() * filas(), without overflow.
   std::size_t cantidad() const { return std::size_t{columnas()} * filas(); }
 

@@ -45,8 +45,8 @@ std::vector<std::string_view> iterate_lines(std::string_view text);
 Lines plain_lines(std::string_view text);
 // Spans ordered by start become a covering list for a line of line_length characters.
 std::vector<Span> fill_gaps(std::vector<Span> spans, std::size_t line_length);
-// Characters (Unicode scalar values) in UTF-8 text; each byte of a malformed sequence counts as
-// one.
+// Characters (Unicode scalar values) in UTF-8 text; a malformed run counts as the one U+FFFD the
+// editor's buffer stores for it.
 std::size_t char_count(std::string_view text);
 
 enum class Language : std::uint8_t {

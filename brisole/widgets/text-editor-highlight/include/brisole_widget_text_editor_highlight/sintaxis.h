@@ -44,7 +44,7 @@ bool cuerpo_ident(char32_t c, const Sintaxis& sintaxis);
 bool clasificar(std::string_view word, std::span<const std::string_view> list,
                 bool ignora_mayusculas);
 
-// A line's characters; each byte of a malformed UTF-8 sequence is one U+FFFD.
+// A line's characters; a malformed UTF-8 run is one U+FFFD, as the editor's buffer stores it.
 std::u32string decode(std::string_view line);
 
 extern const Sintaxis RUST, PYTHON, JS, GO, C, JAVA, RUBY, PHP, SWIFT, LUA, ZIG, HASKELL, SHELL,

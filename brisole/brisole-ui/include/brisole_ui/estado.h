@@ -1,0 +1,206 @@
+// The primary window's state apart from the application's model: window and GPU objects, the view
+// engine's trees and caches, the render cache the input handlers hit-test against, and the input
+// state. It holds no application type, so the whole frame pipeline after the view calls is
+// ordinary code compiled once; `RuntimeState<App>` adds the model.
+#pragma once
+
+#include <chrono>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "brisole_compositor/cache.h"
+#include "brisole_compositor/layout_builder.h"
+#include "brisole_compositor/memo.h"
+#include "brisole_compositor/mount.h"
+#include "brisole_compositor/retenido.h"
+#include "brisole_layout/layout_tree.h"
+#include "brisole_raster/renderer.h"
+#include "brisole_ui/gpu.h"
+#include "brisole_ui/memo.h"
+#include "brisole_ui/perf.h"
+#include "brisole_ui/vigia.h"
+#include "scene/scene.h"
+#include "window/window.h"
+
+namespace brisole_text {
+class Typesetter;
+}
+
+namespace brisole_compositor::sugerencia {
+class DetectorBoundaries;
+}
+
+namespace brisole_ui {
+
+using brisole_compositor::Mounted;
+using brisole_layout::ComputedLayout;
+
+struct OverlayCache {
+  std::optional<std::size_t> hover;
+  Mounted tree;
+  ComputedLayout layout;
+};
+
+// The last full frame: what input handling hit-tests between frames.
+struct RenderCache {
+  std::optional<std::size_t> pressed;
+  std::optional<OverlayCache> overlay;
+  Mounted main;
+  ComputedLayout layout;
+};
+
+struct PrevFrame {
+  std::uint32_t width = 0, height = 0;
+  std::uint8_t animating = 0;
+  std::uint8_t rippling = 0;
+  std::uint8_t overlay_shown = 0;
+  // 1: GPU commands were recorded; 2: no full frame since the GPU objects were built.
+  std::uint8_t gpu_work = 2;
+};
+
+struct SceneRecord {
+  std::uint64_t fingerprint = 0;
+  std::uint32_t width = 0, height = 0;
+  bool operator==(const SceneRecord&) const = default;
+};
+
+// A drag in progress; `source` is set once the press became a drag.
+struct DragState {
+  std::optional<std::size_t> source;
+  float start_x = 0.0f, start_y = 0.0f;
+};
+
+struct PendingClick {
+  brisole_compositor::OptMsg msg;
+  std::optional<window::Instant> deadline;
+  double x = 0.0, y = 0.0;
+  bool released = false;
+};
+
+struct LastTap {
+  window::Instant at{};
+  double x = 0.0, y = 0.0;
+};
+
+struct PendingLongPress {
+  brisole_compositor::OptMsg msg;
+  brisole_compositor::PointHandler handler;  // called with `args` when set
+  std::array<float, 4> args{};
+  window::Instant deadline{};
+  double x = 0.0, y = 0.0;
+};
+
+struct KeyRepeat {
+  window::Instant deadline{};
+  window::KeyEvent event;
+  bool due = false;
+};
+
+struct Modifiers {
+  bool shift = false, ctrl = false, alt = false, meta = false;
+};
+
+// What `handle_redraw` does first.
+enum class Rapido : std::uint8_t { NoAplica, Presentado, Abandonado, DeviceLost };
+enum class Adquisicion : std::uint8_t { Lista, Terminada };
+
+// Runtime settings a test may change; the defaults are the environment's.
+struct Ajustes {
+  bool perf = false;                         // BRISOLE_PERF
+  std::optional<std::uint64_t> perf_every;   // frames between performance lines
+  std::optional<std::uint64_t> boundary_hint;  // BRISOLE_BOUNDARY_HINT
+  static Ajustes del_entorno();
+};
+
+class EstadoBase {
+ public:
+  EstadoBase(std::shared_ptr<window::Window> window, std::unique_ptr<gpu::Device> device,
+             std::unique_ptr<gpu::Surface> surface, brisole_raster::Renderer renderer, Reloj reloj, Ajustes ajustes);
+  ~EstadoBase();
+  EstadoBase(const EstadoBase&) = delete;
+  EstadoBase& operator=(const EstadoBase&) = delete;
+
+  // Drops the render cache so that the next redraw is a full frame; keeps its main tree and
+  // layout for the next retained mount.
+  void invalidar_render();
+
+  // The fast re-present path: the scene of the last full frame, presented again.
+  Rapido intentar_rapido();
+  // Acquires the full frame's target, applying the failure policy; on `Lista`, `frame_size` holds W, H.
+  Adquisicion adquirir();
+  // The full frame from the built views on: mount, layout, memo grafts, paint, raster, upload,
+  // present, measurements, render cache.
+  void cuadro_completo(View main, std::optional<View> overlay, window::Instant now);
+  // Sizes of the layout builders of `view` laid out at (width, height); empty when it has none.
+  std::vector<brisole_compositor::layout_builder::Constraint> restricciones_builders(View view, float width,
+                                                                                   float height);
+  // After the frame: the pending wheel delta to replay, if any.
+  std::optional<std::pair<float, float>> tomar_wheel_pendiente();
+  // The window's new physical size.
+  void redimensionar(std::uint32_t width, std::uint32_t height);
+
+  window::Instant ahora() const { return reloj_(); }
+  const Reloj& reloj() const { return reloj_; }
+  brisole_text::Typesetter& typesetter() { return *typesetter_; }
+
+  // Window and GPU.
+  std::shared_ptr<window::Window> window;
+  std::unique_ptr<gpu::Device> device;
+  std::unique_ptr<gpu::Surface> surface;
+  brisole_raster::Renderer renderer;
+  scene::Scene main_scene;
+  std::optional<SceneRecord> last_scene_fingerprint;
+  std::uint32_t acquire_failures = 0;
+  bool device_lost = false;
+  gpu::FrameSize frame_size;
+
+  // View engine.
+  std::unique_ptr<brisole_text::Typesetter> typesetter_;
+  brisole_layout::LayoutTree main_layout_tree;
+  brisole_layout::LayoutTree overlay_layout_tree;
+  brisole_compositor::RepaintCache repaint_cache;
+  std::unique_ptr<brisole_compositor::sugerencia::DetectorBoundaries> detector;
+  MemoRegistry memo;
+
+  // Render cache and the storage the next frame recycles.
+  std::optional<RenderCache> render_cache;
+  std::optional<Mounted> spare_main;
+  std::optional<ComputedLayout> layout_recycle;
+  std::optional<brisole_compositor::render::retenido::RetainedLayout> retained;
+  PrevFrame prev_frame;
+
+  // Input.
+  std::optional<std::size_t> hovered;
+  std::optional<std::uint64_t> focused;
+  double cursor_x = 0.0, cursor_y = 0.0;
+  Modifiers modifiers;
+  std::optional<DragState> drag;
+  std::optional<std::pair<std::uint64_t, std::pair<std::size_t, std::size_t>>> selection;
+  std::optional<LastTap> last_tap;
+  std::optional<PendingClick> pending_click;
+  std::optional<PendingLongPress> pending_long_press;
+  std::optional<KeyRepeat> key_repeat;
+  std::optional<std::pair<float, float>> pending_wheel;
+  bool os_repeat = false;
+  bool last_fullscreen = false;
+
+  // Measurements of the last full frame (filled when the report is on).
+  Ajustes ajustes;
+  eventloop::perf::Medicion medicion;
+  std::uint64_t cuadros_completos = 0;
+
+ private:
+  void raster_y_subir();
+
+  Reloj reloj_;
+  std::vector<std::uint8_t> raster_;  // the last raster, premultiplied RGBA8
+  std::optional<SceneRecord> raster_de_;  // the scene and size `raster_` holds
+  std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders_;
+};
+
+}  // namespace brisole_ui

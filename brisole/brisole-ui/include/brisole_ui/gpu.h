@@ -1,0 +1,76 @@
+// The GPU layer as the runtime uses it: a device, and per window a surface that acquires a frame,
+// takes the CPU raster of the frame's scene as an upload, and presents. The real one sits on
+// brisole-hal (`Hal`, `WindowSurface`); the fake records what it was given, so runtime tests need
+// no GPU and no window.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brisole_hal/surface.h"
+
+namespace window {
+class Window;
+}
+
+namespace brisole_ui::gpu {
+
+struct FrameSize {
+  std::uint32_t width = 0, height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  // The size frames are acquired at.
+  virtual FrameSize configured() const = 0;
+  virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  // Acquires the next frame and holds it until present or drop.
+  virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
+  // Writes premultiplied RGBA8 rows of the held frame's size into its target.
+  virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  virtual void present() = 0;
+  virtual void drop_frame() = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual std::expected<std::unique_ptr<Surface>, std::string> surface(std::shared_ptr<window::Window> window) = 0;
+};
+
+// Makes the device at start-up (and after a device loss).
+class Factory {
+ public:
+  virtual ~Factory() = default;
+  virtual std::expected<std::unique_ptr<Device>, std::string> device() = 0;
+};
+
+// brisole-hal's device and window surfaces.
+std::unique_ptr<Factory> hal_factory();
+
+// A recording stand-in.
+struct FakeLog {
+  int devices = 0;
+  int surfaces = 0;
+  int acquires = 0;
+  int uploads = 0;
+  int presents = 0;
+  int drops = 0;
+  std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
+  FrameSize last_size;
+  // Acquire answers, consumed in order before frames are handed out.
+  std::vector<brisole_hal::SurfaceError> acquire_errors;
+  std::optional<std::string> fail_device;
+  std::optional<std::string> fail_surface;
+};
+
+std::unique_ptr<Factory> fake_factory(std::shared_ptr<FakeLog> log);
+
+}  // namespace brisole_ui::gpu

@@ -1,0 +1,340 @@
+#include "brisole_ui/estado.h"
+
+#include "brisole_ui/texto.h"
+
+#include "base/fatal.h"
+#include "brisole_compositor/capas.h"
+#include "brisole_compositor/census.h"
+#include "brisole_compositor/hit.h"
+#include "brisole_compositor/paint.h"
+#include "brisole_compositor/sugerencia.h"
+#include "brisole_hal/switches.h"
+#include "brisole_raster/huella.h"
+#include "brisole_text/typesetter.h"
+#include "brisole_ui/eventloop.h"
+
+namespace brisole_ui {
+
+namespace hit = brisole_compositor::render::hit;
+namespace perf = eventloop::perf;
+
+namespace {
+
+constexpr std::uint32_t kFallosAviso = 3;
+constexpr std::uint32_t kFallosRehacer = 8;
+const scene::Color kNegro{0.0f, 0.0f, 0.0f, 1.0f};
+
+std::uint64_t saturating(std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; }
+
+}  // namespace
+
+Ajustes Ajustes::del_entorno() {
+  Ajustes a;
+  a.perf_every = perf::interval();
+  a.perf = a.perf_every.has_value();
+  a.boundary_hint = perf::boundary_hint();
+  return a;
+}
+
+EstadoBase::EstadoBase(std::shared_ptr<window::Window> window_, std::unique_ptr<gpu::Device> device_,
+                       std::unique_ptr<gpu::Surface> surface_, brisole_raster::Renderer renderer_, Reloj reloj,
+                       Ajustes ajustes_)
+    : window(std::move(window_)),
+      device(std::move(device_)),
+      surface(std::move(surface_)),
+      renderer(std::move(renderer_)),
+      typesetter_(std::make_unique<brisole_text::Typesetter>()),
+      ajustes(ajustes_),
+      reloj_(std::move(reloj)) {
+  if (ajustes.boundary_hint) detector = std::make_unique<brisole_compositor::sugerencia::DetectorBoundaries>();
+}
+
+EstadoBase::~EstadoBase() = default;
+
+void EstadoBase::invalidar_render() {
+  std::optional<RenderCache> cache = std::exchange(render_cache, std::nullopt);
+  if (!cache) return;
+  spare_main = std::move(cache->main);
+  layout_recycle = std::move(cache->layout);
+}
+
+void EstadoBase::redimensionar(std::uint32_t width, std::uint32_t height) {
+  if (surface) surface->resize(width, height);
+}
+
+std::optional<std::pair<float, float>> EstadoBase::tomar_wheel_pendiente() {
+  return std::exchange(pending_wheel, std::nullopt);
+}
+
+Rapido EstadoBase::intentar_rapido() {
+  const gpu::FrameSize configured = surface->configured();
+  const bool ready = render_cache && !drag && !pending_long_press && prev_frame.animating == 0 &&
+                     prev_frame.rippling == 0 && prev_frame.overlay_shown == 0 && prev_frame.gpu_work == 0 &&
+                     prev_frame.width == configured.width && prev_frame.height == configured.height;
+  if (!ready) return Rapido::NoAplica;
+  last_scene_fingerprint.reset();
+  perf::RETENIDOS.fetch_add(1);
+  auto acquired = surface->acquire();
+  if (!acquired) {
+    if (acquired.error().kind == brisole_hal::SurfaceError::Kind::DeviceLost) {
+      device_lost = true;
+      return Rapido::DeviceLost;
+    }
+    return Rapido::Abandonado;
+  }
+  frame_size = *acquired;
+  const SceneRecord wanted{0, frame_size.width, frame_size.height};
+  // The kept raster is the main scene's as long as it was made at this size.
+  if (!raster_de_ || raster_de_->width != wanted.width || raster_de_->height != wanted.height) {
+    raster_.resize(std::size_t{frame_size.width} * frame_size.height * 4);
+    auto drawn = renderer.render_to_buffer(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
+    if (!drawn) {
+      raster_de_.reset();
+      surface->drop_frame();
+      return Rapido::Abandonado;
+    }
+    raster_de_ = SceneRecord{brisole_raster::huella::huella_escena(main_scene), frame_size.width, frame_size.height};
+  }
+  if (!surface->upload(raster_)) {
+    surface->drop_frame();
+    return Rapido::Abandonado;
+  }
+  eventloop::timing_primer_present();
+  eventloop::notificar_present(*window);
+  surface->present();
+  if (ajustes.perf) perf::fin_previo() = reloj_();
+  return Rapido::Presentado;
+}
+
+Adquisicion EstadoBase::adquirir() {
+  medicion = {};
+  if (ajustes.perf) {
+    const window::Instant t0 = reloj_();
+    medicion.entre_us = perf::micros(perf::fin_previo(), t0);
+    medicion.t0 = t0;
+  }
+  auto acquired = surface->acquire();
+  if (!acquired) {
+    const brisole_hal::SurfaceError& e = acquired.error();
+    switch (e.kind) {
+      case brisole_hal::SurfaceError::Kind::Occluded:
+        perf::OCLUIDOS.fetch_add(1);
+        return Adquisicion::Terminada;
+      case brisole_hal::SurfaceError::Kind::DeviceLost:
+        device_lost = true;
+        return Adquisicion::Terminada;
+      default: {
+        const std::uint32_t c = ++acquire_failures;
+        if (c <= kFallosAviso) {
+          eventloop::aviso_error(texto::format("brisole-ui: acquire falló ({}), salteo el frame ({}/{})", e.debug(), c,
+                                             kFallosRehacer));
+        }
+        if (c < kFallosRehacer) {
+          window->request_redraw();
+          return Adquisicion::Terminada;
+        }
+        eventloop::aviso_error(texto::format("brisole-ui: {} acquire fallidos seguidos (último: {}) → rehago el stack GPU",
+                                           kFallosRehacer, e.debug()));
+        acquire_failures = 0;
+        device_lost = true;
+        return Adquisicion::Terminada;
+      }
+    }
+  }
+  acquire_failures = 0;
+  frame_size = *acquired;
+  if (ajustes.perf) {
+    const window::Instant t = reloj_();
+    medicion.acquire_us = perf::micros(medicion.t0, t);
+    perf::set_tam_view(sizeof(View));
+    medicion.t_view = t;
+    medicion.a_view = perf::snapshot();
+  }
+  return Adquisicion::Lista;
+}
+
+std::vector<brisole_compositor::layout_builder::Constraint> EstadoBase::restricciones_builders(View view, float width,
+                                                                                             float height) {
+  brisole_layout::LayoutTree tree;
+  brisole_compositor::Mounted mounted = brisole_compositor::render::montaje::mount(tree, std::move(view));
+  brisole_layout::MeasureContext ctx{*typesetter_, mounted.texts, &mounted.intrinsic};
+  auto layout = tree.compute_with_measure_reciclando(mounted.root, width, height, ctx, std::nullopt);
+  if (!layout) base::fatal("layout");
+  return brisole_compositor::layout_builder::collect_builder_constraints(mounted.nodes, *layout);
+}
+
+void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window::Instant now) {
+  (void)now;  // the one instant of the frame's animation steps
+  const bool measuring = ajustes.perf;
+  const float W = static_cast<float>(frame_size.width);
+  const float H = static_cast<float>(frame_size.height);
+
+  // The rest of the view phase: memo builders out of the tree, the census once.
+  builders_.clear();
+  brisole_compositor::render::memo::take_memo_builders(main, builders_);
+  if (measuring) {
+    if (perf::tomar_censo()) {
+      brisole_compositor::CensusCounts counts;
+      brisole_compositor::censo_rec(main, counts);
+      perf::set_censo(counts.nodes, counts.with_rare);
+    }
+    medicion.t_mount = reloj_();
+    medicion.a_mount = perf::snapshot();
+  }
+
+  // Mount, against the previous frame's tree.
+  std::optional<Mounted> previous = std::exchange(spare_main, std::nullopt);
+  if (!previous) {
+    if (std::optional<RenderCache> cache = std::exchange(render_cache, std::nullopt)) {
+      layout_recycle = std::move(cache->layout);
+      previous = std::move(cache->main);
+    }
+  }
+  const bool mount_reciclo = previous.has_value();
+  auto incremental = brisole_compositor::render::retenido::mount_incremental_reciclando(
+      main_layout_tree, std::move(main), std::exchange(retained, std::nullopt), std::move(previous));
+  retained = std::move(incremental.retained);
+  Mounted mounted = std::move(incremental.mounted);
+  if (measuring) {
+    medicion.t_layout = reloj_();
+    medicion.a_layout = perf::snapshot();
+  }
+
+  // Layout, then the memo grafts.
+  const bool layout_reciclo = layout_recycle.has_value();
+  brisole_layout::MeasureContext ctx{*typesetter_, mounted.texts, &mounted.intrinsic};
+  auto computed = main_layout_tree.compute_with_measure_reciclando(mounted.root, W, H, ctx,
+                                                                   std::exchange(layout_recycle, std::nullopt));
+  if (!computed) base::fatal("layout");
+  ComputedLayout layout = std::move(*computed);
+  resolver_memos(builders_, mounted, layout, *typesetter_, memo);
+  builders_.clear();
+  if (measuring) {
+    medicion.t_anim = reloj_();
+    medicion.a_anim = perf::snapshot();
+  }
+
+  // Overlay layout: a full mount every frame.
+  std::optional<OverlayCache> overlay_cache;
+  if (overlay) {
+    overlay_layout_tree.clear();
+    OverlayCache oc;
+    oc.tree = brisole_compositor::render::montaje::mount(overlay_layout_tree, std::move(*overlay));
+    brisole_layout::MeasureContext octx{*typesetter_, oc.tree.texts, &oc.tree.intrinsic};
+    auto olayout = overlay_layout_tree.compute_with_measure_reciclando(oc.tree.root, W, H, octx, std::nullopt);
+    if (!olayout) base::fatal("layout overlay");
+    oc.layout = std::move(*olayout);
+    oc.hover = hit::hit_test_pred(oc.tree.nodes, oc.layout, static_cast<float>(cursor_x),
+                                  static_cast<float>(cursor_y), hit::HitKind::Hover);
+    overlay_cache = std::move(oc);
+  }
+
+  // Hit tests for the paint.
+  const float cx = static_cast<float>(cursor_x), cy = static_cast<float>(cursor_y);
+  std::optional<std::size_t> main_hover;
+  if (!overlay_cache) main_hover = hit::hit_test_pred(mounted.nodes, layout, cx, cy, hit::HitKind::Hover);
+  std::optional<std::size_t> pressed;
+  if (drag && drag->source) pressed = hit::hit_test_pred(mounted.nodes, layout, cx, cy, hit::HitKind::Drop);
+
+  // Paint.
+  main_scene.reset();
+  brisole_compositor::render::cache::paint_cached(main_scene, mounted.nodes, layout, *typesetter_, main_hover, pressed,
+                                                  repaint_cache);
+  if (detector) {
+    auto suggestions = detector->observar(mounted.nodes, layout, main_hover, pressed);
+    perf::reportar_boundaries(suggestions);
+  }
+  // Over-layers and over painters: above the main picture, below the overlay tree. The CPU raster
+  // takes them into the main scene; GPU painters have no target here and are not run.
+  if (brisole_compositor::render::capas::has_over_painter(mounted.nodes)) {
+    brisole_compositor::render::capas::paint_over_layers_at(main_scene, mounted.nodes, layout, *typesetter_, main_hover,
+                                                            pressed, 0.0f, 0.0f);
+    brisole_compositor::render::capas::paint_over_at(main_scene, mounted.nodes, layout, *typesetter_, 0.0f, 0.0f);
+  }
+  if (overlay_cache) {
+    brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,
+                                                   *typesetter_, overlay_cache->hover, std::nullopt, 0,
+                                                   overlay_cache->tree.nodes.size(), geometry::Affine::identity());
+  }
+  if (measuring) {
+    medicion.t_paint = reloj_();
+    medicion.a_paint = perf::snapshot();
+  }
+
+  // Fingerprint and raster; the raster of an unchanged scene is kept.
+  const SceneRecord record{brisole_raster::huella::huella_escena(main_scene), frame_size.width, frame_size.height};
+  last_scene_fingerprint = record;
+  bool raster_ok = true;
+  if (raster_de_ != record) {
+    raster_.resize(std::size_t{frame_size.width} * frame_size.height * 4);
+    auto drawn = renderer.render_to_buffer(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
+    if (drawn) {
+      raster_de_ = record;
+    } else {
+      raster_ok = false;
+      raster_de_.reset();
+      last_scene_fingerprint.reset();
+      eventloop::aviso_error("render error: " + drawn.error().display());
+    }
+  }
+  if (measuring) medicion.t_raster = reloj_();
+
+  // Upload (the frame still presents whatever its target holds when the raster failed).
+  if (raster_ok) {
+    if (auto uploaded = surface->upload(raster_); !uploaded) {
+      raster_de_.reset();
+      last_scene_fingerprint.reset();
+      eventloop::aviso_error("render error: " + uploaded.error());
+    }
+  }
+  if (measuring) {
+    medicion.t_gpu = reloj_();
+    medicion.t_submit = medicion.t_gpu;
+  }
+
+  eventloop::timing_primer_present();
+  eventloop::notificar_present(*window);
+  surface->present();
+  cuadros_completos += 1;
+
+  if (measuring) {
+    medicion.t_present = reloj_();
+    medicion.a_end = perf::snapshot();
+    perf::FrameSample& s = medicion.sample;
+    s = {};
+    s.view_us = perf::micros(medicion.t_view, medicion.t_mount);
+    s.mount_us = perf::micros(medicion.t_mount, medicion.t_layout);
+    s.layout_us = perf::micros(medicion.t_layout, medicion.t_anim);
+    s.paint_us = perf::micros(medicion.t_anim, medicion.t_paint);
+    s.raster_us = perf::micros(medicion.t_paint, medicion.t_raster);
+    s.gpu_us = perf::micros(medicion.t_raster, medicion.t_submit);
+    s.submit_us = perf::micros(medicion.t_gpu, medicion.t_submit);
+    s.present_us = perf::micros(medicion.t_submit, medicion.t_present);
+    s.acquire_us = medicion.acquire_us;
+    s.entre_us = medicion.entre_us;
+    s.eventos_us = std::exchange(perf::otros(), 0.0);
+    s.total_us = perf::micros(medicion.t_view, medicion.t_present);
+    s.nodos = mounted.nodes.size();
+    s.boundary_hits = repaint_cache.hits();
+    s.boundary_miss = repaint_cache.misses();
+    const perf::AllocSnapshot* marks[] = {&medicion.a_view, &medicion.a_mount, &medicion.a_layout, &medicion.a_anim,
+                                          &medicion.a_paint};
+    s.alloc_n[0] = saturating(medicion.a_end.n, medicion.a_view.n);
+    s.alloc_bytes[0] = saturating(medicion.a_end.bytes, medicion.a_view.bytes);
+    for (std::size_t k = 1; k < 5; ++k) {
+      s.alloc_n[k] = saturating(marks[k]->n, marks[k - 1]->n);
+      s.alloc_bytes[k] = saturating(marks[k]->bytes, marks[k - 1]->bytes);
+    }
+    s.layout_reuso = incremental.reused ? 1 : 0;
+    s.mount_reciclo = mount_reciclo ? 1 : 0;
+    s.layout_reciclo = layout_reciclo ? 1 : 0;
+    perf::fin_previo() = reloj_();
+    perf::submit_con(s, ajustes.perf_every);
+  }
+
+  prev_frame = PrevFrame{frame_size.width, frame_size.height, 0, 0, static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
+                         0};
+  render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
+}
+
+}  // namespace brisole_ui

@@ -1,0 +1,157 @@
+#include "brisole_ui/gpu.h"
+
+#include <utility>
+
+#include "brisole_hal/hal.h"
+#include "window/window.h"
+
+namespace brisole_ui::gpu {
+
+namespace {
+
+class HalSurface final : public Surface {
+ public:
+  HalSurface(std::shared_ptr<const brisole_hal::Hal> hal, brisole_hal::WindowSurface surface)
+      : hal_(std::move(hal)), surface_(std::move(surface)) {}
+
+  FrameSize configured() const override { return {surface_.config().width, surface_.config().height}; }
+  void resize(std::uint32_t width, std::uint32_t height) override { surface_.resize(width, height); }
+
+  std::expected<FrameSize, brisole_hal::SurfaceError> acquire() override {
+    frame_.reset();
+    auto frame = surface_.acquire();
+    if (!frame) return std::unexpected(frame.error());
+    FrameSize size{frame->width, frame->height};
+    frame_.emplace(std::move(*frame));
+    return size;
+  }
+
+  std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) override {
+    if (!frame_) return std::unexpected(std::string("no frame acquired"));
+    const std::uint32_t w = frame_->width, h = frame_->height;
+    if (rgba.size() != std::size_t{w} * h * 4) return std::unexpected(std::string("raster size mismatch"));
+    auto written = hal_->queue.write_texture(frame_->target_view, {0, 0, w, h}, std::as_bytes(rgba), w * 4);
+    if (!written) return std::unexpected(written.error().text);
+    return {};
+  }
+
+  void present() override {
+    if (!frame_) return;
+    brisole_hal::Frame frame = std::move(*frame_);
+    frame_.reset();
+    surface_.present(std::move(frame), *hal_);
+  }
+
+  void drop_frame() override { frame_.reset(); }
+
+ private:
+  std::shared_ptr<const brisole_hal::Hal> hal_;
+  brisole_hal::WindowSurface surface_;
+  std::optional<brisole_hal::Frame> frame_;
+};
+
+class HalDevice final : public Device {
+ public:
+  explicit HalDevice(brisole_hal::Hal hal) : hal_(std::make_shared<const brisole_hal::Hal>(std::move(hal))) {}
+
+  std::expected<std::unique_ptr<Surface>, std::string> surface(std::shared_ptr<window::Window> window) override {
+    auto surface = brisole_hal::WindowSurface::create(*hal_, std::move(window));
+    if (!surface) return std::unexpected(surface.error().display());
+    return std::make_unique<HalSurface>(hal_, std::move(*surface));
+  }
+
+ private:
+  std::shared_ptr<const brisole_hal::Hal> hal_;
+};
+
+class HalFactory final : public Factory {
+ public:
+  std::expected<std::unique_ptr<Device>, std::string> device() override {
+    auto hal = brisole_hal::Hal::new_inner();
+    if (!hal) return std::unexpected(hal.error().display());
+    return std::make_unique<HalDevice>(std::move(*hal));
+  }
+};
+
+class FakeSurface final : public Surface {
+ public:
+  FakeSurface(std::shared_ptr<FakeLog> log, std::shared_ptr<window::Window> window)
+      : log_(std::move(log)), window_(std::move(window)) {
+    auto size = window_->inner_size();
+    size_ = {size.width ? size.width : 1, size.height ? size.height : 1};
+  }
+
+  FrameSize configured() const override { return size_; }
+  void resize(std::uint32_t width, std::uint32_t height) override { size_ = {width ? width : 1, height ? height : 1}; }
+
+  std::expected<FrameSize, brisole_hal::SurfaceError> acquire() override {
+    log_->acquires += 1;
+    if (!log_->acquire_errors.empty()) {
+      brisole_hal::SurfaceError error = log_->acquire_errors.front();
+      log_->acquire_errors.erase(log_->acquire_errors.begin());
+      return std::unexpected(error);
+    }
+    held_ = true;
+    return size_;
+  }
+
+  std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) override {
+    if (!held_) return std::unexpected(std::string("no frame acquired"));
+    log_->uploads += 1;
+    log_->last_upload.assign(rgba.begin(), rgba.end());
+    log_->last_size = size_;
+    return {};
+  }
+
+  void present() override {
+    if (!held_) return;
+    held_ = false;
+    log_->presents += 1;
+  }
+
+  void drop_frame() override {
+    if (held_) log_->drops += 1;
+    held_ = false;
+  }
+
+ private:
+  std::shared_ptr<FakeLog> log_;
+  std::shared_ptr<window::Window> window_;
+  FrameSize size_;
+  bool held_ = false;
+};
+
+class FakeDevice final : public Device {
+ public:
+  explicit FakeDevice(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
+  std::expected<std::unique_ptr<Surface>, std::string> surface(std::shared_ptr<window::Window> window) override {
+    if (log_->fail_surface) return std::unexpected(*log_->fail_surface);
+    log_->surfaces += 1;
+    return std::make_unique<FakeSurface>(log_, std::move(window));
+  }
+
+ private:
+  std::shared_ptr<FakeLog> log_;
+};
+
+class FakeFactory final : public Factory {
+ public:
+  explicit FakeFactory(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
+  std::expected<std::unique_ptr<Device>, std::string> device() override {
+    if (log_->fail_device) return std::unexpected(*log_->fail_device);
+    log_->devices += 1;
+    return std::make_unique<FakeDevice>(log_);
+  }
+
+ private:
+  std::shared_ptr<FakeLog> log_;
+};
+
+}  // namespace
+
+std::unique_ptr<Factory> hal_factory() { return std::make_unique<HalFactory>(); }
+std::unique_ptr<Factory> fake_factory(std::shared_ptr<FakeLog> log) {
+  return std::make_unique<FakeFactory>(std::move(log));
+}
+
+}  // namespace brisole_ui::gpu

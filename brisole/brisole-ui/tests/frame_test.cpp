@@ -1,0 +1,458 @@
+// The frame pipeline over the fake GPU and the CPU raster: pixels of a full frame, hover and the
+// overlay, the fast re-present path and what closes it, memo grafts, the pending wheel delta,
+// frame samples and the performance report.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "brisole_compositor/memo.h"
+#include "brisole_compositor/sugerencia.h"
+#include "brisole_text/typesetter.h"
+#include "brisole_ui/memo.h"
+#include "brisole_ui/perf.h"
+#include "brisole_ui/runtime.h"
+#include "prueba_app.h"
+#include "window/fake.h"
+
+namespace {
+
+using prueba::Msg;
+using Runtime = brisole_ui::Runtime<prueba::App>;
+using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
+using namespace std::chrono_literals;
+namespace perf = brisole_ui::eventloop::perf;
+
+struct Banco {
+  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
+  window::FakeBackend* backend = nullptr;
+  std::optional<Loop> loop;
+  std::unique_ptr<Runtime> rt;
+  std::vector<std::function<void()>> pasos;
+  std::size_t paso = 0;
+
+  explicit Banco(brisole_ui::Ajustes ajustes = {}) {
+    auto fake = std::make_unique<window::FakeBackend>();
+    backend = fake.get();
+    auto created = Loop::create(std::move(fake));
+    EXPECT_TRUE(created.has_value());
+    loop.emplace(std::move(*created));
+    window::FakeBackend* clock = backend;
+    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
+                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu), ajustes);
+    prueba::mandos = {};
+    prueba::mandos.clock = backend;
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::pair{0.0, 0.0});
+    backend->on_idle([this] {
+      if (paso < pasos.size())
+        pasos[paso++]();
+      else
+        rt->handle().quit();
+      backend->wake();
+    });
+  }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    prueba::mandos.clock = nullptr;
+  }
+
+  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
+  brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
+  prueba::Model& model() { return *state().model; }
+  void post(Msg msg) { rt->handle().despachar(std::move(msg)); }
+  void push(window::WindowEvent event) { backend->push(state().window->id(), std::move(event)); }
+};
+
+Msg tick() { return Msg{Msg::Kind::Tick, 0, {}}; }
+
+std::array<int, 4> pixel(const brisole_ui::gpu::FakeLog& log, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (std::size_t{y} * log.last_size.width + x) * 4;
+  return {log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]};
+}
+std::array<int, 4> rgba(const scene::Color& c) {
+  auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+TEST(Cuadro, FullFrameDrawsTheApplicationsView) {
+  Banco banco;
+  banco.correr();
+  ASSERT_EQ(banco.gpu->last_size, (brisole_ui::gpu::FrameSize{1180, 720}));
+  ASSERT_EQ(banco.gpu->last_upload.size(), 1180u * 720u * 4u);
+  EXPECT_EQ(pixel(*banco.gpu, 3, 3), rgba(prueba::kFondo));
+  EXPECT_EQ(pixel(*banco.gpu, 100, 30), rgba(prueba::kCaja));  // the 300 × 40 box inside the padding
+  EXPECT_EQ(pixel(*banco.gpu, 400, 30), rgba(prueba::kFondo));
+  ASSERT_TRUE(banco.state().render_cache);
+  EXPECT_EQ(banco.state().prev_frame.gpu_work, 0);
+  EXPECT_TRUE(banco.state().last_scene_fingerprint.has_value());
+}
+
+TEST(Cuadro, HoverColoursTheMainTreeUnlessAnOverlayIsOpen) {
+  Banco banco;
+  std::array<int, 4> hovered{}, with_overlay{}, overlay_itself{};
+  banco.pasos.push_back([&] {
+    banco.push(window::CursorMoved{0, {100, 30}});
+    banco.post(tick());
+  });
+  banco.pasos.push_back([&] {
+    hovered = pixel(*banco.gpu, 100, 30);
+    banco.post(Msg{Msg::Kind::Overlay, 1, {}});
+  });
+  banco.pasos.push_back([&] {
+    with_overlay = pixel(*banco.gpu, 100, 30);
+    overlay_itself = pixel(*banco.gpu, 550, 350);
+  });
+  banco.correr();
+  EXPECT_EQ(hovered, rgba(prueba::kMenu));
+  EXPECT_EQ(with_overlay, rgba(prueba::kCaja));
+  EXPECT_EQ(overlay_itself, rgba(prueba::kMenu));
+}
+
+TEST(Cuadro, OverLayersAreDrawnAboveTheMainPicture) {
+  Banco banco;
+  prueba::mandos.over_layer = true;
+  banco.correr();
+  const auto& cache = *banco.state().render_cache;
+  const auto& over = cache.main.nodes.back();
+  ASSERT_TRUE(over.overlay);
+  auto r = cache.layout.get(over.layout_node);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(pixel(*banco.gpu, static_cast<std::uint32_t>(r->x + 25), static_cast<std::uint32_t>(r->y + 10)),
+            rgba(prueba::kMenu));
+}
+
+TEST(CaminoRapido, UnchangedRedrawPresentsTheKeptSceneWithoutTheApplication) {
+  Banco banco;
+  int views = 0, presents = 0, uploads = 0;
+  std::uint64_t retenidos = 0;
+  std::vector<std::uint8_t> first;
+  banco.pasos.push_back([&] {
+    views = prueba::mandos.views;
+    presents = banco.gpu->presents;
+    uploads = banco.gpu->uploads;
+    retenidos = perf::RETENIDOS.load();
+    first = banco.gpu->last_upload;
+    banco.state().window->request_redraw();
+  });
+  banco.correr();
+  EXPECT_EQ(prueba::mandos.views, views);
+  EXPECT_EQ(banco.gpu->presents, presents + 1);
+  EXPECT_EQ(banco.gpu->uploads, uploads + 1);
+  EXPECT_EQ(perf::RETENIDOS.load(), retenidos + 1);
+  EXPECT_EQ(banco.gpu->last_upload, first);
+  EXPECT_FALSE(banco.state().last_scene_fingerprint.has_value());
+  EXPECT_TRUE(banco.state().render_cache.has_value());
+}
+
+TEST(CaminoRapido, EachCauseMakesTheNextRedrawAFullFrame) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(Banco&)> preparar;
+  };
+  const Caso casos[] = {
+      {"model change", [](Banco& b) { b.post(tick()); }},
+      {"resize", [](Banco& b) { b.push(window::Resized{{800, 600}}); }},
+      {"drag", [](Banco& b) { b.state().drag = brisole_ui::DragState{}; }},
+      {"long press",
+       [](Banco& b) {
+         b.state().pending_long_press = brisole_ui::PendingLongPress{std::nullopt, {}, {}, b.backend->now() + 1h, 0, 0};
+       }},
+      {"overlay shown", [](Banco& b) { b.state().prev_frame.overlay_shown = 1; }},
+      {"animating", [](Banco& b) { b.state().prev_frame.animating = 1; }},
+      {"rippling", [](Banco& b) { b.state().prev_frame.rippling = 1; }},
+      {"gpu work", [](Banco& b) { b.state().prev_frame.gpu_work = 1; }},
+      {"rebuilt gpu", [](Banco& b) { b.state().prev_frame.gpu_work = 2; }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco;
+    int views = 0;
+    std::uint64_t retenidos = 0;
+    banco.pasos.push_back([&] {
+      views = prueba::mandos.views;
+      retenidos = perf::RETENIDOS.load();
+      c.preparar(banco);
+      banco.state().window->request_redraw();
+    });
+    banco.correr();
+    EXPECT_EQ(prueba::mandos.views, views + 1);
+    // The attempt is counted only when the conditions held.
+    EXPECT_EQ(perf::RETENIDOS.load(), retenidos);
+  }
+}
+
+TEST(CaminoRapido, OccludedGivesUpAndTheFullFrameSkips) {
+  Banco banco;
+  std::uint64_t retenidos = 0, ocluidos = 0;
+  int views = 0;
+  banco.pasos.push_back([&] {
+    retenidos = perf::RETENIDOS.load();
+    ocluidos = perf::OCLUIDOS.load();
+    views = prueba::mandos.views;
+    using K = brisole_hal::SurfaceError::Kind;
+    banco.gpu->acquire_errors = {{K::Occluded, {}}, {K::Occluded, {}}};
+    banco.state().window->request_redraw();
+  });
+  banco.correr();
+  EXPECT_EQ(perf::RETENIDOS.load(), retenidos + 1);
+  EXPECT_EQ(perf::OCLUIDOS.load(), ocluidos + 1);
+  EXPECT_EQ(prueba::mandos.views, views);
+}
+
+TEST(Adquisicion, TransientFailuresNoticeThreeTimesAndRebuildAtTheEighth) {
+  Banco banco;
+  banco.pasos.push_back([&] {
+    using K = brisole_hal::SurfaceError::Kind;
+    banco.gpu->acquire_errors.assign(8, brisole_hal::SurfaceError{K::Timeout, {}});
+    banco.post(tick());
+  });
+  testing::internal::CaptureStderr();
+  banco.correr();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("brisole-ui: acquire falló (Timeout), salteo el frame (1/8)\n"));
+  EXPECT_THAT(err, testing::HasSubstr("brisole-ui: acquire falló (Timeout), salteo el frame (3/8)\n"));
+  EXPECT_THAT(err, testing::Not(testing::HasSubstr("(4/8)")));
+  EXPECT_THAT(err, testing::HasSubstr(
+                       "brisole-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU\n"));
+  EXPECT_THAT(err, testing::HasSubstr("brisole-ui: stack GPU reconstruido tras DeviceLost "
+                                      "(device+surface+renderer+compositores+0 secundaria/s).\n"));
+  EXPECT_EQ(banco.gpu->devices, 2);
+  EXPECT_EQ(banco.state().acquire_failures, 0u);
+  EXPECT_FALSE(banco.state().device_lost);
+  EXPECT_TRUE(banco.state().render_cache.has_value());  // the frame after the rebuild was full
+}
+
+TEST(Memo, ReusedUntilItsStampOrSizeChangesAndGraftedIntoTheTree) {
+  Banco banco;
+  std::vector<int> builds;
+  banco.pasos.push_back([&] {
+    builds.push_back(prueba::mandos.memo_builds);
+    banco.post(Msg{Msg::Kind::Add, 1, {}});
+  });
+  banco.pasos.push_back([&] {
+    builds.push_back(prueba::mandos.memo_builds);
+    banco.post(Msg{Msg::Kind::Stamp, 0, {}});
+  });
+  banco.pasos.push_back([&] {
+    builds.push_back(prueba::mandos.memo_builds);
+    banco.model().memo_width = 200.5f;  // a sub-pixel change still rebuilds
+    banco.post(tick());
+  });
+  banco.pasos.push_back([&] { builds.push_back(prueba::mandos.memo_builds); });
+  banco.correr();
+  EXPECT_EQ(builds, (std::vector<int>{1, 1, 2, 3}));
+
+  // The memo node is followed by the builder's row and its two boxes, laid out inside it.
+  const auto& cache = *banco.state().render_cache;
+  const auto& nodes = cache.main.nodes;
+  std::size_t m = 0;
+  while (m < nodes.size() && nodes[m].memo_kind != brisole_compositor::MemoKind::Memo) ++m;
+  ASSERT_LT(m + 3, nodes.size() + 1);
+  EXPECT_EQ(nodes[m].subtree_end, m + 4);
+  EXPECT_EQ(nodes[0].subtree_end, nodes.size());
+  auto memo_rect = cache.layout.get(nodes[m].layout_node);
+  auto first_box = cache.layout.get(nodes[m + 2].layout_node);
+  ASSERT_TRUE(memo_rect && first_box);
+  EXPECT_EQ(first_box->x, memo_rect->x);
+  EXPECT_EQ(first_box->y, memo_rect->y);
+  EXPECT_EQ(first_box->width, 20.0f);
+  EXPECT_EQ(pixel(*banco.gpu, static_cast<std::uint32_t>(memo_rect->x + 5), static_cast<std::uint32_t>(memo_rect->y + 5)),
+            rgba(prueba::kMenu));
+}
+
+TEST(Memo, TwoMemosGraftInOrderAndAnEmptyBuilderGraftsOneNode) {
+  using brisole_compositor::View;
+  brisole_text::Typesetter typesetter;
+  brisole_ui::MemoRegistry registry;
+  int calls = 0;
+  auto build = [&] {
+    View view = View::column().children(
+        View::new_().height(10).memo(1, 1, [&calls] {
+          ++calls;
+          return View::new_().height(5).children(View::new_().height(5), View::new_().height(5));
+        }),
+        View::new_().height(10), View::new_().height(10).memo(2, 1, [&calls] {
+          ++calls;
+          return View::new_().height(4);
+        }));
+    return view;
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    View view = build();
+    std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders;
+    brisole_compositor::render::memo::take_memo_builders(view, builders);
+    brisole_layout::LayoutTree tree;
+    auto mounted = brisole_compositor::render::montaje::mount(tree, std::move(view));
+    brisole_layout::MeasureContext ctx{typesetter, mounted.texts, &mounted.intrinsic};
+    auto layout = tree.compute_with_measure_reciclando(mounted.root, 100, 100, ctx, std::nullopt);
+    ASSERT_TRUE(layout);
+    brisole_ui::resolver_memos(builders, mounted, *layout, typesetter, registry);
+    // root, memo 1 + its three, plain, memo 2 + its one.
+    ASSERT_EQ(mounted.nodes.size(), 8u);
+    std::vector<std::size_t> ends;
+    for (const auto& n : mounted.nodes) ends.push_back(n.subtree_end);
+    EXPECT_EQ(ends, (std::vector<std::size_t>{8, 5, 5, 4, 5, 6, 8, 8}));
+    EXPECT_EQ(registry.entries.size(), 2u);
+  }
+  EXPECT_EQ(calls, 2);  // the second frame reused both
+  // A frame with no memo builder leaves the registry alone.
+  std::vector<brisole_compositor::render::memo::MemoBuilderEntry> none;
+  brisole_compositor::Mounted empty;
+  brisole_layout::ComputedLayout layout;
+  brisole_ui::resolver_memos(none, empty, layout, typesetter, registry);
+  EXPECT_EQ(registry.entries.size(), 2u);
+}
+
+TEST(Rueda, ADeltaBeforeTheFirstFrameIsReplayedOnceAfterIt) {
+  Banco banco;
+  banco.backend->push(1, window::MouseWheel{0, window::LineDelta{0, 1}});
+  banco.pasos.push_back([&] {});
+  banco.correr();
+  ASSERT_EQ(banco.model().wheels.size(), 1u);
+  EXPECT_EQ(banco.model().wheels[0].first, -1.0f);  // up on the wheel is −1 line
+}
+
+TEST(Rueda, TheScrollChainTakesTheDeltaBeforeTheApplication) {
+  Banco banco;
+  prueba::mandos.scroll_strip = true;
+  banco.pasos.push_back([&] {
+    // The strip is the last row: find it in the render cache.
+    const auto& cache = *banco.state().render_cache;
+    for (const auto& n : cache.main.nodes) {
+      if (n.on_scroll) {
+        auto r = cache.layout.get(n.layout_node);
+        banco.push(window::CursorMoved{0, {r->x + 5, r->y + 5}});
+      }
+    }
+    banco.push(window::MouseWheel{0, window::LineDelta{0, -2}});
+  });
+  banco.correr();
+  EXPECT_EQ(banco.model().scrolls, 1);
+  EXPECT_TRUE(banco.model().wheels.empty());
+}
+
+TEST(Muestras, FullFramesFillTheSampleAndTheFirstIntervalIsZero) {
+  brisole_ui::Ajustes ajustes;
+  ajustes.perf = true;
+  ajustes.perf_every = 1000;  // no report during the test
+  Banco banco(ajustes);
+  perf::fin_previo().reset();
+  std::vector<perf::FrameSample> samples;
+  prueba::mandos.view_cost = 5ms;
+  banco.pasos.push_back([&] {
+    samples.push_back(banco.state().medicion.sample);
+    banco.backend->advance(10ms);
+    banco.post(tick());
+  });
+  banco.pasos.push_back([&] { samples.push_back(banco.state().medicion.sample); });
+  banco.correr();
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_EQ(samples[0].entre_us, 0.0);
+  EXPECT_EQ(samples[0].view_us, 5000.0);
+  EXPECT_EQ(samples[0].total_us, 5000.0);
+  EXPECT_GT(samples[0].nodos, 5u);
+  EXPECT_EQ(samples[0].mount_reciclo, 0);
+  EXPECT_EQ(samples[1].mount_reciclo, 1);
+  EXPECT_EQ(samples[1].layout_reciclo, 1);
+  EXPECT_EQ(samples[1].layout_reuso, 1);
+  EXPECT_EQ(samples[1].entre_us, 10000.0);
+  EXPECT_EQ(samples[1].salteado, 0);
+  for (auto n : samples[1].alloc_n) EXPECT_EQ(n, 0u);
+}
+
+perf::FrameSample muestra(double base, double entre, double eventos, std::uint64_t nodos, std::uint64_t hits,
+                          std::uint64_t miss) {
+  perf::FrameSample s;
+  s.total_us = 1000 * base;
+  s.view_us = 100 * base + (base > 1 ? 100 : 0);
+  s.mount_us = 50 + 20 * (base - 1);
+  s.layout_us = 200 * base;
+  s.paint_us = 300 + 200 * (base - 1);
+  s.raster_us = 400 + 200 * (base - 1);
+  s.gpu_us = 10 + 20 * (base - 1);
+  s.present_us = 20 + 20 * (base - 1);
+  s.acquire_us = 30 + 20 * (base - 1);
+  s.entre_us = entre;
+  s.eventos_us = eventos;
+  s.nodos = nodos;
+  s.boundary_hits = hits;
+  s.boundary_miss = miss;
+  return s;
+}
+
+TEST(Reporte, GoldenLineFromFixedSamples) {
+  std::vector<perf::FrameSample> samples{muestra(1, 0, 0, 10, 5, 1), muestra(2, 16000, 1000, 12, 9, 2)};
+  samples[1].layout_reuso = 1;
+  samples[1].mount_reciclo = 1;
+  perf::Contexto c;
+  c.censo = {100, 25};
+  c.tam_view = 992;
+  c.retenidos = 10;
+  EXPECT_EQ(perf::linea_reporte(samples, c),
+            "[brisole-perf] n=2 nodes=12 View=992B rare=25/100(25%) | total 1500/2000 | view 200/300 mount 60/70 "
+            "layout 300/400 paint 400/500 raster 500/600 gpu 20/30 present 30/40 µs (media/p95) | pared 9540 = entre "
+            "8000/16000 (eventos 500 + ocio 7500) + acquire 40/50 + total 1500 ⇒ 104.8 fps | layout-reuso 1/2 "
+            "mount-reciclo 1/2 layout-reciclo 0/2 | salteados 0/2 retenidos 10 tapados 0 | boundary 4 hits / 1 miss "
+            "| alloc n/a (configurar con -DBRISOLE_CONTADOR_ALLOC=ON para contarlas)");
+
+  // Without skipped frames, boundary changes or census the sections go; the over-layer section
+  // comes with any submit time; counted allocations replace the n/a form.
+  samples[0].boundary_hits = samples[1].boundary_hits;
+  samples[0].boundary_miss = samples[1].boundary_miss;
+  samples[1].submit_us = 4;
+  samples[1].over_cache_hit = 1;
+  for (auto& s : samples) {
+    s.alloc_n = {100, 10, 20, 30, 20};
+    s.alloc_bytes = {10240, 1024, 2048, 1024, 1024};
+  }
+  samples[1].alloc_n[0] = 300;
+  perf::Contexto d;
+  d.tam_view = 992;
+  d.alloc_instalado = true;
+  EXPECT_EQ(perf::linea_reporte(samples, d),
+            "[brisole-perf] n=2 nodes=12 View=992B | total 1500/2000 | view 200/300 mount 60/70 layout 300/400 paint "
+            "400/500 raster 500/600 gpu 20/30 present 30/40 µs (media/p95) | pared 9540 = entre 8000/16000 (eventos "
+            "500 + ocio 7500) + acquire 40/50 + total 1500 ⇒ 104.8 fps | layout-reuso 1/2 mount-reciclo 1/2 "
+            "layout-reciclo 0/2 | over-paint 0 over-tex 0 over-raster 0 over-cache 1/2 submit 2 | alloc 200/300 (10 KB) "
+            "[view 10·1K mount 20·2K layout 30·1K paint 20·1K resto 120·5K]");
+}
+
+TEST(Reporte, NinetyFifthPercentileIndexAndZeroWall) {
+  struct Caso {
+    std::size_t n;
+    int p95;
+  };
+  for (const Caso& c : {Caso{1, 0}, Caso{2, 1}, Caso{19, 18}, Caso{20, 19}, Caso{60, 57}}) {
+    SCOPED_TRACE(c.n);
+    std::vector<perf::FrameSample> samples(c.n);
+    for (std::size_t i = 0; i < c.n; ++i) samples[c.n - 1 - i].view_us = static_cast<double>(i);
+    std::string line = perf::linea_reporte(samples, {});
+    EXPECT_THAT(line, testing::HasSubstr(" view " + std::string(brisole_ui::texto::fijo((c.n - 1) / 2.0, 0)) + "/" +
+                                         std::to_string(c.p95) + " "));
+    EXPECT_THAT(line, testing::HasSubstr("⇒ 0.0 fps"));
+  }
+}
+
+TEST(Reporte, BoundaryHintsPrintEveryNthCallWhenThereIsSomethingToSay) {
+  // A fresh thread: the call counter is per thread.
+  std::thread([] {
+    brisole_compositor::sugerencia::SugerenciaBoundary s;
+    s.start = 4;
+    s.count = 20;
+    s.frames = 30;
+    std::vector<brisole_compositor::sugerencia::SugerenciaBoundary> one{s}, none;
+    std::vector<int> printed;
+    for (int call = 1; call <= 360; ++call) {
+      auto& list = call == 240 ? none : one;
+      if (perf::reportar_boundaries_con(list, 120)) printed.push_back(call);
+    }
+    EXPECT_EQ(printed, (std::vector<int>{120, 360}));
+    EXPECT_EQ(*perf::reportar_boundaries_con(one, 1),
+              "[brisole] 1 subárbol(es) quieto(s), 20 nodos que se repintan de gusto — poneles "
+              ".repaint_boundary(clave):\n  nodo 4 · 20 nodos · (0,0 0×0) · 30 cuadros quieto\n");
+  }).join();
+}
+
+}  // namespace

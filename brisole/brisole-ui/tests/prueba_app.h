@@ -1,0 +1,141 @@
+// The small application the runtime's tests drive: a counter list, a slow update on request, a
+// menu overlay, worker jobs, a memo panel and a scrollable strip. Its knobs are process-wide so
+// that a test can make `init` or `update` take a given time on the scripted clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brisole_compositor/view.h"
+#include "brisole_ui/app.h"
+#include "window/fake.h"
+
+namespace prueba {
+
+using brisole_compositor::Color;
+using brisole_compositor::View;
+
+struct Msg {
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key };
+  Kind kind = Kind::Tick;
+  int n = 0;
+  std::string text;
+};
+
+struct Model {
+  std::vector<int> log;
+  int updates = 0;
+  bool overlay = false;
+  std::uint64_t memo_stamp = 1;
+  float memo_width = 200.0f;
+  std::vector<std::string> drops;
+  std::vector<std::pair<float, float>> wheels;
+  int scrolls = 0;
+  int keys = 0;
+  std::vector<window::Instant> key_times;
+  int frames = 0;
+};
+
+// Knobs and counters shared with the tests.
+struct Mandos {
+  window::FakeBackend* clock = nullptr;  // advanced by `init` and slow updates
+  std::chrono::milliseconds init_cost{0};
+  int inits = 0;
+  int views = 0;
+  int memo_builds = 0;
+  bool scroll_strip = false;
+  int keys_to_quit = 4;
+  bool over_layer = false;
+  std::chrono::milliseconds view_cost{0};
+};
+inline Mandos mandos;
+
+inline const Color kFondo = Color::rgba8(0x20, 0x30, 0x40);
+inline const Color kCaja = Color::rgba8(0xe0, 0x40, 0x20);
+inline const Color kMenu = Color::rgba8(0x10, 0xa0, 0x50);
+
+struct App {
+  using Msg = prueba::Msg;
+  using Model = prueba::Model;
+
+  static std::string title() { return "prueba · ventana con ñ y acentos: áéí"; }
+
+  static Model init() {
+    mandos.inits += 1;
+    if (mandos.clock && mandos.init_cost.count() > 0) mandos.clock->advance(mandos.init_cost);
+    return Model{};
+  }
+
+  static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle) {
+    model.updates += 1;
+    switch (msg.kind) {
+      case Msg::Kind::Add: model.log.push_back(msg.n); break;
+      case Msg::Kind::Slow:
+        if (mandos.clock) mandos.clock->advance(std::chrono::milliseconds(msg.n));
+        break;
+      case Msg::Kind::Overlay: model.overlay = msg.n != 0; break;
+      case Msg::Kind::Spawn: {
+        const int n = msg.n;
+        handle.spawn([n] { return Msg{Msg::Kind::Add, n, {}}; });
+        break;
+      }
+      case Msg::Kind::Tick: break;
+      case Msg::Kind::Drop: model.drops.push_back(msg.text); break;
+      case Msg::Kind::Wheel: model.wheels.emplace_back(static_cast<float>(msg.n), 0.0f); break;
+      case Msg::Kind::Scroll: model.scrolls += 1; break;
+      case Msg::Kind::Stamp: model.memo_stamp += 1; break;
+      case Msg::Kind::Key:
+        model.keys += 1;
+        if (mandos.clock) model.key_times.push_back(mandos.clock->now());
+        if (model.keys == mandos.keys_to_quit) handle.quit();
+        break;
+    }
+    return model;
+  }
+
+  static View view(const Model& model) {
+    mandos.views += 1;
+    if (mandos.clock && mandos.view_cost.count() > 0) mandos.clock->advance(mandos.view_cost);
+    std::vector<View> rows;
+    rows.push_back(View::new_().width(300).height(40).background(kCaja).hover_background(kMenu).on_click(
+        Msg{Msg::Kind::Add, 1, {}}));
+    rows.push_back(View::new_().text("capas · " + std::to_string(model.log.size()), 14, Color{1, 1, 1, 1}));
+    rows.push_back(View::new_().width(model.memo_width).height(60).memo(7, model.memo_stamp, [] {
+      mandos.memo_builds += 1;
+      return View::row().children(View::new_().width(20).height(20).background(kMenu),
+                                  View::new_().width(30).height(20).background(kCaja));
+    }));
+    if (mandos.scroll_strip) {
+      rows.push_back(View::new_().width(400).height(100).background(kMenu).on_scroll(
+          [](float, float dy) -> std::optional<Msg> { return Msg{Msg::Kind::Scroll, static_cast<int>(dy), {}}; }));
+    }
+    if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
+    return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+        .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
+  }
+
+  static std::optional<View> view_overlay(const Model& model) {
+    if (!model.overlay) return std::nullopt;
+    return View::new_().width(200).height(100).margin(500, 0, 300, 0).background(kMenu).hover_background(kCaja);
+  }
+
+  static std::optional<Msg> on_wheel(const Model&, float, float dy, float, float) {
+    return Msg{Msg::Kind::Wheel, static_cast<int>(dy), {}};
+  }
+
+  static Msg on_file_drop(std::string path) { return Msg{Msg::Kind::Drop, 0, std::move(path)}; }
+
+  static std::optional<Msg> on_key(const Model&, const window::KeyEvent& event) {
+    if (!event.repeat) return std::nullopt;
+    return Msg{Msg::Kind::Key, 0, {}};
+  }
+
+  static void on_frame(Model& model) { model.frames += 1; }
+};
+
+static_assert(brisole_ui::App<App>);
+
+}  // namespace prueba

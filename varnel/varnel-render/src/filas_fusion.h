@@ -1,0 +1,457 @@
+// The blend's row kernels, written once over a vector of kAncho float lanes and
+// built by each translation unit that includes this file (inside a namespace
+// of its own) for its own vector width. Every formula performs the same float
+// operations in the same order as the reference (fusion_referencia.cpp); a
+// branch becomes a select, so a lane computes exactly the scalar steps. Work
+// is skipped only where IEEE arithmetic makes the result known: a division by
+// exactly 1 returns its dividend, and a select branch no lane takes is not
+// computed.
+//
+// The including file defines, before including it:
+//   V, Vi            kAncho floats and kAncho 32-bit integers (GCC vectors);
+//   kAncho           the lane count;
+//   raiz(V)          the IEEE square root of every lane;
+//   pixeles / guardar_pixeles  kAncho interleaved RGBA float pixels to and from planes;
+//   canales8         kAncho RGBA8 pixels as four planes of integers 0..255;
+//   bytes8           kAncho bytes as integers;
+//   todos / alguno   whether every / some lane of a comparison holds.
+// V4 and raiz(V4) (four lanes) serve the pixels left over at the end of a row.
+
+using M = ModoFusion;
+
+template <class T>
+VARNEL_EN_LINEA T lleno(float x) {
+  if constexpr (std::is_same_v<T, float>) {
+    return x;
+  } else {
+    T v;
+    for (std::size_t i = 0; i < sizeof(T) / sizeof(float); ++i) v[i] = x;
+    return v;
+  }
+}
+template <class C, class T>
+VARNEL_EN_LINEA T sel(C c, T a, T b) {
+  return c ? a : b;
+}
+VARNEL_EN_LINEA float raiz(float x) { return std::sqrt(x); }
+template <class T>
+VARNEL_EN_LINEA T absoluto(T x) {
+  if constexpr (std::is_same_v<T, float>) {
+    return std::fabs(x);
+  } else {
+    using I = decltype(x < x);
+    return reinterpret_cast<T>(reinterpret_cast<I>(x) & 0x7FFFFFFF);
+  }
+}
+// Whether the lanes that take a select's first branch exist (scalar: the test itself).
+VARNEL_EN_LINEA bool alguno(bool c) { return c; }
+VARNEL_EN_LINEA bool todos(bool c) { return c; }
+
+template <class T>
+VARNEL_EN_LINEA T clamp01(T x) {
+  const T cero = lleno<T>(0.0f), uno = lleno<T>(1.0f);
+  return sel(x < cero, cero, sel(x > uno, uno, x));
+}
+template <class T>
+VARNEL_EN_LINEA T maximo(T a, T b) {  // std::max(a, b)
+  return sel(a < b, b, a);
+}
+template <class T>
+VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b)
+  return sel(b < a, b, a);
+}
+
+// A separable mode on one channel (T = float) or on every lane at once.
+template <M modo, class T>
+VARNEL_EN_LINEA T canal(T s, T d) {
+  const T uno = lleno<T>(1.0f), dos = lleno<T>(2.0f), cero = lleno<T>(0.0f), medio = lleno<T>(0.5f);
+  const T eps = lleno<T>(kEps), uno_menos_eps = lleno<T>(1.0f - kEps);
+  if constexpr (modo == M::Normal) {
+    return s;
+  } else if constexpr (modo == M::Multiplicar) {
+    return s * d;
+  } else if constexpr (modo == M::Pantalla) {
+    return uno - (uno - s) * (uno - d);
+  } else if constexpr (modo == M::Superponer) {
+    const T bajo = dos * s * d;
+    const T alto = uno - dos * (uno - s) * (uno - d);
+    return sel(d < medio, bajo, alto);
+  } else if constexpr (modo == M::Aclarar) {
+    return maximo(s, d);
+  } else if constexpr (modo == M::Oscurecer) {
+    return minimo(s, d);
+  } else if constexpr (modo == M::Diferencia) {
+    return absoluto(s - d);
+  } else if constexpr (modo == M::Aditivo) {
+    return clamp01(s + d);
+  } else if constexpr (modo == M::SubExpQuemado) {
+    const auto negro = s <= eps;
+    if (todos(negro)) return cero;
+    const T v = clamp01(uno - (uno - d) / s);
+    return sel(negro, cero, v);
+  } else if constexpr (modo == M::SubLinealQuemado) {
+    return clamp01(s + d - uno);
+  } else if constexpr (modo == M::SobreExpAclarado) {
+    const auto blanco = s >= uno_menos_eps;
+    if (todos(blanco)) return uno;
+    const T v = clamp01(d / (uno - s));
+    return sel(blanco, uno, v);
+  } else if constexpr (modo == M::LuzFuerte) {
+    const T bajo = dos * s * d;
+    const T alto = uno - dos * (uno - s) * (uno - d);
+    return sel(s < medio, bajo, alto);
+  } else if constexpr (modo == M::LuzSuave) {
+    const auto abajo = s <= medio;
+    T bajo = cero, alto = cero;
+    if (alguno(abajo)) bajo = clamp01(d - (uno - dos * s) * d * (uno - d));
+    if (!todos(abajo)) {
+      const auto oscuro = d <= lleno<T>(0.25f);
+      T g = cero;
+      if (alguno(oscuro)) g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
+      if (!todos(oscuro)) g = sel(oscuro, g, raiz(d));
+      alto = clamp01(d + (dos * s - uno) * (g - d));
+    }
+    return sel(abajo, bajo, alto);
+  } else if constexpr (modo == M::LuzViva) {
+    const auto abajo = s < medio;
+    T bajo = cero, alto = cero;
+    if (alguno(abajo)) {
+      const T t0 = dos * s;
+      const auto negro = t0 <= eps;
+      if (!todos(negro)) bajo = sel(negro, cero, clamp01(uno - (uno - d) / t0));
+    }
+    if (!todos(abajo)) {
+      const T t1 = dos * s - uno;
+      const auto blanco = t1 >= uno_menos_eps;
+      alto = uno;
+      if (!todos(blanco)) alto = sel(blanco, uno, clamp01(d / (uno - t1)));
+    }
+    return sel(abajo, bajo, alto);
+  } else if constexpr (modo == M::LuzLineal) {
+    return clamp01(d + dos * s - uno);
+  } else if constexpr (modo == M::LuzPunto) {
+    const T bajo = minimo(d, dos * s);
+    const T alto = maximo(d, dos * s - uno);
+    return sel(s < medio, bajo, alto);
+  } else if constexpr (modo == M::MezclaDura) {
+    return sel(s + d >= uno, uno, cero);
+  } else if constexpr (modo == M::Exclusion) {
+    return clamp01(s + d - dos * s * d);
+  } else if constexpr (modo == M::Resta) {
+    return clamp01(d - s);
+  } else if constexpr (modo == M::Division) {
+    const auto negro = s <= eps;
+    if (todos(negro)) return uno;
+    const T v = clamp01(d / s);
+    return sel(negro, uno, v);
+  }
+}
+
+// byte / 255 for every byte value: the same floats as dividing, without a division.
+constexpr std::array<float, 256> kUnidad = [] {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+  return t;
+}();
+
+// byte / 255 on every lane without a division: a product by the rounded
+// reciprocal, then one correction step. For the 256 byte values it gives the
+// correctly rounded quotient, the very floats of kUnidad (a test checks all of them).
+VARNEL_EN_LINEA V unidad(Vi x) {
+  const V f = __builtin_convertvector(x, V);
+  const V c = lleno<V>(1.0f / 255.0f);
+  const V q = f * c;
+  const V r = f - q * lleno<V>(255.0f);
+  return q + r * c;
+}
+
+VARNEL_EN_LINEA void planos(const std::uint8_t* p, V& r, V& g, V& b, V& a) {
+  Vi ri, gi, bi, ai;
+  canales8(p, ri, gi, bi, ai);
+  r = unidad(ri), g = unidad(gi), b = unidad(bi), a = unidad(ai);
+}
+VARNEL_EN_LINEA void planos(const float* p, V& r, V& g, V& b, V& a) { pixeles(p, r, g, b, a); }
+
+VARNEL_EN_LINEA V4 cargar4(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VARNEL_EN_LINEA void guardar4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+VARNEL_EN_LINEA V cargar(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VARNEL_EN_LINEA void guardar(float* p, V v) { std::memcpy(p, &v, sizeof v); }
+
+VARNEL_EN_LINEA V4 pixel_fuente(const std::uint8_t* p) {
+  return V4{kUnidad[p[0]], kUnidad[p[1]], kUnidad[p[2]], kUnidad[p[3]]};
+}
+VARNEL_EN_LINEA V4 pixel_fuente(const float* p) { return cargar4(p); }
+
+// The straight-alpha mix of a blended colour B onto the accumulator d:
+// (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. Where every lane
+// has oa exactly 1 the division returns its dividend and is skipped.
+struct Mezcla {
+  V a, da, oa, resto;
+  bool uno;
+  [[gnu::always_inline]] Mezcla(V a_, V da_) : a(a_), da(da_) {
+    oa = (lleno<V>(1.0f) - a) * da + a;
+    resto = lleno<V>(1.0f) - a;
+    uno = todos(oa == lleno<V>(1.0f));
+  }
+  [[gnu::always_inline]] V operator()(V b, V d) const {
+    const V n = b * a + (d * da) * resto;
+    if (uno) return n;
+    return sel(oa > lleno<V>(kEps), n / oa, lleno<V>(0.0f));
+  }
+};
+
+// kAncho pixels per step with the channels as planes (every lane useful), then
+// the remaining pixels one at a time; both compute the reference's steps.
+// The layer's effective alpha, sa * op * m * c in that order; an absent mask
+// or clip is a factor of exactly 1 and is left out.
+VARNEL_EN_LINEA V alfa(const nucleo::Fila& f, std::uint32_t i, V sa, V opv) {
+  V a = sa * opv;
+  if (f.con_mascara) a = a * unidad(bytes8(f.mascara + i));
+  if (f.con_clip) a = a * cargar(f.clip + i);
+  return a;
+}
+
+VARNEL_EN_LINEA void unidades(const std::uint8_t* p, float* d) {
+  for (std::uint32_t k = 0; k < 4; ++k) guardar(d + kAncho * k, unidad(bytes8(p + kAncho * k)));
+}
+
+// Normal with an 8-bit source, where every pixel of the step is opaque or
+// every one is transparent, in the accumulator's interleaved layout. Opaque:
+// a = 1 exactly, so oa = 0 * da + 1 = 1 and each colour is (s + (d * da) * 0) / 1
+// = s whenever d * da is finite; the pixel becomes the source's floats. Transparent:
+// a = +0, so over an opaque destination each colour is (+0 + d) / 1, which is d
+// unless d is -0; the pixel stays. Returns false when neither holds (the
+// general steps run).
+VARNEL_EN_LINEA bool normal_sin_mezcla(const nucleo::Fila& f, std::uint32_t i, const std::uint8_t* s, float* d,
+                                       Vi alfa_bytes, float op) {
+  const Vi lleno255 = Vi{} + 255, cero = Vi{};
+  if (todos(alfa_bytes == lleno255)) {
+    if (op != 1.0f) return false;
+    if (f.con_mascara && !todos(bytes8(f.mascara + i) == lleno255)) return false;
+    if (f.con_clip && !todos(cargar(f.clip + i) == lleno<V>(1.0f))) return false;
+    // d * da stays finite when no accumulator value reaches 2^60 in magnitude (NaN included).
+    const Vi techo = Vi{} + ((127 + 60) << 23);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const Vi bits = reinterpret_cast<Vi>(cargar(d + kAncho * k)) & 0x7FFFFFFF;
+      if (!todos(bits < techo)) return false;
+    }
+    unidades(s, d);
+    guardar(f.cov + i, lleno<V>(1.0f));
+    return true;
+  }
+  if (todos(alfa_bytes == cero)) {
+    // a = 0 * op * m * c is +0 when op and the clip are not NaN and not negative.
+    if (!(op >= 0.0f)) return false;
+    if (f.con_clip && !todos(cargar(f.clip + i) >= lleno<V>(0.0f))) return false;
+    // Every alpha exactly 1 and no colour -0.
+    Vi ok = Vi{} - 1, es_alfa;
+    for (std::uint32_t l = 0; l < kAncho; ++l) es_alfa[l] = l % 4 == 3 ? -1 : 0;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const Vi bits = reinterpret_cast<Vi>(cargar(d + kAncho * k));
+      ok &= (es_alfa & (bits == 0x3F800000)) | (~es_alfa & (bits != static_cast<std::int32_t>(0x80000000u)));
+    }
+    if (!todos(ok)) return false;
+    guardar(f.cov + i, lleno<V>(0.0f));
+    return true;
+  }
+  return false;
+}
+
+template <class T, M modo>
+void fila_separable(const nucleo::Fila& f, float op) {
+  const T* __restrict s = static_cast<const T*>(f.fuente);
+  float* __restrict d = f.acc;
+  float* __restrict cov = f.cov;
+  const std::uint8_t* __restrict mascara = f.mascara;
+  const float* __restrict clip = f.clip;
+  const V opv = lleno<V>(op);
+  std::uint32_t i = 0;
+  for (; i + kAncho <= f.ancho; i += kAncho) {
+    const std::size_t p = 4 * std::size_t{i};
+    V sr, sg, sb, sa;
+    if constexpr (std::is_same_v<T, std::uint8_t> && modo == M::Normal) {
+      Vi ri, gi, bi, ai;
+      canales8(s + p, ri, gi, bi, ai);
+      if (normal_sin_mezcla(f, i, s + p, d + p, ai, op)) continue;
+      sr = unidad(ri), sg = unidad(gi), sb = unidad(bi), sa = unidad(ai);
+    } else {
+      planos(s + p, sr, sg, sb, sa);
+    }
+    V dr, dg, db, da;
+    pixeles(d + p, dr, dg, db, da);
+    const V a = alfa(f, i, sa, opv);
+    guardar(cov + i, a);
+    const Mezcla mezcla(a, da);
+    dr = mezcla(canal<modo>(sr, dr), dr);
+    dg = mezcla(canal<modo>(sg, dg), dg);
+    db = mezcla(canal<modo>(sb, db), db);
+    guardar_pixeles(d + p, dr, dg, db, mezcla.oa);
+  }
+  for (; i < f.ancho; ++i) {
+    const std::size_t p = 4 * std::size_t{i};
+    const V4 sv = pixel_fuente(s + p);
+    const V4 dv = cargar4(d + p);
+    const float a = sv[3] * op * kUnidad[mascara[i]] * clip[i];
+    cov[i] = a;
+    const float da = dv[3];
+    const float oa = (1.0f - a) * da + a;
+    const V4 b = canal<modo>(sv, dv);
+    V4 v = (b * lleno<V4>(a) + (dv * lleno<V4>(da)) * lleno<V4>(1.0f - a)) / lleno<V4>(oa);
+    if (!(oa > kEps)) v = lleno<V4>(0.0f);
+    v[3] = oa;
+    guardar4(d + p, v);
+  }
+}
+
+// The colour-triple formulas on kAncho pixels at once, channel planes R, G, B;
+// the same steps as formulas.h, with each branch turned into a select.
+struct Planos {
+  V r, g, b;
+};
+
+VARNEL_EN_LINEA V lum4(const Planos& c) { return (lleno<V>(0.3f) * c.r + lleno<V>(0.59f) * c.g) + lleno<V>(0.11f) * c.b; }
+VARNEL_EN_LINEA V max3(const Planos& c) { return sel(c.r > c.g, sel(c.r > c.b, c.r, c.b), sel(c.g > c.b, c.g, c.b)); }
+VARNEL_EN_LINEA V min3(const Planos& c) { return sel(c.r < c.g, sel(c.r < c.b, c.r, c.b), sel(c.g < c.b, c.g, c.b)); }
+
+VARNEL_EN_LINEA Planos clip_color4(Planos c) {
+  const V l = lum4(c);
+  const V n = min3(c);
+  const V x = max3(c);
+  const auto bajo = n < lleno<V>(0.0f);
+  if (alguno(bajo)) {
+    const V k = l / (l - n);
+    c.r = sel(bajo, (c.r - l) * k + l, c.r);
+    c.g = sel(bajo, (c.g - l) * k + l, c.g);
+    c.b = sel(bajo, (c.b - l) * k + l, c.b);
+  }
+  const auto alto = x > lleno<V>(1.0f);
+  if (alguno(alto)) {
+    const V k2 = (lleno<V>(1.0f) - l) / (x - l);
+    c.r = sel(alto, (c.r - l) * k2 + l, c.r);
+    c.g = sel(alto, (c.g - l) * k2 + l, c.g);
+    c.b = sel(alto, (c.b - l) * k2 + l, c.b);
+  }
+  return c;
+}
+
+VARNEL_EN_LINEA Planos set_lum4(Planos c, V l) {
+  const V d = l - lum4(c);
+  c.r = c.r + d, c.g = c.g + d, c.b = c.b + d;
+  return clip_color4(c);
+}
+
+VARNEL_EN_LINEA Planos set_sat4(const Planos& c, V s) {
+  // The stable three-element bubble sort of formulas::set_sat, on values and channel numbers.
+  V v0 = c.r, v1 = c.g, v2 = c.b;
+  Vi i0 = Vi{} + 0, i1 = Vi{} + 1, i2 = Vi{} + 2;
+  const auto cambiar = [](auto cond, V& a, V& b, Vi& ia, Vi& ib) __attribute__((always_inline)) {
+    const V ta = a;
+    const Vi tia = ia;
+    a = sel(cond, b, a), b = sel(cond, ta, b);
+    ia = sel(cond, ib, ia), ib = sel(cond, tia, ib);
+  };
+  cambiar(v1 < v0, v0, v1, i0, i1);
+  cambiar(v2 < v1, v1, v2, i1, i2);
+  cambiar(v1 < v0, v0, v1, i0, i1);
+  const auto abierto = v2 > v0;
+  const V cero = lleno<V>(0.0f);
+  const V medio = sel(abierto, ((v1 - v0) * s) / (v2 - v0), cero);
+  const V maximo = sel(abierto, s, cero);
+  const auto canal = [&](std::int32_t k) __attribute__((always_inline)) {
+    const Vi kk = Vi{} + k;
+    return sel(i1 == kk, medio, sel(i2 == kk, maximo, cero));
+  };
+  return {canal(0), canal(1), canal(2)};
+}
+
+template <M modo>
+VARNEL_EN_LINEA Planos mezclar_color4(const Planos& s, const Planos& d) {
+  if constexpr (modo == M::HslTono) {
+    return set_lum4(set_sat4(s, max3(d) - min3(d)), lum4(d));
+  } else if constexpr (modo == M::HslSaturacion) {
+    return set_lum4(set_sat4(d, max3(s) - min3(s)), lum4(d));
+  } else if constexpr (modo == M::HslColor) {
+    return set_lum4(s, lum4(d));
+  } else if constexpr (modo == M::HslLuminosidad) {
+    return set_lum4(d, lum4(s));
+  } else if constexpr (modo == M::ColorMasOscuro) {
+    const auto c = lum4(s) < lum4(d);
+    return {sel(c, s.r, d.r), sel(c, s.g, d.g), sel(c, s.b, d.b)};
+  } else {
+    const auto c = lum4(s) > lum4(d);
+    return {sel(c, s.r, d.r), sel(c, s.g, d.g), sel(c, s.b, d.b)};
+  }
+}
+
+template <class T, M modo>
+void fila_color(const nucleo::Fila& f, float op) {
+  const T* __restrict s = static_cast<const T*>(f.fuente);
+  float* __restrict d = f.acc;
+  const V opv = lleno<V>(op);
+  std::uint32_t i = 0;
+  for (; i + kAncho <= f.ancho; i += kAncho) {
+    const std::size_t p = 4 * std::size_t{i};
+    Planos sp, dp;
+    V sa, da;
+    planos(s + p, sp.r, sp.g, sp.b, sa);
+    pixeles(d + p, dp.r, dp.g, dp.b, da);
+    const V a = alfa(f, i, sa, opv);
+    guardar(f.cov + i, a);
+    const Planos b = mezclar_color4<modo>(sp, dp);
+    const Mezcla mezcla(a, da);
+    guardar_pixeles(d + p, mezcla(b.r, dp.r), mezcla(b.g, dp.g), mezcla(b.b, dp.b), mezcla.oa);
+  }
+  for (; i < f.ancho; ++i) {
+    const std::size_t p = 4 * std::size_t{i};
+    float* dd = f.acc + p;
+    const V4 sv = pixel_fuente(s + p);
+    const float a = sv[3] * op * kUnidad[f.mascara[i]] * f.clip[i];
+    f.cov[i] = a;
+    const Rgb b = formulas::mezclar_color(modo, {sv[0], sv[1], sv[2]}, {dd[0], dd[1], dd[2]});
+    const float da = dd[3];
+    const float oa = (1.0f - a) * da + a;
+    for (int k = 0; k < 3; ++k) dd[k] = oa > kEps ? (b[k] * a + (dd[k] * da) * (1.0f - a)) / oa : 0.0f;
+    dd[3] = oa;
+  }
+}
+
+// clamp(v, 0, 1) * 255 rounded half away from zero (NaN fails both tests and
+// gives 0): the truncation of x >= 0 and x minus it are exact.
+VARNEL_EN_LINEA std::uint8_t cuantizar_uno(float v) {
+  const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+  const float x = c * 255.0f;
+  const auto t = static_cast<std::int32_t>(x);
+  return static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
+}
+
+void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kAncho <= n; i += kAncho) {
+    const V x = cargar(v + i);
+    const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
+    const V y = c * lleno<V>(255.0f);
+    const Vi t = __builtin_convertvector(y, Vi);
+    // A true comparison is -1 in every bit: subtracting it adds one.
+    const Vi r = t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
+    for (std::uint32_t k = 0; k < kAncho; ++k) o[i + k] = static_cast<std::uint8_t>(r[k]);
+  }
+  for (; i < n; ++i) o[i] = cuantizar_uno(v[i]);
+}
+
+template <class T, std::size_t... I>
+constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<I...>) {
+  return {(static_cast<M>(I) < M::HslTono ? &fila_separable<T, static_cast<M>(I < 20 ? I : 0)>
+                                          : &fila_color<T, static_cast<M>(I)>)...};
+}
+
+// Indexed by mode for 0 to 25; dissolve has its own row function.
+constexpr nucleo::TablaFilas kTablaFilas{tabla_filas<std::uint8_t>(std::make_index_sequence<26>{}),
+                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila};
