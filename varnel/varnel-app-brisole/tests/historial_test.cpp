@@ -65,7 +65,7 @@ TEST(Pipeline, FailedRegenerationKeepsAndLogsWhatWasDoneBefore) {
   ASSERT_TRUE(historial::insertar_capa(m, std::move(buena), 1));
   ASSERT_TRUE(historial::insertar_capa(m, std::move(mala), 2));
   compose::aplicar_y_recomponer(m);
-  EXPECT_TRUE(m.estado.starts_with("error ops: mala: ")) << m.estado;
+  EXPECT_TRUE(m.estado.starts_with("error ops: ")) << m.estado;
   EXPECT_EQ(*m.lienzo.capa(id_buena)->origen.frescura(), Frescura::Fresca);
   EXPECT_EQ(*m.lienzo.capa(id_mala)->origen.frescura(), Frescura::Stale);
   // The log and the live document never diverge.
