@@ -309,36 +309,53 @@ namespace referencia {
 namespace {
 
 // One direction of the blur over `region`, reading `src` and writing `dst`
-// (both W × H RGBA8), in the shader's order of additions.
+// (both W × H RGBA8). Each pixel sums its taps from -radius to radius in
+// order, as the shader does; the loops run along rows so that they vectorise.
 void blur_pass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t width, std::uint32_t height,
                const gpu::Region& region, bool horizontal, float sigma, std::int32_t radius) {
   const float two_sigma_sq = 2.0f * sigma * sigma;
-  std::vector<float> weights;
-  weights.reserve(static_cast<std::size_t>(2 * radius + 1));
+  const auto taps = static_cast<std::size_t>(2 * radius + 1);
+  std::vector<float> weights(taps);
   float total = 0.0f;
-  for (std::int32_t i = -radius; i <= radius; ++i) {
-    const float w = std::exp(-static_cast<float>(i * i) / two_sigma_sq);
-    weights.push_back(w);
-    total += w;
+  for (std::size_t k = 0; k < taps; ++k) {
+    const auto i = static_cast<std::int64_t>(k) - radius;
+    weights[k] = std::exp(-static_cast<float>(i * i) / two_sigma_sq);
+    total += weights[k];
   }
-  const auto last_x = static_cast<std::int64_t>(width) - 1, last_y = static_cast<std::int64_t>(height) - 1;
-  for (std::uint32_t y = region.y; y < region.y + region.height; ++y) {
-    for (std::uint32_t x = region.x; x < region.x + region.width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::int32_t i = -radius; i <= radius; ++i) {
-        std::int64_t qx = x, qy = y;
-        if (horizontal) {
-          qx = std::clamp<std::int64_t>(qx + i, 0, last_x);
-        } else {
-          qy = std::clamp<std::int64_t>(qy + i, 0, last_y);
-        }
-        const std::uint8_t* t = src + (static_cast<std::size_t>(qy) * width + static_cast<std::size_t>(qx)) * 4;
-        const float w = weights[static_cast<std::size_t>(i + radius)];
-        for (int c = 0; c < 4; ++c) acc[c] += w * unit(t[c]);
-      }
-      std::uint8_t* o = dst + (static_cast<std::size_t>(y) * width + x) * 4;
-      for (int c = 0; c < 4; ++c) o[c] = base::unit_to_u8(acc[c] / total);
+  const std::size_t n = std::size_t{region.width} * 4;
+  const auto r = static_cast<std::size_t>(radius);
+  std::vector<float> acc(n);
+  // One source row as floats: for the horizontal pass padded by `radius`
+  // edge texels on each side, for the vertical pass just the region's columns.
+  std::vector<float> row((std::size_t{region.width} + 2 * r) * 4);
+  auto load = [&](std::uint32_t y, std::int64_t first_x, std::size_t count) {
+    const std::int64_t last_x = static_cast<std::int64_t>(width) - 1;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int64_t x = std::clamp<std::int64_t>(first_x + static_cast<std::int64_t>(k), 0, last_x);
+      const std::uint8_t* t = src + (std::size_t{y} * width + static_cast<std::size_t>(x)) * 4;
+      for (std::size_t c = 0; c < 4; ++c) row[k * 4 + c] = unit(t[c]);
     }
+  };
+  for (std::uint32_t y = region.y; y < region.y + region.height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    if (horizontal) {
+      load(y, static_cast<std::int64_t>(region.x) - radius, region.width + 2 * r);
+      for (std::size_t k = 0; k < taps; ++k) {
+        const float w = weights[k];
+        const float* in = row.data() + k * 4;
+        for (std::size_t j = 0; j < n; ++j) acc[j] += w * in[j];
+      }
+    } else {
+      for (std::size_t k = 0; k < taps; ++k) {
+        const std::int64_t q = std::clamp<std::int64_t>(static_cast<std::int64_t>(y) + static_cast<std::int64_t>(k) - radius,
+                                                        0, static_cast<std::int64_t>(height) - 1);
+        load(static_cast<std::uint32_t>(q), region.x, region.width);
+        const float w = weights[k];
+        for (std::size_t j = 0; j < n; ++j) acc[j] += w * row[j];
+      }
+    }
+    std::uint8_t* o = dst + (std::size_t{y} * width + region.x) * 4;
+    for (std::size_t j = 0; j < n; ++j) o[j] = base::unit_to_u8(acc[j] / total);
   }
 }
 

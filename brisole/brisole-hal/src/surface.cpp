@@ -1,6 +1,7 @@
 #include "brisole_hal/surface.h"
 
 #include <algorithm>
+#include <array>
 
 #include "brisole_hal/aviso.h"
 #include "brisole_hal/device_loss.h"
@@ -203,6 +204,141 @@ void WindowSurface::present(Frame&& frame, const Hal& hal) {
   if (!surface_) return;
   auto presented = surface_->present(std::move(frame.surface_texture));
   // An outdated or lost surface is repaired by the next acquire.
+  if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(presented.error());
+  }
+}
+
+// ---- raw surfaces ----
+
+RawSurfaceMaker vulkan_raw_surface_maker() {
+  return [](const gpu::Instance& instance, void* display,
+            std::uint64_t window) -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+    auto surface = instance.create_x11_surface(display, window);
+    if (!surface) return std::unexpected(surface.error().text);
+    return std::make_unique<VulkanSurface>(std::move(*surface));
+  };
+}
+
+std::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, std::unique_ptr<PlatformSurface> surface,
+                                                             void* display_handle, std::uint64_t window_handle,
+                                                             std::uint32_t width, std::uint32_t height,
+                                                             RawSurfaceMaker maker) {
+  auto fail = [](std::string text) { return std::unexpected(HalError{HalError::Kind::CreateSurface, std::move(text)}); };
+  auto caps = surface->capabilities(hal.adapter);
+  if (!caps) return fail(caps.error().text);
+  auto format = formato_de_swapchain(caps->formats, "layer");
+  if (!format) {
+    // Our layer has one backend only.
+    const std::string backend = "Vulkan";
+    return fail("la superficie no expone formatos (adapter " + backend + "/" +
+                std::string(gpu::device_type_name(hal.adapter.info().type)) + "): el compositor no la soporta por " +
+                backend + " WSI");
+  }
+
+  RawSurface out;
+  out.config_.format = *format;
+  out.config_.width = at_least_one(width);
+  out.config_.height = at_least_one(height);
+  out.config_.present_mode = choose_present_mode(caps->present_modes);
+  out.config_.desired_maximum_frame_latency = 2;
+  // Pre-multiplied, post-multiplied, inherit, then the first listed; opaque (the platform's default) when none is.
+  out.config_.alpha_mode = caps->alpha_modes.empty() ? gpu::AlphaMode::Opaque : caps->alpha_modes.front();
+  for (gpu::AlphaMode mode : {gpu::AlphaMode::PreMultiplied, gpu::AlphaMode::PostMultiplied, gpu::AlphaMode::Inherit}) {
+    if (std::find(caps->alpha_modes.begin(), caps->alpha_modes.end(), mode) != caps->alpha_modes.end()) {
+      out.config_.alpha_mode = mode;
+      break;
+    }
+  }
+  if (auto e = configure_checked(hal.device, *surface, out.config_)) return fail(*e);
+  auto target = create_intermediate(hal.device, out.config_.width, out.config_.height);
+  if (!target) return fail(target.error());
+  auto aux = create_intermediate(hal.device, out.config_.width, out.config_.height);
+  if (!aux) return fail(aux.error());
+  out.target_ = std::move(*target);
+  out.aux_ = std::move(*aux);
+  out.surface_ = std::move(surface);
+  out.maker_ = std::move(maker);
+  out.device_ = hal.device;
+  out.instance_ = hal.instance;
+  out.display_handle_ = display_handle;
+  out.window_handle_ = window_handle;
+  return out;
+}
+
+std::optional<std::string> RawSurface::recreate() {
+  // Unlike a window surface, the new one is made while the old one still exists.
+  auto made = maker_(instance_, display_handle_, window_handle_);
+  if (!made) return "create_surface_unsafe: " + made.error();
+  if (auto e = configure_checked(device_, **made, config_)) return e;
+  surface_ = std::move(*made);
+  return std::nullopt;
+}
+
+void RawSurface::replace_targets() {
+  auto target = create_intermediate(device_, config_.width, config_.height);
+  auto aux = create_intermediate(device_, config_.width, config_.height);
+  // A failure was reported as an uncaptured error; the old target stays rather than none.
+  if (target) target_ = std::move(*target);
+  if (aux) aux_ = std::move(*aux);
+}
+
+void RawSurface::resize(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t w = at_least_one(width), h = at_least_one(height);
+  if (w == config_.width && h == config_.height) return;
+  config_.width = w;
+  config_.height = h;
+  if (auto e1 = configure_checked(device_, *surface_, config_)) {
+    if (auto e2 = recreate()) {
+      aviso::escribir("brisole-hal: configure en resize falló (" + *e1 + "); recrear también falló (" + *e2 + ")");
+    } else {
+      aviso::escribir("brisole-hal: surface RECREADA en resize (reconfigure falló: " + *e1 + ")");
+    }
+  }
+  replace_targets();
+}
+
+std::expected<Frame, SurfaceError> RawSurface::acquire() {
+  if (simulate_device_loss_trip()) return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+  auto texture = surface_->acquire();
+  if (!texture) {
+    std::optional<std::string_view> answer = repairable(texture.error());
+    if (!answer) return std::unexpected(unrepaired(texture.error()));
+    auto configured = surface_->configure(device_, config_);
+    if (!configured) {
+      if (configured.error().kind == gpu::Error::Kind::Occluded) {
+        return std::unexpected(error(SurfaceError::Kind::Occluded));
+      }
+      const std::string e1 = configured.error().text;
+      if (auto e2 = recreate()) {
+        aviso::escribir("brisole-hal: reconfigurar tras " + std::string(*answer) + " falló (" + e1 +
+                        "); recrear también falló (" + *e2 + ") → DeviceLost");
+        return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+      }
+      aviso::escribir("brisole-hal: surface RECREADA tras " + std::string(*answer) + " (reconfigure falló: " + e1 + ")");
+    }
+    texture = surface_->acquire();
+    if (!texture) {
+      if (texture.error().kind == gpu::Error::Kind::Occluded) return std::unexpected(error(SurfaceError::Kind::Occluded));
+      return std::unexpected(error(SurfaceError::Kind::DeviceLost));
+    }
+  }
+  gpu::Texture surface_view = texture->texture();
+  return Frame{std::move(*texture), std::move(surface_view), target_.texture, aux_.texture, config_.width,
+               config_.height};
+}
+
+void RawSurface::present(Frame&& frame, const Hal& hal) {
+  gpu::CommandEncoder encoder = hal.device.create_encoder("brisole-blit-raw");
+  const gpu::Texture& dst = frame.surface_view;
+  auto copied = encoder.blit(frame.target_view, {0, 0, frame.target_view.width(), frame.target_view.height()}, dst,
+                             {0, 0, dst.width(), dst.height()}, gpu::Filter::Linear);
+  if (!copied) reportar_error_no_capturado(copied.error());
+  auto submitted = hal.queue.submit(std::move(encoder), frame.surface_texture);
+  if (!submitted && submitted.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(submitted.error());
+  }
+  auto presented = surface_->present(std::move(frame.surface_texture));
   if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
     reportar_error_no_capturado(presented.error());
   }

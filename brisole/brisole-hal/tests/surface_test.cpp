@@ -36,6 +36,8 @@ struct Script {
   std::deque<std::string> configure_failures;
   // A minimized window: its swapchain is out of date and it cannot be configured.
   bool no_area = false;
+  // What a surface without a real one under it offers.
+  gpu::SurfaceCapabilities caps{{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo}, {gpu::AlphaMode::Opaque}};
   int configures = 0;
   int acquires = 0;
 };
@@ -48,7 +50,7 @@ class ScriptedSurface final : public PlatformSurface {
 
   std::expected<gpu::SurfaceCapabilities, gpu::Error> capabilities(const gpu::Adapter& adapter) const override {
     if (inner_) return inner_->capabilities(adapter);
-    return gpu::SurfaceCapabilities{{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo}, {gpu::AlphaMode::Opaque}};
+    return script_->caps;
   }
   std::expected<void, gpu::Error> configure(const gpu::Device& device, const gpu::SurfaceConfig& config) override {
     ++script_->configures;
@@ -434,6 +436,127 @@ TEST(AcquirePolicy, AFailingRebuildIsRetriedPacedWithOneNoticePerBurst) {
             "brisole-ui: rebuild de device tras DeviceLost falló: no GPU adapter available; reintento al próximo frame");
   EXPECT_EQ(aviso_stack_reconstruido(0),
             "brisole-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
+}
+
+TEST(RawSurfaces, ConfigurationLadderAndResizeWithAScriptedSurface) {
+  auto hal = open_hal();
+  if (!hal) GTEST_SKIP() << "no Vulkan device on this machine";
+  using SK = SurfaceError::Kind;
+  auto script = std::make_shared<Script>();
+  // Replacement surfaces share the script; `refuse` makes the maker fail.
+  auto refuse = std::make_shared<std::optional<std::string>>();
+  int made = 0;
+  RawSurfaceMaker maker = [&, script, refuse](const gpu::Instance&, void* display, std::uint64_t window)
+      -> std::expected<std::unique_ptr<PlatformSurface>, std::string> {
+    EXPECT_EQ(display, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(window, 77u);
+    if (*refuse) return std::unexpected(**refuse);
+    ++made;
+    return std::make_unique<ScriptedSurface>(script, nullptr);
+  };
+  auto create = [&](std::uint32_t w, std::uint32_t h) {
+    return RawSurface::from_surface(*hal, std::make_unique<ScriptedSurface>(script, nullptr),
+                                    reinterpret_cast<void*>(0x1234), 77, w, h, maker);
+  };
+
+  // A surface listing no format cannot be used; the text names the adapter.
+  script->caps.formats.clear();
+  auto none = create(64, 48);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().text, "la superficie no expone formatos (adapter Vulkan/" +
+                                   std::string(gpu::device_type_name(hal->adapter.info().type)) +
+                                   "): el compositor no la soporta por Vulkan WSI");
+
+  // Pre-multiplied alpha is preferred when listed; sizes of 0 count as 1.
+  script->caps = {{gpu::Format::Bgra8Unorm}, {gpu::PresentMode::Fifo},
+                  {gpu::AlphaMode::Opaque, gpu::AlphaMode::PostMultiplied, gpu::AlphaMode::PreMultiplied}};
+  auto raw = create(0, 48);
+  ASSERT_TRUE(raw.has_value()) << raw.error().display();
+  EXPECT_EQ(raw->config().alpha_mode, gpu::AlphaMode::PreMultiplied);
+  EXPECT_EQ(raw->config().width, 1u);
+  EXPECT_EQ(raw->target().texture.height(), 48u);
+  script->configures = 0;
+
+  struct Case {
+    std::string name;
+    std::vector<Kind> acquire_failures;
+    std::vector<std::string> configure_failures;
+    std::optional<std::string> refuse;
+    bool no_area = false;
+    SK expected;
+    std::string notices;
+  };
+  const std::vector<Case> cases = {
+      {"timeout", {Kind::Timeout}, {}, {}, false, SK::Timeout, ""},
+      {"validation", {Kind::Invalid}, {}, {}, false, SK::Other, ""},
+      {"no area: occluded, never re-created", {}, {}, {}, true, SK::Occluded, ""},
+      // The replacement answers Timeout: after a repair, anything but a frame is a loss.
+      {"outdated, reconfigure refused, re-created", {Kind::OutOfDate, Kind::Timeout}, {"x"}, {}, false, SK::DeviceLost,
+       "brisole-hal: surface RECREADA tras Outdated (reconfigure falló: x)\n"},
+      {"lost, both refused", {Kind::SurfaceLost}, {"x"}, "no", false, SK::DeviceLost,
+       "brisole-hal: reconfigurar tras Lost falló (x); recrear también falló (create_surface_unsafe: no) → DeviceLost\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    made = 0;
+    script->acquire_failures.assign(c.acquire_failures.begin(), c.acquire_failures.end());
+    script->configure_failures.assign(c.configure_failures.begin(), c.configure_failures.end());
+    script->no_area = c.no_area;
+    *refuse = c.refuse;
+    std::optional<std::expected<Frame, SurfaceError>> frame;
+    EXPECT_EQ(capture_stderr([&] { frame = raw->acquire(); }), c.notices);
+    ASSERT_FALSE(frame->has_value());
+    EXPECT_EQ(frame->error().kind, c.expected);
+    if (c.no_area) {
+      EXPECT_EQ(made, 0);
+    }
+  }
+  script->no_area = false;
+  *refuse = std::nullopt;
+
+  // Resize: the same size does nothing; a refused configuration re-creates the surface.
+  script->configures = 0;
+  raw->resize(1, 48);
+  EXPECT_EQ(script->configures, 0);
+  script->configure_failures = {"perdida"};
+  made = 0;
+  EXPECT_EQ(capture_stderr([&] { raw->resize(32, 16); }),
+            "brisole-hal: surface RECREADA en resize (reconfigure falló: perdida)\n");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(raw->target().texture.width(), 32u);
+  EXPECT_EQ(raw->aux().texture.height(), 16u);
+  script->configure_failures = {"perdida"};
+  *refuse = "sin display";
+  EXPECT_EQ(capture_stderr([&] { raw->resize(40, 20); }),
+            "brisole-hal: configure en resize falló (perdida); recrear también falló (create_surface_unsafe: sin display)\n");
+  EXPECT_EQ(raw->target().texture.width(), 40u);  // the targets follow the size in every case
+}
+
+TEST(RawSurfaces, PresentsToAnX11WindowFromItsRawHandles) {
+  NEED_DISPLAY();
+  with_window(attributes(160, 100), [&](const std::shared_ptr<window::Window>& win) {
+    std::optional<std::expected<std::pair<Hal, WindowSurface>, HalError>> made;
+    capture_stderr([&] { made = Hal::recreate_for_window(win); });
+    if (!*made) GTEST_SKIP() << "no Vulkan device can present here: " << (*made).error().display();
+    Hal& hal = (*made)->first;
+    (*made)->second.soltar_vk_surface();
+    const window::NativeHandles handles = win->native_handles();
+    auto platform = vulkan_raw_surface_maker()(hal.instance, handles.display, handles.window);
+    ASSERT_TRUE(platform.has_value()) << platform.error();
+    auto raw = RawSurface::from_surface(hal, std::move(*platform), handles.display, handles.window, 160, 100);
+    ASSERT_TRUE(raw.has_value()) << raw.error().display();
+    for (int i = 0; i < 3; ++i) {
+      auto frame = raw->acquire();
+      ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+      EXPECT_EQ(frame->width, 160u);
+      raw->present(std::move(*frame), hal);
+    }
+    EXPECT_EQ(raw->recreate(), std::nullopt);
+    auto frame = raw->acquire();
+    ASSERT_TRUE(frame.has_value()) << frame.error().debug();
+    raw->present(std::move(*frame), hal);
+    ASSERT_TRUE(hal.queue.wait_idle());
+  });
 }
 
 // Runs in a child process started by the test below, with

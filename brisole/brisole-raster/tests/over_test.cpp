@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brisole_hal/aviso.h"
+#include "brisole_raster/gpu_atlas.h"
 #include "brisole_raster/over.h"
 #include "brisole_raster/stack.h"
 #include "gpu_support.h"
@@ -259,6 +260,68 @@ TEST(GpuStackRebuild, FailuresArePacedAndASuccessReplacesEverything) {
   EXPECT_TRUE(stack.compositores.blur.blur(stack.hal.device, stack.hal.queue, encoder, target, 16, 16, {0, 0, 16, 16}, 2));
   EXPECT_TRUE(stack.hal.queue.submit(std::move(encoder)).has_value());
   ASSERT_TRUE(stack.hal.queue.wait_idle());
+}
+
+}  // namespace
+}  // namespace brisole_raster
+
+namespace brisole_raster {
+namespace {
+
+// The atlas's bytes, read back row by row.
+std::vector<std::uint8_t> atlas_bytes(const brisole_hal::Hal& hal, const gpu::Texture& texture) {
+  const std::uint32_t n = texture.width();
+  auto buffer = hal.device.create_buffer(
+      {"atlas-readback", std::uint64_t{n} * n, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+  EXPECT_TRUE(buffer.has_value());
+  auto encoder = hal.device.create_encoder("atlas-readback");
+  EXPECT_TRUE(encoder.copy_texture_to_buffer(texture, {0, 0, n, n}, *buffer, 0, n));
+  EXPECT_TRUE(hal.queue.submit(std::move(encoder)).has_value());
+  auto bytes = buffer->read_all();
+  EXPECT_TRUE(bytes.has_value());
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return {p, p + bytes->size()};
+}
+
+TEST(GpuAtlas, UploadsOnlyTheClippedRectangleOfAWholeSource) {
+  NEED_VULKAN();
+  const brisole_hal::Hal& hal = *shared_hal();
+  auto sampler = hal.device.create_sampler({"atlas-sampler", gpu::Filter::Linear});
+  ASSERT_TRUE(sampler.has_value());
+  const gpu_atlas::RecursosPintor recursos{*sampler};
+
+  auto tiny = gpu_atlas::AtlasTextura::create(hal.device, recursos, 0);
+  ASSERT_TRUE(tiny.has_value()) << tiny.error();
+  EXPECT_EQ(tiny->size(), 1u);
+  EXPECT_EQ(tiny->texture().width(), 1u);
+  EXPECT_EQ(tiny->texture().label(), "brisole-raster-gpu-atlas");
+  EXPECT_EQ(tiny->texture().format(), gpu::Format::R8Unorm);
+
+  const std::uint32_t n = 8;
+  auto atlas = gpu_atlas::AtlasTextura::create(hal.device, recursos, n);
+  ASSERT_TRUE(atlas.has_value());
+  std::vector<std::uint8_t> source(n * n);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i + 1);
+
+  // A rectangle reaching past the right and bottom edges: only the part inside lands.
+  EXPECT_TRUE(atlas->subir(hal.queue, source, 5, 6, 10, 10));
+  std::vector<std::uint8_t> expected(n * n, 0);
+  for (std::uint32_t y = 6; y < n; ++y) {
+    for (std::uint32_t x = 5; x < n; ++x) expected[y * n + x] = source[y * n + x];
+  }
+  EXPECT_EQ(atlas_bytes(hal, atlas->texture()), expected);
+
+  // Refused: empty, starting outside, and a source shorter than the atlas (read past its end otherwise).
+  EXPECT_FALSE(atlas->subir(hal.queue, source, 0, 0, 0, 4));
+  EXPECT_FALSE(atlas->subir(hal.queue, source, 8, 0, 2, 2));
+  EXPECT_FALSE(atlas->subir(hal.queue, std::span(source).first(n * n - 1), 0, 0, 2, 2));
+  EXPECT_EQ(atlas_bytes(hal, atlas->texture()), expected);
+
+  EXPECT_TRUE(atlas->subir(hal.queue, source, 1, 1, 2, 3));
+  for (std::uint32_t y = 1; y < 4; ++y) {
+    for (std::uint32_t x = 1; x < 3; ++x) expected[y * n + x] = source[y * n + x];
+  }
+  EXPECT_EQ(atlas_bytes(hal, atlas->texture()), expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,56 @@ class WindowSurface final : public Surface {
   gpu::Instance instance_;
   gpu::SurfaceConfig config_;
   bool device_lost_ = false;
+};
+
+// Makes a platform surface from raw display and window handles on the instance.
+using RawSurfaceMaker = std::function<std::expected<std::unique_ptr<PlatformSurface>, std::string>(
+    const gpu::Instance& instance, void* display, std::uint64_t window)>;
+// The X11 surface of a Display* and a Window.
+RawSurfaceMaker vulkan_raw_surface_maker();
+
+// A surface made from raw platform handles rather than from a window of our
+// window library (a layer of another compositor, for instance). It has no
+// device-lost state of its own and always presents after the copy.
+class RawSurface final : public Surface {
+ public:
+  static std::expected<RawSurface, HalError> from_surface(const Hal& hal, std::unique_ptr<PlatformSurface> surface,
+                                                          void* display_handle, std::uint64_t window_handle,
+                                                          std::uint32_t width, std::uint32_t height,
+                                                          RawSurfaceMaker maker = vulkan_raw_surface_maker());
+
+  RawSurface(RawSurface&&) noexcept = default;
+  RawSurface& operator=(RawSurface&&) noexcept = default;
+
+  // A new surface from the raw handles, configured as now; the old one is
+  // released only once the new one works. None on success, the failure otherwise.
+  std::optional<std::string> recreate();
+
+  // Sizes of 0 count as 1. A failed configuration re-creates the surface;
+  // the targets follow the new size in every case.
+  void resize(std::uint32_t width, std::uint32_t height) override;
+  std::expected<Frame, SurfaceError> acquire() override;
+  void present(Frame&& frame, const Hal& hal) override;
+
+  const gpu::SurfaceConfig& config() const { return config_; }
+  const IntermediateTarget& target() const { return target_; }
+  const IntermediateTarget& aux() const { return aux_; }
+  void* display_handle() const { return display_handle_; }
+  std::uint64_t window_handle() const { return window_handle_; }
+
+ private:
+  RawSurface() = default;
+  void replace_targets();
+
+  std::unique_ptr<PlatformSurface> surface_;
+  RawSurfaceMaker maker_;
+  IntermediateTarget target_;
+  IntermediateTarget aux_;
+  gpu::Device device_;
+  gpu::Instance instance_;
+  gpu::SurfaceConfig config_;
+  void* display_handle_ = nullptr;
+  std::uint64_t window_handle_ = 0;
 };
 
 }  // namespace brisole_hal

@@ -217,3 +217,26 @@ TEST(EditorState, RandomEditsUndoAndRedoExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorState, HighlightedRowsAgreeWithTheWholeText) {
+  std::string text = "/* abre\n";
+  for (int i = 0; i < 40; ++i) text += "let x" + std::to_string(i) + " = \"s\"; // c\n";
+  text += "cierra */ fn f() {}\n";
+  for (int i = 0; i < 400; ++i) text += "fn g" + std::to_string(i) + "() { 1 }\n";
+  prueba::EditorState e;
+  e.set_text(text);
+  const auto whole = e.highlighted_spans(Language::Rust);
+  e.highlight_cache.reset();
+  for (std::uint64_t first : {0u, 10u, 41u, 300u, 420u}) {
+    SCOPED_TRACE(first);
+    const auto rows = e.highlighted_rows(Language::Rust, first, 30);
+    ASSERT_EQ(rows.size(), std::min<std::size_t>(30, e.line_count() - first));
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], whole[first + i]);
+  }
+  EXPECT_TRUE(e.highlighted_rows(Language::Rust, 9999, 5).empty());
+  EXPECT_TRUE(e.highlighted_rows(Language::Text, 0, 5).empty());
+}
+
+}  // namespace

@@ -206,6 +206,27 @@ TEST(Keys, SeveralCursorsOneRevisionAndFollowTheText) {
   EXPECT_EQ(g.extra_cursors[0].caret, (Position{3, 0}));
 }
 
+// Paste, cut, undo and redo change the text at the primary cursor alone; the extra cursors keep
+// their chars.
+TEST(Keys, ExtraCursorsFollowPrimaryOnlyEdits) {
+  MemClipboard clip;
+  clip.set("XY\n");
+  EditorState e = con_texto("ab\ncd", {0, 1});
+  e.add_cursor_at(1, 1);
+  EXPECT_EQ(e.apply_key_with_clipboard(tecla("v", kCtrl), clip), st::kCambio);
+  EXPECT_EQ(e.text(), "aXY\nb\ncd");
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{2, 1}));
+  EXPECT_EQ(e.apply_key(tecla("z", kCtrl)), st::kCambio);
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{1, 1}));
+  EXPECT_EQ(e.apply_key(tecla("y", kCtrl)), st::kCambio);
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{2, 1}));
+  e.cursor.set_caret(e.buffer, 0, 0);
+  e.extend_selection_to(1, 0);
+  EXPECT_EQ(e.apply_key_with_clipboard(tecla("x", kCtrl), clip), st::kCambio);
+  EXPECT_EQ(e.text(), "b\ncd");
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{1, 1}));
+}
+
 TEST(Keys, WrappedRowsAndGuardLines) {
   EditorState e;
   e.set_text("aaaa bbbb cccc dddd eeee ffff\nxy");
