@@ -2,11 +2,15 @@
 
 #include "brisole_ui/texto.h"
 
+#include <algorithm>
+#include <variant>
+
 #include "base/fatal.h"
 #include "brisole_compositor/census.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/paint.h"
 #include "brisole_compositor/sugerencia.h"
+#include "brisole_hal/pasos.h"
 #include "brisole_hal/switches.h"
 #include "brisole_raster/huella.h"
 #include "brisole_text/typesetter.h"
@@ -24,6 +28,35 @@ constexpr std::uint32_t kFallosRehacer = 8;
 const scene::Color kNegro{0.0f, 0.0f, 0.0f, 1.0f};
 
 std::uint64_t saturating(std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; }
+
+bool usa_gpu(const brisole_compositor::MountedNode& n) {
+  return n.backdrop_blur || !n.effects.empty() || static_cast<bool>(n.paint_gpu);
+}
+
+// The mounted nodes as the GPU passes see them: subtree, rectangle, blur, effects, painter.
+std::vector<brisole_hal::NodoGpu> nodos_gpu(const Mounted& mounted, const ComputedLayout& layout) {
+  std::vector<brisole_hal::NodoGpu> out(mounted.nodes.size());
+  for (std::size_t i = 0; i < mounted.nodes.size(); ++i) {
+    const brisole_compositor::MountedNode& n = mounted.nodes[i];
+    brisole_hal::NodoGpu& g = out[i];
+    g.subtree_end = static_cast<std::uint32_t>(n.subtree_end);
+    if (auto r = layout.get(n.layout_node)) g.rect = brisole_hal::RectF{r->x, r->y, r->width, r->height};
+    g.backdrop_blur = n.backdrop_blur;
+    for (const brisole_compositor::Effect& e : n.effects) {
+      brisole_hal::EfectoGpu efecto;
+      if (const auto* blur = std::get_if<brisole_compositor::Effect::Blur>(&e.payload)) {
+        efecto = {brisole_hal::EfectoGpu::Kind::Blur, blur->radius, {}};
+      } else if (const auto* filter = std::get_if<brisole_compositor::Effect::ColorFilter>(&e.payload)) {
+        efecto = {brisole_hal::EfectoGpu::Kind::ColorFilter, 0.0f, filter->matrix};
+      } else {
+        efecto.kind = brisole_hal::EfectoGpu::Kind::DropShadow;
+      }
+      g.efectos.push_back(efecto);
+    }
+    g.pintor_gpu = static_cast<bool>(n.paint_gpu);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -279,10 +312,29 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
       eventloop::aviso_error("render error: " + uploaded.error());
     }
   }
-  if (measuring) {
-    medicion.t_gpu = reloj_();
-    medicion.t_submit = medicion.t_gpu;
+  if (measuring) medicion.t_gpu = reloj_();
+
+  // GPU passes: backdrop blurs, effects and GPU painters of both trees, in one submission.
+  // Nothing is built or submitted for a frame without any.
+  bool gpu_work = false;
+  const bool main_gpu = std::any_of(mounted.nodes.begin(), mounted.nodes.end(), usa_gpu);
+  const bool overlay_gpu = overlay_cache && std::any_of(overlay_cache->tree.nodes.begin(),
+                                                        overlay_cache->tree.nodes.end(), usa_gpu);
+  if (main_gpu || overlay_gpu) {
+    const std::vector<brisole_hal::NodoGpu> main_nodes = nodos_gpu(mounted, layout);
+    const std::vector<brisole_hal::NodoGpu> overlay_nodes =
+        overlay_cache ? nodos_gpu(overlay_cache->tree, overlay_cache->layout) : std::vector<brisole_hal::NodoGpu>{};
+    const std::vector<brisole_hal::Paso> plan = brisole_hal::planificar_pasos(main_nodes, overlay_nodes, false);
+    brisole_hal::LlamadasPasos llamadas;
+    llamadas.pintor = [&](const brisole_hal::PasoPintor& paso, brisole_compositor::GpuPaintContext& ctx) {
+      const Mounted& tree = paso.arbol == brisole_hal::Arbol::Principal ? mounted : overlay_cache->tree;
+      tree.nodes[paso.nodo].paint_gpu(ctx, brisole_compositor::NodeRect{paso.rect.x, paso.rect.y, paso.rect.width,
+                                                                        paso.rect.height},
+                                      frame_size.width, frame_size.height);
+    };
+    gpu_work = surface->pasos(plan, llamadas);
   }
+  if (measuring) medicion.t_submit = reloj_();
 
   eventloop::timing_primer_present();
   eventloop::notificar_present(*window);
@@ -325,7 +377,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   }
 
   prev_frame = PrevFrame{frame_size.width, frame_size.height, 0, 0, static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
-                         0};
+                         static_cast<std::uint8_t>(gpu_work ? 1 : 0)};
   render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
 }
 

@@ -11,8 +11,9 @@ namespace {
 
 class HalSurface final : public Surface {
  public:
-  HalSurface(std::shared_ptr<const brisole_hal::Hal> hal, brisole_hal::WindowSurface surface)
-      : hal_(std::move(hal)), surface_(std::move(surface)) {}
+  HalSurface(std::shared_ptr<const brisole_hal::Hal> hal, brisole_hal::WindowSurface surface,
+             brisole_hal::Compositores compositores)
+      : hal_(std::move(hal)), surface_(std::move(surface)), compositores_(std::move(compositores)) {}
 
   FrameSize configured() const override { return {surface_.config().width, surface_.config().height}; }
   void resize(std::uint32_t width, std::uint32_t height) override { surface_.resize(width, height); }
@@ -35,6 +36,15 @@ class HalSurface final : public Surface {
     return {};
   }
 
+  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas) override {
+    if (!frame_) return false;
+    auto encoder = hal_->device.create_encoder(std::string(brisole_hal::kEncoderLabel));
+    const bool trabajo = brisole_hal::ejecutar_pasos(plan, *hal_, compositores_, encoder, frame_->target_view,
+                                                     frame_->aux_view, frame_->width, frame_->height, llamadas);
+    brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), trabajo);
+    return trabajo;
+  }
+
   void present() override {
     if (!frame_) return;
     brisole_hal::Frame frame = std::move(*frame_);
@@ -47,6 +57,7 @@ class HalSurface final : public Surface {
  private:
   std::shared_ptr<const brisole_hal::Hal> hal_;
   brisole_hal::WindowSurface surface_;
+  brisole_hal::Compositores compositores_;
   std::optional<brisole_hal::Frame> frame_;
 };
 
@@ -57,7 +68,10 @@ class HalDevice final : public Device {
   std::expected<std::unique_ptr<Surface>, std::string> surface(std::shared_ptr<window::Window> window) override {
     auto surface = brisole_hal::WindowSurface::create(*hal_, std::move(window));
     if (!surface) return std::unexpected(surface.error().display());
-    return std::make_unique<HalSurface>(hal_, std::move(*surface));
+    // The window's passes, on its device: made again with every new surface after a device loss.
+    auto compositores = brisole_hal::Compositores::create(hal_->device);
+    if (!compositores) return std::unexpected(compositores.error());
+    return std::make_unique<HalSurface>(hal_, std::move(*surface), std::move(*compositores));
   }
 
  private:
@@ -103,6 +117,19 @@ class FakeSurface final : public Surface {
     return {};
   }
 
+  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos&) override {
+    if (!held_) return false;
+    log_->ultimo_plan.assign(plan.begin(), plan.end());
+    // Anything but the over-layer step records here; the over-layers are not drawn by the fake.
+    for (const brisole_hal::Paso& paso : plan) {
+      if (!std::holds_alternative<brisole_hal::PasoOverLayers>(paso)) {
+        log_->pasadas += 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
   void present() override {
     if (!held_) return;
     held_ = false;
@@ -138,7 +165,11 @@ class FakeFactory final : public Factory {
  public:
   explicit FakeFactory(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
   std::expected<std::unique_ptr<Device>, std::string> device() override {
-    if (log_->fail_device) return std::unexpected(*log_->fail_device);
+    if (log_->fail_device) {
+      std::string text = *log_->fail_device;
+      if (log_->fail_device_veces > 0 && --log_->fail_device_veces == 0) log_->fail_device.reset();
+      return std::unexpected(std::move(text));
+    }
     log_->devices += 1;
     return std::make_unique<FakeDevice>(log_);
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brisole_hal/pasos.h"
 #include "brisole_hal/surface.h"
 
 namespace window {
@@ -35,6 +36,9 @@ class Surface {
   virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
+  // when any pass recorded something; answers that mark (nothing is submitted otherwise).
+  virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
 };
@@ -63,11 +67,14 @@ struct FakeLog {
   int uploads = 0;
   int presents = 0;
   int drops = 0;
+  int pasadas = 0;  // GPU submissions of passes
+  std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
   FrameSize last_size;
   // Acquire answers, consumed in order before frames are handed out.
   std::vector<brisole_hal::SurfaceError> acquire_errors;
   std::optional<std::string> fail_device;
+  int fail_device_veces = 0;  // with fail_device: that many calls fail, then it clears (0: all of them)
   std::optional<std::string> fail_surface;
 };
 
