@@ -1,11 +1,13 @@
 // Composing 8 layers of 4096x4096 RGBA8, in Normal and in every blend mode,
-// against the bandwidth floor: one memcpy of the same layer bytes.
+// against the bandwidth floor (every byte read and written once on the same
+// threads) and against pixman's OVER on the same data and threads.
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include "varnel_core/hash.h"
 #include "varnel_core/lienzo.h"
@@ -75,9 +77,71 @@ void BM_MemcpyCapas(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyCapas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Componer(benchmark::State& state) {
+// The floor of a composite: every layer byte read once and every output byte
+// written once, in the compositor's bands on the compositor's threads.
+void BM_FlujoMemoria(benchmark::State& state) {
   const Escena& e = escena();
-  const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
+  std::vector<const std::uint64_t*> capas;
+  for (const auto& h : e.hashes) capas.push_back(reinterpret_cast<const std::uint64_t*>(e.fuente.buffers.at(h).data()));
+  std::vector<std::uint64_t> salida(kBytesCapa / 8);
+  const auto bandas = varnel_render::detalle::bandas(kLado, kLado);
+  for (auto _ : state) {
+    varnel_render::detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t) {
+      const std::size_t desde = std::size_t{bandas[i].y0} * kLado / 2, hasta = std::size_t{bandas[i].y1} * kLado / 2;
+      for (std::size_t w = desde; w < hasta; w += 2) {
+        std::uint64_t a = 0, b = 0;
+        for (const std::uint64_t* c : capas) a |= c[w], b ^= c[w + 1];
+        salida[w] = a, salida[w + 1] = b;
+      }
+    });
+    benchmark::DoNotOptimize(salida.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * (kCapas + 1)));
+}
+BENCHMARK(BM_FlujoMemoria)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pixman's OVER of the same 8 layers (the bytes read as premultiplied ARGB),
+// in the same bands on the same threads: the first layer copied (SRC), the
+// other seven composed over it.
+void BM_PixmanOver(benchmark::State& state) {
+  const Escena& e = escena();
+  std::vector<std::uint8_t> salida(kBytesCapa);
+  const auto bandas = varnel_render::detalle::bandas(kLado, kLado);
+  const std::size_t hilos = varnel_render::detalle::hilos_para(bandas.size());
+  // pixman images keep validation state: one set per thread.
+  std::vector<std::vector<pixman_image_t*>> imagenes(hilos);
+  const auto envolver = [](const std::uint8_t* bits) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kLado, kLado,
+                                    reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(bits)), kLado * 4);
+  };
+  for (auto& im : imagenes) {
+    for (const auto& h : e.hashes) im.push_back(envolver(e.fuente.buffers.at(h).data()));
+    im.push_back(envolver(salida.data()));
+  }
+  for (auto _ : state) {
+    varnel_render::detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
+      const auto& im = imagenes[hilo];
+      const int y = static_cast<int>(bandas[i].y0), alto = static_cast<int>(bandas[i].alto_region());
+      for (int c = 0; c < kCapas; ++c) {
+        pixman_image_composite32(c == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, im[static_cast<std::size_t>(c)], nullptr,
+                                 im.back(), 0, y, 0, 0, 0, y, kLado, alto);
+      }
+    });
+    benchmark::DoNotOptimize(salida.data());
+    benchmark::ClobberMemory();
+  }
+  for (auto& im : imagenes) {
+    for (pixman_image_t* p : im) pixman_image_unref(p);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * kCapas));
+}
+BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new image on every call: its 64 MiB are faulted in each time.
+void BM_ComponerNuevo(benchmark::State& state) {
+  const Escena& e = escena();
+  const auto documento = e.documento(ModoFusion::Normal);
   for (auto _ : state) {
     auto imagen = varnel_render::componer(documento, e.fuente);
     if (!imagen) state.SkipWithError("composition failed");
@@ -85,7 +149,28 @@ void BM_Componer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * kCapas));
 }
-BENCHMARK(BM_Componer)->DenseRange(0, 26)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComponerNuevo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Into a reused image, per mode (layers 1 to 7 in the mode, over a Normal
+// first layer); argument 1 is the vector width of the kernels.
+void BM_Componer(benchmark::State& state) {
+  const Escena& e = escena();
+  const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
+  if (!varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
+    state.SkipWithError("vector width not available");
+    return;
+  }
+  varnel_render::ImagenRgba8 imagen;
+  (void)varnel_render::componer_en(documento, e.fuente, imagen);  // the image's pages, once
+  for (auto _ : state) {
+    if (!varnel_render::componer_en(documento, e.fuente, imagen)) state.SkipWithError("composition failed");
+    benchmark::DoNotOptimize(imagen.bytes.data());
+  }
+  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * kCapas));
+}
+BENCHMARK(BM_Componer)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {256}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Componer)->Args({0, 128})->Args({12, 128})->Args({13, 128})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -95,6 +180,10 @@ namespace {
 // blend kernel alone, per mode.
 void BM_FundirBanda(benchmark::State& state) {
   const Escena& e = escena();
+  if (!varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
+    state.SkipWithError("vector width not available");
+    return;
+  }
   Capa capa = Capa::raster("capa", e.hashes[1]);
   capa.modo = static_cast<ModoFusion>(state.range(0));
   const varnel_render::Ventana banda{0, 0, kLado, 16, kLado, kLado};
@@ -109,8 +198,9 @@ void BM_FundirBanda(benchmark::State& state) {
     varnel_render::detalle::fundir_rgba8(acc, fuente.data(), kLado * 4, capa, {}, nullptr, banda, cov);
     benchmark::DoNotOptimize(cov.data());
   }
+  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * banda.pixeles()));
 }
-BENCHMARK(BM_FundirBanda)->DenseRange(0, 26);
+BENCHMARK(BM_FundirBanda)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {128, 256}});
 
 }  // namespace

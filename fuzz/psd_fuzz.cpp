@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pixeles && pixeles->size() != std::size_t{archivo->ancho} * archivo->alto * 4) std::abort();
   }
   auto doc = foreign_psd::importar_psd(bytes, limites);
-  if (doc)
+  if (doc) {
     for (const auto& capa : doc->lienzo.capas)
       if (!doc->buffers.contains(capa.contenido)) std::abort();
+    (void)foreign_psd::texto_estado(doc->informe);
+  }
   auto imagen = foreign_psd::composite_rgba(bytes, limites);
   if (imagen && imagen->bytes.size() != std::size_t{imagen->ancho} * imagen->alto * 4) std::abort();
   return 0;

@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential g++ cmake ninja-build pkg-config ccache mold clang
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmark baselines only (never linked into the editor)
+  libpixman-1-dev
   # window, GPU and shaders
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers glslc glslang-tools spirv-tools
   vulkan-validationlayers vulkan-tools

@@ -1,6 +1,7 @@
 #include "brisole_compositor/hero.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace brisole_compositor::hero {
@@ -33,12 +34,13 @@ bool HeroRegistry::reconcile(std::span<MountedNode> nodes, const brisole_layout:
 
     if (const auto it = flights.find(spec.key); it != flights.end()) {
       const HeroFlight& flight = it->second;
-      // A zero duration ends the flight in the frame it starts.
+      // t = elapsed / max(duration, 1e-6 s), capped at 1; a zero duration ends the flight in the
+      // frame it starts.
+      const Duration elapsed = now > flight.start ? std::chrono::duration_cast<Duration>(now - flight.start)
+                                                  : Duration::zero();
       const float t = flight.duration <= Duration::zero()
                           ? 1.0f
-                          : std::min(anim::seconds_f32(std::chrono::duration_cast<Duration>(
-                                         now > flight.start ? now - flight.start : anim::Instant::duration::zero())) /
-                                         std::max(anim::seconds_f32(flight.duration), 1e-6f),
+                          : std::min(anim::seconds_f32(elapsed) / std::max(anim::seconds_f32(flight.duration), 1e-6f),
                                      1.0f);
       if (t >= 1.0f) {
         flights.erase(it);

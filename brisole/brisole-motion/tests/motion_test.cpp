@@ -160,6 +160,10 @@ TEST(Motion, TweenProgress) {
   EXPECT_FLOAT_EQ(linear.progress(t0 + 1s), 0.4f);
   EXPECT_FLOAT_EQ(linear.progress(t0 + 1h), 1.0f);
 
+  // Without an easing the progress is linear.
+  bm::Tween<float> plain{t0, 100ms};
+  EXPECT_FLOAT_EQ(plain.progress(t0 + 25ms), 0.25f);
+
   // A zero duration is finished at once, without asking the easing.
   easing_calls = 0;
   bm::Tween<float> zero{t0, 0ns, counting_linear, 0.0f, 1.0f};

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/fatal.h"
+#include "brisole_compositor/capas.h"
 #include "brisole_compositor/census.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/paint.h"
@@ -275,6 +276,13 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   if (detector) {
     auto suggestions = detector->observar(mounted.nodes, layout, main_hover, pressed);
     perf::reportar_boundaries(suggestions);
+  }
+  // Over-layers and over painters: above the main picture, below the overlay tree. The CPU raster
+  // takes them into the main scene; GPU painters have no target here and are not run.
+  if (brisole_compositor::render::capas::has_over_painter(mounted.nodes)) {
+    brisole_compositor::render::capas::paint_over_layers_at(main_scene, mounted.nodes, layout, *typesetter_, main_hover,
+                                                            pressed, 0.0f, 0.0f);
+    brisole_compositor::render::capas::paint_over_at(main_scene, mounted.nodes, layout, *typesetter_, 0.0f, 0.0f);
   }
   if (overlay_cache) {
     brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,

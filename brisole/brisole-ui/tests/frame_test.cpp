@@ -53,7 +53,10 @@ struct Banco {
       backend->wake();
     });
   }
-  ~Banco() { brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt); }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    prueba::mandos.clock = nullptr;
+  }
 
   void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
   brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
@@ -105,6 +108,19 @@ TEST(Cuadro, HoverColoursTheMainTreeUnlessAnOverlayIsOpen) {
   EXPECT_EQ(hovered, rgba(prueba::kMenu));
   EXPECT_EQ(with_overlay, rgba(prueba::kCaja));
   EXPECT_EQ(overlay_itself, rgba(prueba::kMenu));
+}
+
+TEST(Cuadro, OverLayersAreDrawnAboveTheMainPicture) {
+  Banco banco;
+  prueba::mandos.over_layer = true;
+  banco.correr();
+  const auto& cache = *banco.state().render_cache;
+  const auto& over = cache.main.nodes.back();
+  ASSERT_TRUE(over.overlay);
+  auto r = cache.layout.get(over.layout_node);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(pixel(*banco.gpu, static_cast<std::uint32_t>(r->x + 25), static_cast<std::uint32_t>(r->y + 10)),
+            rgba(prueba::kMenu));
 }
 
 TEST(CaminoRapido, UnchangedRedrawPresentsTheKeptSceneWithoutTheApplication) {

@@ -48,6 +48,7 @@ struct Mandos {
   int memo_builds = 0;
   bool scroll_strip = false;
   int keys_to_quit = 4;
+  bool over_layer = false;
   std::chrono::milliseconds view_cost{0};
 };
 inline Mandos mandos;
@@ -111,6 +112,7 @@ struct App {
       rows.push_back(View::new_().width(400).height(100).background(kMenu).on_scroll(
           [](float, float dy) -> std::optional<Msg> { return Msg{Msg::Kind::Scroll, static_cast<int>(dy), {}}; }));
     }
+    if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
   }

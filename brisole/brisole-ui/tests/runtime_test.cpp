@@ -48,7 +48,10 @@ struct Banco {
       backend->wake();
     });
   }
-  ~Banco() { brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt); }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    prueba::mandos.clock = nullptr;
+  }
 
   void correr() {
     auto ran = loop->run_app(*rt);

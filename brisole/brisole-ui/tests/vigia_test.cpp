@@ -116,6 +116,7 @@ Corrida correr(std::vector<std::function<void(brisole_ui::Runtime<prueba::App>&,
   testing::internal::CaptureStderr();
   EXPECT_TRUE(loop->run_app(rt).has_value());
   Corrida c{testing::internal::GetCapturedStderr()};
+  prueba::mandos.clock = nullptr;
   brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
   return c;
 }

@@ -66,6 +66,43 @@ std::string ImportPsdError::texto() const {
   return "psd inválido: " + detalle;
 }
 
+std::string texto_descartado(const Descartado& d) {
+  struct Nombre {
+    std::string_view uno, varios;
+  };
+  static constexpr std::array<Nombre, kTiposDescarte> kNombres = {{
+      {"máscara vectorial", "máscaras vectoriales"},
+      {"capa recortada", "capas recortadas"},
+      {"opacidad de relleno", "opacidades de relleno"},
+      {"máscara de grupo", "máscaras de grupo"},
+      {"capa de ajuste", "capas de ajuste"},
+      {"texto editable", "textos editables"},
+      {"objeto inteligente", "objetos inteligentes"},
+  }};
+  const Nombre& n = kNombres[static_cast<std::size_t>(d.que)];
+  return fmt::format("{} {}", d.cuantos, d.cuantos == 1 ? n.uno : n.varios);
+}
+
+std::string texto_estado(const InformeImportacion& informe) {
+  std::string texto = fmt::format("psd · {} capas", informe.capas);
+  if (informe.grupos != 0) texto += fmt::format(" · {} grupos", informe.grupos);
+  std::vector<std::string> notas;
+  if (!informe.normalizados.empty()) notas.push_back(fmt::format("{} blend→Normal", informe.normalizados.size()));
+  if (!informe.rasterizados.empty()) notas.push_back(fmt::format("{} rasterizados", informe.rasterizados.size()));
+  if (!informe.descartados.empty()) {
+    std::string nota = "descartado: ";
+    for (std::size_t i = 0; i < informe.descartados.size(); ++i)
+      nota += (i ? ", " : "") + texto_descartado(informe.descartados[i]);
+    notas.push_back(std::move(nota));
+  }
+  if (!notas.empty()) {
+    texto += " (";
+    for (std::size_t i = 0; i < notas.size(); ++i) texto += (i ? ", " : "") + notas[i];
+    texto += ")";
+  }
+  return texto;
+}
+
 std::string_view nombre_modo_psd(std::uint8_t modo) { return modo < kModos.size() ? kModos[modo].nombre : ""; }
 ModoFusion modo_fusion(std::uint8_t modo) { return modo < kModos.size() ? kModos[modo].fusion : ModoFusion::Normal; }
 
@@ -189,6 +226,9 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
   DocumentoPsdImportado doc;
   doc.lienzo.ancho = archivo.ancho;
   doc.lienzo.alto = archivo.alto;
+  std::vector<Descartado> descartados;
+  for (std::size_t k = 0; k < kTiposDescarte; ++k)
+    if (archivo.descartes[k] != 0) descartados.push_back({static_cast<Descarte>(k), archivo.descartes[k]});
 
   if (archivo.capas.empty()) {
     auto imagen = archivo.imagen_compuesta();
@@ -198,6 +238,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
     Hash32 hash = guardar(doc.buffers, std::move(*imagen));
     doc.lienzo.apilar(varnel_core::capa::Capa::raster("composición", hash));
     doc.informe.capas = 1;
+    doc.informe.descartados = std::move(descartados);
     return doc;
   }
 
@@ -222,6 +263,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
   doc.informe = std::move(imp.informe);
   doc.informe.capas = doc.lienzo.capas.size();
   doc.informe.grupos = archivo.grupos.size();
+  doc.informe.descartados = std::move(descartados);
   doc.buffers = std::move(imp.buffers);
   return doc;
 }

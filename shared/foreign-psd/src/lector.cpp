@@ -230,7 +230,21 @@ struct RegistroLeido {
   CapaPsd capa;
   std::vector<std::uint32_t> largos;  // each channel's stored length, compression field included
   Seccion seccion;
+  // What the record holds that the import drops, by Descarte.
+  std::array<bool, kTiposDescarte> descartes{};
 };
+
+void marcar(RegistroLeido& r, Descarte d) { r.descartes[static_cast<std::size_t>(d)] = true; }
+
+// The tagged blocks of adjustment layers and of fill layers (solid colour,
+// gradient, pattern): their settings have no place in a raster layer.
+bool es_bloque_de_ajuste(std::string_view k) {
+  static constexpr std::array<std::string_view, 21> kClaves = {
+      "levl", "curv", "brit", "blnc", "blwh", "hue ", "hue2", "selc", "mixr", "grdm", "phfl",
+      "expA", "vibA", "clrL", "nvrt", "thrs", "post", "CgEd", "SoCo", "GdFl", "PtFl",
+  };
+  return std::find(kClaves.begin(), kClaves.end(), k) != kClaves.end();
+}
 
 std::expected<RegistroLeido, ErrorPsd> leer_registro(Cursor& c, std::size_t indice) {
   RegistroLeido r;
@@ -250,7 +264,7 @@ std::expected<RegistroLeido, ErrorPsd> leer_registro(Cursor& c, std::size_t indi
   bool firma = c.firma("8BIM");
   auto clave = c.tomar(4);
   r.capa.opacidad = c.u8();
-  c.u8();  // clipping: not represented
+  if (c.u8() != 0) marcar(r, Descarte::Recorte);  // clipping: not represented
   std::uint8_t flags = c.u8();
   c.u8();
   std::uint32_t largo_extra = c.u32();
@@ -294,6 +308,16 @@ std::expected<RegistroLeido, ErrorPsd> leer_registro(Cursor& c, std::size_t indi
       std::uint32_t unidades = bloque.u32();
       auto texto = bloque.tomar(std::uint64_t{unidades} * 2);
       if (bloque.ok()) r.capa.nombre = nombre_utf16(texto);
+    } else if (k == "vmsk" || k == "vsms") {
+      marcar(r, Descarte::MascaraVectorial);
+    } else if (k == "iOpa") {
+      if (bloque.quedan() >= 1 && bloque.u8() != 255) marcar(r, Descarte::OpacidadRelleno);
+    } else if (k == "TySh" || k == "tySh") {
+      marcar(r, Descarte::Texto);
+    } else if (k == "SoLd" || k == "PlLd" || k == "plLd" || k == "SoLE") {
+      marcar(r, Descarte::ObjetoInteligente);
+    } else if (es_bloque_de_ajuste(k)) {
+      marcar(r, Descarte::CapaAjuste);
     } else if (k == "lsct" || k == "lsdk") {
       r.seccion.tipo = bloque.u32();
       if (bloque.quedan() >= 8 && bloque.firma("8BIM")) r.seccion.modo = modo_desde_clave(bloque.tomar(4).first<4>());
@@ -330,6 +354,66 @@ std::expected<std::vector<CanalPsd>, ErrorPsd> leer_compuesta(Cursor& c, std::ui
   for (std::uint16_t k = 0; k < canales; ++k)
     planos[k] = CanalPsd{static_cast<std::int16_t>(k), 1, c.tomar(largos[k]), tabla.subspan(k * por_canal, por_canal)};
   return planos;
+}
+
+// The alpha identifiers image resource (1053): one u32 per extra channel, 0
+// for transparency. Absent when the file has no such resource.
+std::optional<std::vector<std::uint32_t>> leer_ids_alfa(Cursor& recursos) {
+  while (recursos.quedan() >= 12) {
+    recursos.saltar(4);  // "8BIM", or another writer's signature
+    std::uint16_t id = recursos.u16();
+    std::uint8_t largo_nombre = recursos.u8();
+    recursos.saltar(largo_nombre + ((1 + largo_nombre) % 2));  // the name and its length byte fill an even count
+    std::uint32_t largo = recursos.u32();
+    Cursor datos(recursos.tomar(largo));
+    if (!recursos.ok()) break;
+    if (largo % 2 == 1) recursos.saltar(std::min<std::size_t>(1, recursos.quedan()));
+    if (id == 1053) {
+      std::vector<std::uint32_t> ids;
+      while (datos.quedan() >= 4) ids.push_back(datos.u32());
+      return ids;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the global tagged blocks say the flattened image carries transparency.
+bool tiene_transparencia_fusionada(Cursor& bloques) {
+  while (bloques.quedan() >= 12) {
+    // Writers pad blocks to 2 or 4 bytes, not always counting the padding.
+    std::size_t relleno = 0;
+    while (relleno < 3 && !es_firma_bloque(bloques.mirar(4)) && bloques.quedan() >= 13) bloques.saltar(1), ++relleno;
+    auto firma = bloques.tomar(4);
+    if (!es_firma_bloque(firma)) return false;
+    auto clave = bloques.tomar(4);
+    std::uint32_t largo = bloques.u32();
+    if (!bloques.ok()) return false;
+    std::string_view k(reinterpret_cast<const char*>(clave.data()), 4);
+    if (k == "Mtrn" || k == "Mt16" || k == "Mt32") return true;
+    bloques.saltar(largo);
+    if (!bloques.ok()) return false;
+  }
+  return false;
+}
+
+// Which composite plane is transparency: with a merged-transparency block, or
+// extra planes and no identifiers other than positive ones, the plane of the
+// identifier 0 if there is one, else the last plane.
+std::optional<std::size_t> plano_de_transparencia(std::uint16_t canales, std::uint8_t canales_color,
+                                                  const std::optional<std::vector<std::uint32_t>>& ids,
+                                                  bool transparencia_fusionada) {
+  if (canales <= canales_color) return std::nullopt;
+  const bool solo_positivos =
+      ids && !ids->empty() && std::all_of(ids->begin(), ids->end(), [](std::uint32_t i) { return i > 0; });
+  if (!transparencia_fusionada && solo_positivos) return std::nullopt;
+  if (ids) {
+    auto cero = std::find(ids->begin(), ids->end(), 0u);
+    if (cero != ids->end() && ids->size() <= canales) {
+      std::size_t plano = canales - ids->size() + static_cast<std::size_t>(cero - ids->begin());
+      if (plano >= canales_color) return plano;
+    }
+  }
+  return std::size_t{canales} - 1;
 }
 
 }  // namespace
@@ -391,10 +475,12 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
     return error(fmt::format("{} canales para el modo de color {}", canales, modo_color));
 
   c.saltar(c.u32());  // colour mode data
-  c.saltar(c.u32());  // image resources
+  Cursor recursos(c.tomar(c.u32()));
   std::uint32_t largo_capas = c.u32();
   Cursor seccion(c.tomar(largo_capas));
   if (!c.ok()) return error("secciones de cabecera truncadas");
+  const std::optional<std::vector<std::uint32_t>> ids_alfa = leer_ids_alfa(recursos);
+  bool transparencia_fusionada = false;
 
   if (largo_capas > 0) {
     std::uint32_t largo_info = seccion.u32();
@@ -441,6 +527,13 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
         if (!tiene_mascara) r.capa.mascara.reset();
       }
 
+      // What the import drops, counted per record; a group's bottom divider holds nothing of its own.
+      for (auto& r : registros) {
+        if (r.seccion.tipo == 3) continue;
+        if ((r.seccion.tipo == 1 || r.seccion.tipo == 2) && r.capa.mascara) marcar(r, Descarte::MascaraGrupo);
+        for (std::size_t k = 0; k < kTiposDescarte; ++k) archivo.descartes[k] += r.descartes[k] ? 1 : 0;
+      }
+
       // Bottom to top, a divider opens a group and the group's record closes it.
       std::vector<std::uint32_t> abiertos;
       std::uint32_t siguiente = 0;
@@ -477,6 +570,9 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
         }
       }
     }
+    // After the layers: the global mask, then tagged blocks for the whole file.
+    seccion.saltar(seccion.u32());
+    if (seccion.ok()) transparencia_fusionada = tiene_transparencia_fusionada(seccion);
   }
 
   // A layered file may end right after its layers; its image is then composed from them.
@@ -487,6 +583,7 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
     if (auto v = validar_canal(canal, archivo.ancho, archivo.alto); !v)
       return error("imagen compuesta: " + v.error().texto);
   archivo.compuesta = std::move(*compuesta);
+  archivo.transparencia = plano_de_transparencia(canales, archivo.canales_color, ids_alfa, transparencia_fusionada);
   return archivo;
 }
 
@@ -561,11 +658,20 @@ std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::imagen_compuesta(
       for (std::uint32_t x = 0; x < ancho; ++x) d[std::size_t{x} * 4] = src[x];
     });
   };
-  std::size_t n = compuesta.size();
   for (std::size_t d = 0; d < 3; ++d)
     if (auto r = plano(canales_color == 1 ? 0 : d, d); !r) return std::unexpected(r.error());
-  if (n > canales_color)
-    if (auto r = plano(canales_color, 3); !r) return std::unexpected(r.error());
+  if (transparencia && *transparencia < compuesta.size()) {
+    if (auto r = plano(*transparencia, 3); !r) return std::unexpected(r.error());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const int a = rgba[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        // Truncated, as other readers do.
+        const int v = (rgba[i + k] + a - 255) * 255;
+        rgba[i + k] = static_cast<std::uint8_t>(std::clamp(v / a, 0, 255));
+      }
+    }
+  }
   return rgba;
 }
 

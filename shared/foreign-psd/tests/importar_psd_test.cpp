@@ -71,6 +71,75 @@ TEST(ImportarPsdCompositor, CompositePlanoYEnCapas) {
   EXPECT_EQ(e.error().texto(), "psd inválido: no es un archivo PSD (falta la firma 8BPS)");
 }
 
+// A layered file's stored composite with semi-transparent pixels comes back
+// un-matted, as psd-tools reads it; a flat file with a saved selection plane
+// imports opaque.
+TEST(ImportarPsdCompositor, CompuestaTransparenteYSeleccionGuardada) {
+  fx::Archivo f = fx::archivo(5, 1, 3, 4);
+  f.capas = {fx::capa_rgba("a", 0, 0, 1, 4, {0, 0, 255, 11, 255, 0, 0, 128, 10, 20, 30, 255, 0, 0, 0, 0})};
+  // Matted over white: c' = c·a/255 + 255 − a. The last pixel's 114.75 truncates.
+  f.compuesta = {{244, 255, 10, 255, 200}, {244, 127, 20, 255, 200}, {255, 127, 30, 255, 155}, {11, 128, 255, 0, 100}};
+  f.bloques_globales = {"Mtrn"};
+  const Bytes bytes = fx::escribir(f);
+  auto r = composite_rgba(bytes);
+  ASSERT_TRUE(r.has_value()) << r.error().texto();
+  const Bytes esperado = {0, 0, 255, 11, 255, 0, 0, 128, 10, 20, 30, 255, 255, 255, 255, 0, 114, 114, 0, 100};
+  EXPECT_EQ(r->bytes, esperado);
+
+  const auto ruta = oraculo::carpeta_artefactos() / "compuesta_transparente.psd";
+  oraculo::escribir(ruta, bytes);
+  if (auto hex = oraculo::compuesta_rgba_con_psd_tools(ruta)) {
+    EXPECT_EQ(*hex, oraculo::hex(esperado));
+  }
+
+  fx::Archivo plano = fx::archivo(2, 1, 3, 4);
+  plano.compuesta = {{200, 10}, {100, 20}, {50, 30}, {0, 0}};  // a saved selection: nothing selected
+  plano.ids_alfa = std::vector<std::uint32_t>{23};
+  const Bytes plano_bytes = fx::escribir(plano);
+  auto d = importar_ok(plano_bytes);
+  ASSERT_EQ(d.lienzo.capas.size(), 1u);
+  EXPECT_EQ(d.buffers.at(d.lienzo.capas[0].contenido), (Bytes{200, 100, 50, 255, 10, 20, 30, 255}));
+  const auto ruta_plano = oraculo::carpeta_artefactos() / "seleccion_guardada.psd";
+  oraculo::escribir(ruta_plano, plano_bytes);
+  if (auto hex = oraculo::compuesta_rgba_con_psd_tools(ruta_plano)) {
+    EXPECT_EQ(*hex, oraculo::hex({200, 100, 50, 255, 10, 20, 30, 255}));
+  }
+}
+
+// A vector mask and an adjustment layer are dropped, and the report and the
+// status line say so.
+TEST(ImportarPsdCompositor, InformeNombraLoDescartado) {
+  fx::Archivo f = fx::archivo(2, 1);
+  auto forma = fx::capa_solida("forma", 2, 1, 200, 0, 0);
+  const Bytes mascara_vectorial = {0, 0, 0, 3, 0, 0, 0, 0};  // version 3, no flags, no path records
+  forma.bloques = {{"vmsk", mascara_vectorial}};
+  auto curvas = fx::capa_solida("curvas", 2, 1, 0, 0, 0, 0);
+  curvas.bloques = {{"curv", {0, 0, 1, 0, 0, 0, 0}}};  // not a map, version 1, no channel
+  auto otra = fx::capa_solida("otra forma", 2, 1, 0, 200, 0);
+  otra.bloques = {{"vsms", mascara_vectorial}};
+  f.capas = {fx::capa_solida("fondo", 2, 1, 9, 9, 9), forma, curvas, otra};
+  const Bytes bytes = fx::escribir(f);
+  const auto ruta = oraculo::carpeta_artefactos() / "descartes.psd";
+  oraculo::escribir(ruta, bytes);
+  if (auto clases = oraculo::clases_con_psd_tools(ruta)) {
+    // The reference reader sees the same two vector masks and one adjustment layer.
+    EXPECT_EQ(*clases, (std::vector<std::string>{"fondo|pixel|0", "forma|pixel|1", "curvas|curves|0", "otra forma|pixel|1"}));
+  }
+  auto d = importar_ok(bytes);
+  EXPECT_EQ(d.lienzo.capas.size(), 4u);
+  EXPECT_EQ(d.informe.descartados, (std::vector<Descartado>{{Descarte::MascaraVectorial, 2}, {Descarte::CapaAjuste, 1}}));
+  EXPECT_EQ(texto_estado(d.informe), "psd · 4 capas (descartado: 2 máscaras vectoriales, 1 capa de ajuste)");
+
+  InformeImportacion informe{.normalizados = {},
+                             .rasterizados = {{"G", "Multiply"}},
+                             .capas = 3,
+                             .grupos = 2,
+                             .descartados = {{Descarte::Texto, 1}}};
+  EXPECT_EQ(texto_estado(informe), "psd · 3 capas · 2 grupos (1 rasterizados, descartado: 1 texto editable)");
+  informe = InformeImportacion{.normalizados = {}, .rasterizados = {}, .capas = 1, .grupos = 0, .descartados = {}};
+  EXPECT_EQ(texto_estado(informe), "psd · 1 capas");
+}
+
 TEST(ImportarPsdCompositor, TruncadosYAbsurdosSonInvalidos) {
   fx::Archivo f = fx::archivo(3, 2);
   Bytes rgba(16);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "oraculo.h"
 #include "psd_fixture.h"
@@ -172,8 +173,10 @@ TEST(LectorPsd, CompuestaPlanaRgbGrisYAlfa) {
   const std::vector<Caso> casos = {
       {"rgb crudo", 3, 3, false, {{1, 2}, {3, 4}, {5, 6}}, {1, 3, 5, 255, 2, 4, 6, 255}},
       {"rgb rle", 3, 3, true, {{1, 1}, {3, 4}, {5, 6}}, {1, 3, 5, 255, 1, 4, 6, 255}},
-      {"rgba", 3, 4, true, {{1, 2}, {3, 4}, {5, 6}, {0, 77}}, {1, 3, 5, 0, 2, 4, 6, 77}},
+      // Semi-transparent pixels are stored matted over white; the matte comes off.
+      {"rgba", 3, 4, true, {{1, 244}, {3, 244}, {5, 255}, {0, 11}}, {1, 3, 5, 0, 0, 0, 255, 11}},
       {"gris", 1, 1, false, {{9, 200}}, {9, 9, 9, 255, 200, 200, 200, 255}},
+      {"gris y alfa", 1, 2, false, {{9, 200}, {255, 128}}, {9, 9, 9, 255, 145, 145, 145, 128}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -187,6 +190,78 @@ TEST(LectorPsd, CompuestaPlanaRgbGrisYAlfa) {
     ASSERT_TRUE(img.has_value()) << img.error().texto;
     EXPECT_EQ(*img, caso.esperado);
   }
+}
+
+// An extra plane is transparency only when the file says so; a saved selection
+// leaves the image opaque.
+TEST(LectorPsd, PlanoExtraEsTransparenciaSoloSiElArchivoLoDice) {
+  struct Caso {
+    const char* nombre;
+    std::uint16_t canales;
+    std::optional<std::vector<std::uint32_t>> ids;
+    bool mtrn;
+    std::optional<std::size_t> plano;
+  };
+  const std::vector<Caso> casos = {
+      {"sin identificadores", 4, std::nullopt, false, 3},
+      {"lista vacía", 4, std::vector<std::uint32_t>{}, false, 3},
+      {"selección guardada", 4, std::vector<std::uint32_t>{17}, false, std::nullopt},
+      {"selección y Mtrn", 4, std::vector<std::uint32_t>{17}, true, 3},
+      {"transparencia y selección", 5, std::vector<std::uint32_t>{0, 17}, false, 3},
+      {"selección y transparencia", 5, std::vector<std::uint32_t>{17, 0}, false, 4},
+      {"dos sin identificadores", 5, std::nullopt, false, 4},
+      {"sin plano extra", 3, std::vector<std::uint32_t>{0}, true, std::nullopt},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    fx::Archivo f = fx::archivo(2, 1, 3, caso.canales);
+    f.compuesta = {{200, 244}, {100, 244}, {50, 255}};
+    f.compuesta.resize(caso.canales, Bytes{9, 9});  // extra planes that are not transparency
+    if (caso.plano) f.compuesta[*caso.plano] = {255, 11};
+    f.ids_alfa = caso.ids;
+    if (caso.mtrn) f.bloques_globales = {"Mtrn"};
+    const Bytes bytes = fx::escribir(f);
+    ArchivoPsd a = leer_ok(bytes);
+    EXPECT_EQ(a.transparencia, caso.plano);
+    auto img = a.imagen_compuesta();
+    ASSERT_TRUE(img.has_value()) << img.error().texto;
+    if (caso.plano) {
+      EXPECT_EQ(*img, (Bytes{200, 100, 50, 255, 0, 0, 255, 11}));
+    } else {
+      EXPECT_EQ(*img, (Bytes{200, 100, 50, 255, 244, 244, 255, 255}));
+    }
+  }
+}
+
+// What the import will drop, counted per record.
+TEST(LectorPsd, CuentaLoQueLaImportacionDescarta) {
+  fx::Archivo f = fx::archivo(2, 1);
+  auto con = [](std::string nombre, std::vector<std::pair<std::string, Bytes>> bloques, std::uint8_t recorte = 0) {
+    auto c = fx::capa_solida(std::move(nombre), 2, 1, 1, 2, 3);
+    c.bloques = std::move(bloques);
+    c.recorte = recorte;
+    return c;
+  };
+  auto grupo = fx::carpeta("G", "pass");
+  grupo.mascara = fx::Mascara{0, 0, 1, 2, 0, 0};
+  grupo.canales.push_back({-2, {255, 0}, false});
+  grupo.bloques = {{"vmsk", Bytes(8, 0)}};
+  f.capas = {con("fondo", {}),
+             con("máscara vectorial", {{"vsms", Bytes(8, 0)}}),
+             con("niveles", {{"levl", Bytes(4, 0)}}),
+             con("relleno", {{"SoCo", Bytes(4, 0)}}),
+             fx::divisor(),
+             con("recortada", {{"iOpa", {128}}}, 1),
+             con("opaca", {{"iOpa", {255}}}),
+             con("texto", {{"TySh", Bytes(6, 0)}}),
+             con("objeto", {{"SoLd", Bytes(6, 0)}, {"PlLd", Bytes(6, 0)}}),
+             grupo};
+  const Bytes bytes = fx::escribir(f);
+  ArchivoPsd a = leer_ok(bytes);
+  ASSERT_EQ(a.capas.size(), 8u);
+  EXPECT_EQ(a.capas[4].nombre, "recortada");
+  //                                  vector recorte relleno grupo ajuste texto objeto
+  EXPECT_EQ(a.descartes, (CuentaDescartes{2, 1, 1, 1, 2, 1, 1}));
 }
 
 Bytes fixture_pequena() {

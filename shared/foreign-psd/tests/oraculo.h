@@ -76,6 +76,68 @@ print('composite|%s' % psd.topil().convert('RGB').tobytes().hex())
   return lineas;
 }
 
+// The file's flattened image as psd-tools gives it (RGBA, its white matte
+// removed), in hex. Nothing when python3 or psd-tools is missing.
+inline std::optional<std::string> compuesta_rgba_con_psd_tools(const std::filesystem::path& psd) {
+  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
+  const auto script = carpeta_artefactos() / "psd_tools_compuesta.py";
+  {
+    std::ofstream f(script);
+    f << R"(import sys
+try:
+    from psd_tools import PSDImage
+except ImportError:
+    sys.exit(3)
+print(PSDImage.open(sys.argv[1]).topil().convert('RGBA').tobytes().hex())
+)";
+  }
+  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' 2>&1";
+  FILE* p = popen(orden.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string salida;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
+  int estado = pclose(p);
+  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
+  while (!salida.empty() && salida.back() == '\n') salida.pop_back();
+  return salida;
+}
+
+// Each top-level layer as psd-tools sees it: "name|kind|1 when it has a vector
+// mask, else 0". Nothing when python3 or psd-tools is missing.
+inline std::optional<std::vector<std::string>> clases_con_psd_tools(const std::filesystem::path& psd) {
+  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
+  const auto script = carpeta_artefactos() / "psd_tools_clases.py";
+  {
+    std::ofstream f(script);
+    f << R"(import sys
+try:
+    from psd_tools import PSDImage
+except ImportError:
+    sys.exit(3)
+for layer in PSDImage.open(sys.argv[1]):
+    print('%s|%s|%d' % (layer.name, layer.kind, layer.has_vector_mask()))
+)";
+  }
+  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' 2>/dev/null";
+  FILE* p = popen(orden.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string salida;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
+  int estado = pclose(p);
+  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
+  std::vector<std::string> lineas;
+  std::size_t i = 0;
+  while (i < salida.size()) {
+    std::size_t j = salida.find('\n', i);
+    if (j == std::string::npos) j = salida.size();
+    lineas.push_back(salida.substr(i, j - i));
+    i = j + 1;
+  }
+  return lineas;
+}
+
 // Runs a shell command; true when it exits with 0.
 inline bool ejecutar(const std::string& orden) {
   int estado = std::system((orden + " >/dev/null 2>&1").c_str());

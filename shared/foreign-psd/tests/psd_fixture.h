@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace psd_fixture {
@@ -36,6 +37,9 @@ struct Capa {
   // A section divider block: 1 or 2 a group's record, 3 its bottom divider.
   std::optional<std::uint32_t> seccion;
   std::string clave_seccion;  // empty: the block has no blend key
+  std::uint8_t recorte = 0;   // the clipping byte
+  // Further tagged blocks after the others: key and data (padded to even length).
+  std::vector<std::pair<std::string, Bytes>> bloques;
 };
 
 struct Archivo {
@@ -49,6 +53,11 @@ struct Archivo {
   bool compuesta_rle = false;
   // A layered file may end right after its layers.
   bool sin_compuesta = false;
+  // The alpha identifiers image resource (1053), one per extra channel.
+  std::optional<std::vector<std::uint32_t>> ids_alfa;
+  // Keys of empty tagged blocks after the layers ("Mtrn"); a layer section is
+  // written for them even without layers.
+  std::vector<std::string> bloques_globales;
 };
 
 inline Archivo archivo(std::uint32_t ancho, std::uint32_t alto, std::uint16_t modo_color = 3, std::uint16_t canales = 3) {
@@ -117,7 +126,16 @@ inline Bytes escribir(const Archivo& a) {
   u16(o, 8);
   u16(o, a.modo_color);
   u32(o, 0);
-  u32(o, 0);
+  Bytes recursos;
+  if (a.ids_alfa) {
+    str(recursos, "8BIM");
+    u16(recursos, 1053);
+    u16(recursos, 0);  // empty name, padded to even
+    u32(recursos, static_cast<std::uint32_t>(a.ids_alfa->size() * 4));
+    for (std::uint32_t id : *a.ids_alfa) u32(recursos, id);
+  }
+  u32(o, static_cast<std::uint32_t>(recursos.size()));
+  o.insert(o.end(), recursos.begin(), recursos.end());
 
   Bytes info;
   if (!a.capas.empty()) {
@@ -147,7 +165,7 @@ inline Bytes escribir(const Archivo& a) {
       str(info, "8BIM");
       str(info, c.clave);
       u8(info, c.opacidad);
-      u8(info, 0);
+      u8(info, c.recorte);
       u8(info, c.visible ? 0x08 : 0x0A);
       u8(info, 0);
       Bytes extra;
@@ -183,17 +201,32 @@ inline Bytes escribir(const Archivo& a) {
         u32(extra, *c.seccion);
         if (!c.clave_seccion.empty()) str(extra, "8BIM" + c.clave_seccion);
       }
+      for (const auto& [clave, datos] : c.bloques) {
+        str(extra, "8BIM" + clave);
+        Bytes d = datos;
+        if (d.size() % 2) d.push_back(0);
+        u32(extra, static_cast<std::uint32_t>(d.size()));
+        extra.insert(extra.end(), d.begin(), d.end());
+      }
       u32(info, static_cast<std::uint32_t>(extra.size()));
       info.insert(info.end(), extra.begin(), extra.end());
     }
     info.insert(info.end(), datos.begin(), datos.end());
     if (info.size() % 2) info.push_back(0);
   }
-  u32(o, info.empty() ? 0 : static_cast<std::uint32_t>(4 + info.size() + 4));
-  if (!info.empty()) {
+  Bytes globales;
+  for (const auto& clave : a.bloques_globales) {
+    str(globales, "8BIM" + clave);
+    u32(globales, 0);
+  }
+  if (info.empty() && globales.empty()) {
+    u32(o, 0);
+  } else {
+    u32(o, static_cast<std::uint32_t>(4 + info.size() + 4 + globales.size()));
     u32(o, static_cast<std::uint32_t>(info.size()));
     o.insert(o.end(), info.begin(), info.end());
     u32(o, 0);
+    o.insert(o.end(), globales.begin(), globales.end());
   }
 
   if (a.sin_compuesta) return o;

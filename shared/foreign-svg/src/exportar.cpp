@@ -209,7 +209,11 @@ void emitir_nodo(const NodoSvg& nodo, std::size_t depth, std::uint32_t ancho, st
 
 std::string fmt_f(float x) {
   if (!std::isfinite(x)) return "0";
-  if (x - std::trunc(x) == 0) return std::to_string(base::saturate_cast<std::int64_t>(x));
+  if (x - std::trunc(x) == 0) {
+    // Beyond 2^63 a 64-bit integer would saturate; the float's exact value is written instead.
+    if (std::fabs(x) < 9.2233720368547758e18f) return std::to_string(static_cast<std::int64_t>(x));
+    return printf_a_texto("%.0f", static_cast<double>(x));
+  }
   std::string s = printf_a_texto("%.4f", static_cast<double>(x));
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();

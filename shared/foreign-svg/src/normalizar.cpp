@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -548,8 +550,9 @@ void poner(ListaDecl& lista, std::string_view nombre, std::string_view valor) {
 }
 
 // The declarations of a style attribute or a rule body ("name: value; ..."),
-// the properties the import reads only.
-void agregar_declaraciones(std::string_view texto, ListaDecl& out) {
+// the properties the import reads only; those marked "!important" go to
+// `importantes` when given, else with the others.
+void agregar_declaraciones(std::string_view texto, ListaDecl& out, ListaDecl* importantes = nullptr) {
   while (!texto.empty()) {
     const auto fin = texto.find(';');
     const std::string_view decl = texto.substr(0, fin);
@@ -558,18 +561,29 @@ void agregar_declaraciones(std::string_view texto, ListaDecl& out) {
     if (dos == std::string_view::npos) continue;
     const std::string nombre = minusculas(recortar(decl.substr(0, dos)));
     std::string_view valor = recortar(decl.substr(dos + 1));
-    if (const auto imp = valor.find("!important"); imp != std::string_view::npos) valor = recortar(valor.substr(0, imp));
-    if (es_propiedad(nombre)) poner(out, nombre, valor);
+    bool importante = false;
+    if (const auto bang = valor.rfind('!'); bang != std::string_view::npos &&
+                                            minusculas(recortar(valor.substr(bang + 1))) == "important") {
+      valor = recortar(valor.substr(0, bang));
+      importante = true;
+    }
+    if (!es_propiedad(nombre)) continue;
+    poner(importante && importantes ? *importantes : out, nombre, valor);
   }
 }
 
-// The rules of the document's style sheets that use simple selectors (a type or
-// "*", classes, an id); rules with other selectors and at-rules are skipped.
+// The rules of the document's style sheets whose selectors are compound
+// selectors (a type or "*", classes, an id, attribute presence [a] or
+// equality [a=v]) joined by descendant (blank) and child (">") combinators;
+// rules with any other selector, and at-rules, are skipped. The cascade:
+// important declarations over normal ones, then specificity, then order.
 class HojaCss {
  public:
   static constexpr std::size_t kReglasMaximas = 10000;
-  // Rule candidates examined over the whole document.
+  // Selector steps tried over the whole document.
   static constexpr std::size_t kTrabajoMaximo = 1000000;
+
+  struct Regla;
 
   void agregar(std::string_view css) {
     std::string t;
@@ -599,20 +613,23 @@ class HojaCss {
       if (llave == std::string::npos) break;
       auto cierre = t.find('}', llave);
       if (cierre == std::string::npos) cierre = t.size();
-      ListaDecl decls;
-      agregar_declaraciones(std::string_view(t).substr(llave + 1, cierre - llave - 1), decls);
+      ListaDecl normales, importantes;
+      agregar_declaraciones(std::string_view(t).substr(llave + 1, cierre - llave - 1), normales, &importantes);
       std::string_view selectores = std::string_view(t).substr(i, llave - i);
-      while (!decls.empty() && !selectores.empty() && reglas_.size() < kReglasMaximas) {
+      const bool con_decls = !normales.empty() || !importantes.empty();
+      while (con_decls && !selectores.empty() && reglas_.size() < kReglasMaximas) {
         const auto coma = selectores.find(',');
-        agregar_regla(recortar(selectores.substr(0, coma)), decls);
+        agregar_regla(recortar(selectores.substr(0, coma)), normales, importantes);
         selectores = coma == std::string_view::npos ? std::string_view{} : selectores.substr(coma + 1);
       }
       i = cierre + 1;
     }
   }
 
-  // Appends the declarations of the rules matching n, by specificity then order.
-  bool aplicar(const pugi::xml_node& n, ListaDecl& out) const {
+  // The rules matching n, least specific first, equal ones in source order;
+  // false when the document's matching work passes its bound.
+  bool aplicables(const pugi::xml_node& n, std::vector<const Regla*>& out) const {
+    out.clear();
     if (reglas_.empty()) return true;
     std::vector<std::size_t> candidatas;
     // The budget is charged before any candidate is gathered.
@@ -626,17 +643,7 @@ class HojaCss {
     };
     const std::string id = n.attribute("id").value();
     if (!id.empty()) juntar(por_id_, id);
-    std::string_view clases = n.attribute("class").value();
-    std::vector<std::string_view> propias;
-    while (!clases.empty()) {
-      const auto inicio = clases.find_first_not_of(" \t\n\r\f");
-      if (inicio == std::string_view::npos) break;
-      clases = clases.substr(inicio);
-      const auto fin = clases.find_first_of(" \t\n\r\f");
-      propias.push_back(clases.substr(0, fin));
-      juntar(por_clase_, std::string(propias.back()));
-      clases = fin == std::string_view::npos ? std::string_view{} : clases.substr(fin);
-    }
+    for (std::string_view c : clases_de(n)) juntar(por_clase_, std::string(c));
     juntar(por_tipo_, std::string(nombre_local(n.name())));
     trabajo_ += universales_.size();
     if (trabajo_ > kTrabajoMaximo) return false;
@@ -647,72 +654,190 @@ class HojaCss {
       std::sort(candidatas.begin(), candidatas.end());
       candidatas.erase(std::unique(candidatas.begin(), candidatas.end()), candidatas.end());
     }
-    std::vector<const Regla*> aplicables;
     for (const std::size_t k : candidatas) {
       const Regla& r = reglas_[k];
-      if (!r.tipo.empty() && r.tipo != nombre_local(n.name())) continue;
-      if (!r.id.empty() && r.id != id) continue;
-      const bool todas = std::all_of(r.clases.begin(), r.clases.end(), [&](const std::string& c) {
-        return std::find(propias.begin(), propias.end(), c) != propias.end();
-      });
-      if (todas) aplicables.push_back(&r);
+      if (coincide(r, r.compuestos.size() - 1, n)) out.push_back(&r);
+      if (trabajo_ > kTrabajoMaximo) return false;
     }
     const auto menos_especifica = [](const Regla* a, const Regla* b) { return a->especificidad < b->especificidad; };
-    if (!std::is_sorted(aplicables.begin(), aplicables.end(), menos_especifica)) {
-      std::stable_sort(aplicables.begin(), aplicables.end(), menos_especifica);
-    }
-    for (const Regla* r : aplicables) {
-      for (const auto& [nombre, valor] : *r->decls) poner(out, nombre, valor);
+    if (!std::is_sorted(out.begin(), out.end(), menos_especifica)) {
+      std::stable_sort(out.begin(), out.end(), menos_especifica);
     }
     return true;
   }
 
- private:
-  struct Regla {
+  struct Atributo {
+    std::string nombre;
+    std::optional<std::string> valor;  // none: presence only
+  };
+  struct Compuesto {
     std::string tipo;  // empty: any element
     std::string id;
     std::vector<std::string> clases;
-    unsigned especificidad = 0;
-    std::shared_ptr<const ListaDecl> decls;
+    std::vector<Atributo> atributos;
+  };
+  struct Regla {
+    // Left to right; hijo[k] tells whether compuestos[k + 1] must be a child
+    // (">") of compuestos[k] rather than any descendant.
+    std::vector<Compuesto> compuestos;
+    std::vector<bool> hijo;
+    // Ids, then classes and attributes, then types, 10 bits each.
+    std::uint32_t especificidad = 0;
+    std::shared_ptr<const ListaDecl> normales, importantes;
   };
 
-  static bool caracter_de_nombre(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+ private:
+  static std::vector<std::string_view> clases_de(const pugi::xml_node& n) {
+    std::vector<std::string_view> propias;
+    std::string_view clases = n.attribute("class").value();
+    while (!clases.empty()) {
+      const auto inicio = clases.find_first_not_of(" \t\n\r\f");
+      if (inicio == std::string_view::npos) break;
+      clases = clases.substr(inicio);
+      const auto fin = clases.find_first_of(" \t\n\r\f");
+      propias.push_back(clases.substr(0, fin));
+      clases = fin == std::string_view::npos ? std::string_view{} : clases.substr(fin);
+    }
+    return propias;
   }
 
-  void agregar_regla(std::string_view sel, const ListaDecl& decls) {
-    Regla r;
+  bool coincide_compuesto(const Compuesto& c, const pugi::xml_node& n) const {
+    ++trabajo_;
+    if (!c.tipo.empty() && c.tipo != nombre_local(n.name())) return false;
+    if (!c.id.empty() && c.id != n.attribute("id").value()) return false;
+    if (!c.clases.empty()) {
+      const auto propias = clases_de(n);
+      for (const std::string& k : c.clases)
+        if (std::find(propias.begin(), propias.end(), k) == propias.end()) return false;
+    }
+    for (const Atributo& a : c.atributos) {
+      const pugi::xml_attribute at = n.attribute(a.nombre.c_str());
+      if (!at || (a.valor && *a.valor != at.value())) return false;
+    }
+    return true;
+  }
+
+  static pugi::xml_node padre_elemento(const pugi::xml_node& n) {
+    const pugi::xml_node p = n.parent();
+    return p.type() == pugi::node_element ? p : pugi::xml_node{};
+  }
+
+  // Whether compuestos[0..k] match with compuestos[k] at n, right to left.
+  bool coincide(const Regla& r, std::size_t k, const pugi::xml_node& n) const {
+    if (!coincide_compuesto(r.compuestos[k], n)) return false;
+    if (k == 0) return true;
+    if (r.hijo[k - 1]) {
+      const pugi::xml_node p = padre_elemento(n);
+      return p && coincide(r, k - 1, p);
+    }
+    for (pugi::xml_node p = padre_elemento(n); p; p = padre_elemento(p)) {
+      if (trabajo_ > kTrabajoMaximo) return false;
+      if (coincide(r, k - 1, p)) return true;
+    }
+    return false;
+  }
+
+  static bool caracter_de_nombre(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  }
+
+  // Parses one selector; false for anything outside the supported forms.
+  static bool leer_selector(std::string_view sel, Regla& r) {
     std::size_t i = 0;
-    auto nombre = [&] {
+    auto nombre = [&](bool con_dos_puntos = false) {
       const std::size_t inicio = i;
-      while (i < sel.size() && caracter_de_nombre(sel[i])) ++i;
+      while (i < sel.size() && (caracter_de_nombre(sel[i]) || (con_dos_puntos && sel[i] == ':'))) ++i;
       return std::string(sel.substr(inicio, i - inicio));
     };
-    if (i < sel.size() && sel[i] == '*') {
-      ++i;
-    } else {
-      r.tipo = nombre();
-      if (!r.tipo.empty()) r.especificidad += 1;
-    }
-    while (i < sel.size()) {
-      const char c = sel[i++];
-      const std::string n = nombre();
-      if (n.empty() || (c != '.' && c != '#') || (c == '#' && !r.id.empty())) return;  // not a simple selector
-      if (c == '.') {
-        r.clases.push_back(n);
-        r.especificidad += 10;
+    auto blancos = [&] {
+      const std::size_t inicio = i;
+      while (i < sel.size() && es_espacio(sel[i])) ++i;
+      return i > inicio;
+    };
+    std::uint32_t ids = 0, clases = 0, tipos = 0;
+    while (true) {
+      Compuesto c;
+      bool algo = false;
+      if (i < sel.size() && sel[i] == '*') {
+        ++i;
+        algo = true;
       } else {
-        r.id = n;
-        r.especificidad += 100;
+        c.tipo = nombre();
+        if (!c.tipo.empty()) ++tipos, algo = true;
+      }
+      while (i < sel.size() && (sel[i] == '.' || sel[i] == '#' || sel[i] == '[')) {
+        const char marca = sel[i++];
+        if (marca == '[') {
+          blancos();
+          Atributo a;
+          a.nombre = nombre(true);
+          blancos();
+          if (a.nombre.empty() || i >= sel.size()) return false;
+          if (sel[i] == '=') {
+            ++i;
+            blancos();
+            if (i < sel.size() && (sel[i] == '"' || sel[i] == '\'')) {
+              const auto fin = sel.find(sel[i], i + 1);
+              if (fin == std::string_view::npos) return false;
+              a.valor = std::string(sel.substr(i + 1, fin - i - 1));
+              i = fin + 1;
+            } else {
+              a.valor = nombre();
+              if (a.valor->empty()) return false;
+            }
+            blancos();
+          }
+          if (i >= sel.size() || sel[i] != ']') return false;
+          ++i;
+          c.atributos.push_back(std::move(a));
+          ++clases;
+        } else {
+          const std::string n = nombre();
+          if (n.empty()) return false;
+          if (marca == '.') {
+            c.clases.push_back(n);
+            ++clases;
+          } else {
+            if (!c.id.empty() && c.id != n) return false;  // two different ids match nothing
+            c.id = n;
+            ++ids;
+          }
+        }
+        algo = true;
+      }
+      if (!algo) return false;
+      r.compuestos.push_back(std::move(c));
+      const bool espacio = blancos();
+      if (i >= sel.size()) break;
+      if (sel[i] == '>') {
+        ++i;
+        blancos();
+        r.hijo.push_back(true);
+      } else if (espacio) {
+        r.hijo.push_back(false);
+      } else {
+        return false;  // a pseudo-class, another combinator or stray text
       }
     }
+    const auto tope = [](std::uint32_t v) { return std::min<std::uint32_t>(v, 1023); };
+    r.especificidad = tope(ids) << 20 | tope(clases) << 10 | tope(tipos);
+    return true;
+  }
+
+  void agregar_regla(std::string_view sel, const ListaDecl& normales, const ListaDecl& importantes) {
     if (sel.empty()) return;
-    if (!ultimas_ || *ultimas_ != decls) ultimas_ = std::make_shared<const ListaDecl>(decls);
-    r.decls = ultimas_;
+    Regla r;
+    if (!leer_selector(sel, r)) return;
+    if (!ultimas_ || *ultimas_ != normales) ultimas_ = std::make_shared<const ListaDecl>(normales);
+    if (!ultimas_imp_ || *ultimas_imp_ != importantes) ultimas_imp_ = std::make_shared<const ListaDecl>(importantes);
+    r.normales = ultimas_;
+    r.importantes = ultimas_imp_;
     const std::size_t k = reglas_.size();
-    if (!r.id.empty()) por_id_[r.id].push_back(k);
-    else if (!r.clases.empty()) por_clase_[r.clases[0]].push_back(k);
-    else if (!r.tipo.empty()) por_tipo_[r.tipo].push_back(k);
+    const Compuesto& ultimo = r.compuestos.back();
+    if (!ultimo.id.empty()) por_id_[ultimo.id].push_back(k);
+    else if (!ultimo.clases.empty()) por_clase_[ultimo.clases[0]].push_back(k);
+    else if (!ultimo.tipo.empty()) por_tipo_[ultimo.tipo].push_back(k);
     else universales_.push_back(k);
     reglas_.push_back(std::move(r));
   }
@@ -720,7 +845,7 @@ class HojaCss {
   std::vector<Regla> reglas_;
   std::unordered_map<std::string, std::vector<std::size_t>> por_id_, por_clase_, por_tipo_;
   std::vector<std::size_t> universales_;
-  std::shared_ptr<const ListaDecl> ultimas_;
+  std::shared_ptr<const ListaDecl> ultimas_, ultimas_imp_;
   mutable std::size_t trabajo_ = 0;
 };
 
@@ -820,8 +945,19 @@ const Declaraciones& Normalizador::declaraciones(const pugi::xml_node& n) const 
   for (const pugi::xml_attribute& a : n.attributes()) {
     if (es_propiedad(a.name())) poner(d.lista, a.name(), recortar(a.value()));
   }
-  if (!hoja_.aplicar(n, d.lista) && !error_) error_ = "hoja de estilo demasiado costosa";
-  agregar_declaraciones(n.attribute("style").value(), d.lista);
+  // The cascade, weakest first: presentation attributes, the sheets' normal
+  // declarations, the style attribute's, the sheets' important ones, the
+  // style attribute's important ones.
+  std::vector<const HojaCss::Regla*> reglas;
+  if (!hoja_.aplicables(n, reglas) && !error_) error_ = "hoja de estilo demasiado costosa";
+  ListaDecl estilo, estilo_importante;
+  agregar_declaraciones(n.attribute("style").value(), estilo, &estilo_importante);
+  for (const HojaCss::Regla* r : reglas)
+    for (const auto& [nombre, valor] : *r->normales) poner(d.lista, nombre, valor);
+  for (const auto& [nombre, valor] : estilo) poner(d.lista, nombre, valor);
+  for (const HojaCss::Regla* r : reglas)
+    for (const auto& [nombre, valor] : *r->importantes) poner(d.lista, nombre, valor);
+  for (const auto& [nombre, valor] : estilo_importante) poner(d.lista, nombre, valor);
   return d;
 }
 

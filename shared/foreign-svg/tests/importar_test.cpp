@@ -218,8 +218,8 @@ TEST(ImportarSvg, StyleInheritanceAndColours) {
        Rgba{0, 255, 0, 255}, std::nullopt},
       {"<style>/* x{} */ .a{fill:red}</style><rect class=\"a\" fill=\"blue\" width=\"1\" height=\"1\"/>",
        Rgba{255, 0, 0, 255}, std::nullopt},
-      {"<style>g > rect{fill:red} rect:hover{fill:red} @media print{rect{fill:blue}} .b{fill:red}</style>"
-       "<g><rect class=\"a\" width=\"1\" height=\"1\"/></g>",
+      {"<style>rect:hover{fill:red} @media print{rect{fill:blue}} .b{fill:red} g + rect{fill:red} g~rect{fill:red}"
+       "</style><g><rect class=\"a\" width=\"1\" height=\"1\"/></g>",
        Rgba{0, 0, 0, 255}, std::nullopt},
       {"<style><![CDATA[ g rect, .c { fill: #123456 } ]]></style><rect class=\"c\" width=\"1\" height=\"1\"/>",
        Rgba{0x12, 0x34, 0x56, 255}, std::nullopt},
@@ -232,6 +232,51 @@ TEST(ImportarSvg, StyleInheritanceAndColours) {
     const ParamsVector& p = unico_path(r);
     EXPECT_EQ(p.relleno, caso.relleno);
     EXPECT_EQ(p.trazo, caso.trazo);
+  }
+}
+
+// The cascade: important over normal (and over the style attribute), then
+// specificity, then order; compound selectors, descendant and child
+// combinators, attribute presence and equality.
+TEST(ImportarSvg, StyleSheetCascade) {
+  struct Caso {
+    const char* nombre;
+    std::string cuerpo;
+    Rgba relleno;
+  };
+  const std::string rect = "<rect class=\"a b\" id=\"r\" data-k=\"v w\" width=\"1\" height=\"1\"/>";
+  const std::vector<Caso> casos = {
+      {"important beats a later rule", "<style>.a{fill:#0f0 !important} .a{fill:red}</style>" + rect, Rgba{0, 255, 0, 255}},
+      {"important beats the style attribute",
+       "<style>rect{fill:#0f0!important}</style><rect style=\"fill:red\" width=\"1\" height=\"1\"/>",
+       Rgba{0, 255, 0, 255}},
+      {"important style attribute beats an important rule",
+       "<style>#r{fill:red !important}</style><rect id=\"r\" style=\"fill:#0f0 !important\" width=\"1\" height=\"1\"/>",
+       Rgba{0, 255, 0, 255}},
+      {"among important ones, specificity", "<style>#r{fill:#0f0 !important} .a{fill:red !important}</style>" + rect,
+       Rgba{0, 255, 0, 255}},
+      {"a more specific earlier rule", "<style>rect.a{fill:#0f0} .a{fill:red} rect{fill:blue}</style>" + rect,
+       Rgba{0, 255, 0, 255}},
+      {"eleven classes lose to one id",
+       "<style>#r{fill:#0f0} .a.a.a.a.a.a.a.a.a.a.a{fill:red}</style>" + rect, Rgba{0, 255, 0, 255}},
+      {"compound type.class#id", "<style>rect.a.b#r{fill:#0f0} rect.a.c{fill:red} circle.a{fill:red}</style>" + rect,
+       Rgba{0, 255, 0, 255}},
+      {"descendant", "<style>g.x rect{fill:#0f0} g.y rect{fill:red}</style><g class=\"x\"><g>" + rect + "</g></g>",
+       Rgba{0, 255, 0, 255}},
+      {"child", "<style>g.x > rect{fill:red} g>rect{fill:#0f0}</style><g class=\"x\"><g>" + rect + "</g></g>",
+       Rgba{0, 255, 0, 255}},
+      {"child then descendant",
+       "<style>svg > g rect{fill:#0f0} g > g > g rect{fill:red}</style><g><g>" + rect + "</g></g>", Rgba{0, 255, 0, 255}},
+      {"attribute presence", "<style>[data-k]{fill:#0f0} [data-z]{fill:red}</style>" + rect, Rgba{0, 255, 0, 255}},
+      {"attribute equality", "<style>rect[data-k=\"v w\"]{fill:#0f0} [data-k=v]{fill:red}</style>" + rect,
+       Rgba{0, 255, 0, 255}},
+      {"attribute weighs as a class", "<style>rect[data-k]{fill:#0f0} .a{fill:red}</style>" + rect, Rgba{0, 255, 0, 255}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const auto r = importar(svg(caso.cuerpo));
+    const ParamsVector& p = unico_path(r);
+    EXPECT_EQ(p.relleno, caso.relleno);
   }
 }
 
@@ -593,6 +638,18 @@ TEST(ImportarSvg, RasterisedPathsAgreeWithTheReferenceRenderer) {
            "<rect class=\"st0\" x=\"10\" y=\"10\" width=\"40\" height=\"30\"/>"
            "<circle class=\"st1\" cx=\"70\" cy=\"30\" r=\"15\"/>"
            "<path class=\"st2\" d=\"M10 60 L90 60 L50 95 Z\"/>")},
+      {"cascada",
+       svg("<style>.a{fill:#0c0 !important} .a{fill:red} rect.b{fill:#0c0} .b{fill:red}"
+           " g.x > rect.c{fill:#0c0} g rect.c{fill:red} rect[data-k=\"v\"]{fill:#0c0} [data-k]{fill:red}"
+           " #d{fill:#0c0} .d.d.d.d.d.d.d.d.d.d.d{fill:red} rect.e{fill:#0c0!important}"
+           " g > g rect{stroke:#00f; stroke-width:4} svg > rect{stroke:none}</style>"
+           "<rect class=\"a\" x=\"5\" y=\"5\" width=\"25\" height=\"25\"/>"
+           "<rect class=\"b\" x=\"35\" y=\"5\" width=\"25\" height=\"25\"/>"
+           "<g class=\"x\"><rect class=\"c\" x=\"65\" y=\"5\" width=\"25\" height=\"25\"/></g>"
+           "<rect data-k=\"v\" x=\"5\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<rect id=\"d\" class=\"d\" x=\"35\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<rect class=\"e\" style=\"fill:red\" x=\"65\" y=\"35\" width=\"25\" height=\"25\"/>"
+           "<g><g><rect x=\"10\" y=\"70\" width=\"80\" height=\"20\" fill=\"#ff0\"/></g></g>")},
       {"use",
        svg("<defs><g id=\"flor\"><circle r=\"8\" fill=\"#c0c\"/><rect x=\"-3\" y=\"-3\" width=\"6\" height=\"6\"/></g>"
            "<symbol id=\"s\" viewBox=\"0 0 10 10\"><path d=\"M0 0L10 0L5 10z\"/></symbol></defs>"

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "geometry/path.h"
+#include "scene/bounds.h"
+
 namespace varnel_ops {
 namespace {
 
@@ -46,17 +49,40 @@ bool path_dibujable(const std::vector<vec::ComandoPath>& path) {
   return segmento;
 }
 
-void construir_path(cairo_t* cr, const std::vector<vec::ComandoPath>& path) {
+// Builds the path on the canvas. Coordinates past the range Cairo holds are
+// bounded first, keeping the pixels of the canvas grown by `alcance`.
+void construir_path(cairo_t* cr, const std::vector<vec::ComandoPath>& path, std::uint32_t ancho, std::uint32_t alto,
+                    double alcance) {
   cairo_new_path(cr);
+  geometry::BezPath p;
+  bool abierto = false;
   for (const vec::ComandoPath& c : path) {
     if (const auto* m = std::get_if<vec::path::MoverA>(&c)) {
-      cairo_move_to(cr, m->x, m->y);
+      p.move_to({m->x, m->y});
+      abierto = true;
     } else if (const auto* l = std::get_if<vec::path::LineaA>(&c)) {
-      cairo_line_to(cr, l->x, l->y);
+      // Cairo starts a sub-path at a line with no current point.
+      if (abierto) p.line_to({l->x, l->y});
+      else p.move_to({l->x, l->y}), abierto = true;
     } else if (const auto* k = std::get_if<vec::path::CurvaA>(&c)) {
-      cairo_curve_to(cr, k->c1x, k->c1y, k->c2x, k->c2y, k->x, k->y);
-    } else {
-      cairo_close_path(cr);
+      if (!abierto) p.move_to({k->c1x, k->c1y}), abierto = true;
+      p.curve_to({k->c1x, k->c1y}, {k->c2x, k->c2y}, {k->x, k->y});
+    } else if (abierto) {
+      p.close_path();
+    }
+  }
+  if (!scene::within_cairo_range(p)) {
+    p = scene::bound_path(p, {-alcance, -alcance, ancho + alcance, alto + alcance});
+  }
+  for (const geometry::PathEl& el : p.elements()) {
+    switch (el.verb) {
+      case geometry::Verb::Move: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Line: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Cubic:
+        cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
+        break;
+      case geometry::Verb::Close: cairo_close_path(cr); break;
+      case geometry::Verb::Quad: break;
     }
   }
 }
@@ -177,7 +203,7 @@ Bytes rasterizar_vector(const vec::ParamsVector& v, std::uint32_t ancho, std::ui
     }
     cairo_set_fill_rule(cr, v.regla == vec::ReglaRelleno::ParImpar ? CAIRO_FILL_RULE_EVEN_ODD
                                                                     : CAIRO_FILL_RULE_WINDING);
-    construir_path(cr, v.path);
+    construir_path(cr, v.path, ancho, alto, 1.0);
     cairo_fill(cr);
   }
 
@@ -191,7 +217,7 @@ Bytes rasterizar_vector(const vec::ParamsVector& v, std::uint32_t ancho, std::ui
       std::vector<double> g(v.estilo->guiones.begin(), v.estilo->guiones.end());
       cairo_set_dash(cr, g.data(), static_cast<int>(g.size()), 0);
     }
-    construir_path(cr, v.path);
+    construir_path(cr, v.path, ancho, alto, v.ancho_trazo * 2.0 + 2.0);  // half the width × the miter limit 4
     cairo_stroke(cr);
   }
 

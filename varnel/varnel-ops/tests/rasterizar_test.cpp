@@ -207,3 +207,38 @@ TEST(RasterizarVector, Joins) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coordinates past the range Cairo holds (about ±8.4 million pixels) draw the
+// canvas as the same shape does with its far corner near.
+TEST(RasterizarVector, FarCoordinatesDrawTheSameCanvas) {
+  auto triangulo = [](float lejos) {
+    return std::vector<vec::ComandoPath>{vec::path::MoverA{2, 1}, vec::path::LineaA{2 + lejos, 1 + lejos * 0.37f},
+                                         vec::path::CurvaA{lejos, lejos, 2, lejos * 2, 2, 1 + lejos},
+                                         vec::path::Cerrar{}};
+  };
+  for (float lejos : {1e7f, 3e9f, 1e30f}) {
+    SCOPED_TRACE(lejos);
+    vec::ParamsVector v;
+    v.relleno = vec::Rgba{255, 0, 0, 255};
+    v.trazo = vec::Rgba{0, 0, 255, 255};
+    v.ancho_trazo = 1.5f;
+    v.path = triangulo(lejos);
+    const auto lejano = rasterizar_vector(v, 16, 16);
+    // The curve's piece on the canvas is the same in both: only its far end differs.
+    v.path = triangulo(lejos);
+    v.path[1] = vec::path::LineaA{2 + 1000, 1 + 370};
+    const auto cercano_linea = rasterizar_vector(v, 16, 16);
+    for (std::size_t y = 0; y < 16; ++y) {
+      for (std::size_t x = 0; x < 16; ++x) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        // Left of the curve's far-away arc only the line edge and the x = 2 edge pass through the canvas.
+        const Px a = pixel(lejano, 16, x, y), b = pixel(cercano_linea, 16, x, y);
+        for (int k = 0; k < 4; ++k) ASSERT_NEAR(a[k], b[k], 2);
+      }
+    }
+  }
+}
+
+}  // namespace

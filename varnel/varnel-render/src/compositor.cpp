@@ -8,19 +8,6 @@ namespace varnel_render {
 
 namespace detalle {
 
-void cuantizar_en(std::span<const float> acc, std::uint8_t* salida) {
-  const float* __restrict v = acc.data();
-  std::uint8_t* __restrict o = salida;
-  for (std::size_t i = 0; i < acc.size(); ++i) {
-    // NaN fails both tests and gives 0.
-    const float c = v[i] > 0.0f ? (v[i] < 1.0f ? v[i] : 1.0f) : 0.0f;
-    const float x = c * 255.0f;
-    // Half away from zero for x >= 0: the truncation and x minus it are exact.
-    const auto t = static_cast<std::int32_t>(x);
-    o[i] = static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
-  }
-}
-
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto) {
   constexpr std::uint32_t kPixelesPorBanda = 1u << 12;
   const std::uint32_t filas = std::max(1u, kPixelesPorBanda / std::max(1u, ancho));

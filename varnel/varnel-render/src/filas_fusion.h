@@ -20,7 +20,7 @@
 using M = ModoFusion;
 
 template <class T>
-inline T lleno(float x) {
+VARNEL_EN_LINEA T lleno(float x) {
   if constexpr (std::is_same_v<T, float>) {
     return x;
   } else {
@@ -30,12 +30,12 @@ inline T lleno(float x) {
   }
 }
 template <class C, class T>
-inline T sel(C c, T a, T b) {
+VARNEL_EN_LINEA T sel(C c, T a, T b) {
   return c ? a : b;
 }
-inline float raiz(float x) { return std::sqrt(x); }
+VARNEL_EN_LINEA float raiz(float x) { return std::sqrt(x); }
 template <class T>
-inline T absoluto(T x) {
+VARNEL_EN_LINEA T absoluto(T x) {
   if constexpr (std::is_same_v<T, float>) {
     return std::fabs(x);
   } else {
@@ -44,26 +44,26 @@ inline T absoluto(T x) {
   }
 }
 // Whether the lanes that take a select's first branch exist (scalar: the test itself).
-inline bool alguno(bool c) { return c; }
-inline bool todos(bool c) { return c; }
+VARNEL_EN_LINEA bool alguno(bool c) { return c; }
+VARNEL_EN_LINEA bool todos(bool c) { return c; }
 
 template <class T>
-inline T clamp01(T x) {
+VARNEL_EN_LINEA T clamp01(T x) {
   const T cero = lleno<T>(0.0f), uno = lleno<T>(1.0f);
   return sel(x < cero, cero, sel(x > uno, uno, x));
 }
 template <class T>
-inline T maximo(T a, T b) {  // std::max(a, b)
+VARNEL_EN_LINEA T maximo(T a, T b) {  // std::max(a, b)
   return sel(a < b, b, a);
 }
 template <class T>
-inline T minimo(T a, T b) {  // std::min(a, b)
+VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b)
   return sel(b < a, b, a);
 }
 
 // A separable mode on one channel (T = float) or on every lane at once.
 template <M modo, class T>
-inline T canal(T s, T d) {
+VARNEL_EN_LINEA T canal(T s, T d) {
   const T uno = lleno<T>(1.0f), dos = lleno<T>(2.0f), cero = lleno<T>(0.0f), medio = lleno<T>(0.5f);
   const T eps = lleno<T>(kEps), uno_menos_eps = lleno<T>(1.0f - kEps);
   if constexpr (modo == M::Normal) {
@@ -157,7 +157,7 @@ constexpr std::array<float, 256> kUnidad = [] {
 // byte / 255 on every lane without a division: a product by the rounded
 // reciprocal, then one correction step. For the 256 byte values it gives the
 // correctly rounded quotient, the very floats of kUnidad (a test checks all of them).
-inline V unidad(Vi x) {
+VARNEL_EN_LINEA V unidad(Vi x) {
   const V f = __builtin_convertvector(x, V);
   const V c = lleno<V>(1.0f / 255.0f);
   const V q = f * c;
@@ -165,30 +165,30 @@ inline V unidad(Vi x) {
   return q + r * c;
 }
 
-inline void planos(const std::uint8_t* p, V& r, V& g, V& b, V& a) {
+VARNEL_EN_LINEA void planos(const std::uint8_t* p, V& r, V& g, V& b, V& a) {
   Vi ri, gi, bi, ai;
   canales8(p, ri, gi, bi, ai);
   r = unidad(ri), g = unidad(gi), b = unidad(bi), a = unidad(ai);
 }
-inline void planos(const float* p, V& r, V& g, V& b, V& a) { pixeles(p, r, g, b, a); }
+VARNEL_EN_LINEA void planos(const float* p, V& r, V& g, V& b, V& a) { pixeles(p, r, g, b, a); }
 
-inline V4 cargar4(const float* p) {
+VARNEL_EN_LINEA V4 cargar4(const float* p) {
   V4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void guardar4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
-inline V cargar(const float* p) {
+VARNEL_EN_LINEA void guardar4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+VARNEL_EN_LINEA V cargar(const float* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void guardar(float* p, V v) { std::memcpy(p, &v, sizeof v); }
+VARNEL_EN_LINEA void guardar(float* p, V v) { std::memcpy(p, &v, sizeof v); }
 
-inline V4 pixel_fuente(const std::uint8_t* p) {
+VARNEL_EN_LINEA V4 pixel_fuente(const std::uint8_t* p) {
   return V4{kUnidad[p[0]], kUnidad[p[1]], kUnidad[p[2]], kUnidad[p[3]]};
 }
-inline V4 pixel_fuente(const float* p) { return cargar4(p); }
+VARNEL_EN_LINEA V4 pixel_fuente(const float* p) { return cargar4(p); }
 
 // The straight-alpha mix of a blended colour B onto the accumulator d:
 // (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. Where every lane
@@ -196,12 +196,12 @@ inline V4 pixel_fuente(const float* p) { return cargar4(p); }
 struct Mezcla {
   V a, da, oa, resto;
   bool uno;
-  Mezcla(V a_, V da_) : a(a_), da(da_) {
+  [[gnu::always_inline]] Mezcla(V a_, V da_) : a(a_), da(da_) {
     oa = (lleno<V>(1.0f) - a) * da + a;
     resto = lleno<V>(1.0f) - a;
     uno = todos(oa == lleno<V>(1.0f));
   }
-  V operator()(V b, V d) const {
+  [[gnu::always_inline]] V operator()(V b, V d) const {
     const V n = b * a + (d * da) * resto;
     if (uno) return n;
     return sel(oa > lleno<V>(kEps), n / oa, lleno<V>(0.0f));
@@ -210,6 +210,61 @@ struct Mezcla {
 
 // kAncho pixels per step with the channels as planes (every lane useful), then
 // the remaining pixels one at a time; both compute the reference's steps.
+// The layer's effective alpha, sa * op * m * c in that order; an absent mask
+// or clip is a factor of exactly 1 and is left out.
+VARNEL_EN_LINEA V alfa(const nucleo::Fila& f, std::uint32_t i, V sa, V opv) {
+  V a = sa * opv;
+  if (f.con_mascara) a = a * unidad(bytes8(f.mascara + i));
+  if (f.con_clip) a = a * cargar(f.clip + i);
+  return a;
+}
+
+VARNEL_EN_LINEA void unidades(const std::uint8_t* p, float* d) {
+  for (std::uint32_t k = 0; k < 4; ++k) guardar(d + kAncho * k, unidad(bytes8(p + kAncho * k)));
+}
+
+// Normal with an 8-bit source, where every pixel of the step is opaque or
+// every one is transparent, in the accumulator's interleaved layout. Opaque:
+// a = 1 exactly, so oa = 0 * da + 1 = 1 and each colour is (s + (d * da) * 0) / 1
+// = s whenever d * da is finite; the pixel becomes the source's floats. Transparent:
+// a = +0, so over an opaque destination each colour is (+0 + d) / 1, which is d
+// unless d is -0; the pixel stays. Returns false when neither holds (the
+// general steps run).
+VARNEL_EN_LINEA bool normal_sin_mezcla(const nucleo::Fila& f, std::uint32_t i, const std::uint8_t* s, float* d,
+                                       Vi alfa_bytes, float op) {
+  const Vi lleno255 = Vi{} + 255, cero = Vi{};
+  if (todos(alfa_bytes == lleno255)) {
+    if (op != 1.0f) return false;
+    if (f.con_mascara && !todos(bytes8(f.mascara + i) == lleno255)) return false;
+    if (f.con_clip && !todos(cargar(f.clip + i) == lleno<V>(1.0f))) return false;
+    // d * da stays finite when no accumulator value reaches 2^60 in magnitude (NaN included).
+    const Vi techo = Vi{} + ((127 + 60) << 23);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const Vi bits = reinterpret_cast<Vi>(cargar(d + kAncho * k)) & 0x7FFFFFFF;
+      if (!todos(bits < techo)) return false;
+    }
+    unidades(s, d);
+    guardar(f.cov + i, lleno<V>(1.0f));
+    return true;
+  }
+  if (todos(alfa_bytes == cero)) {
+    // a = 0 * op * m * c is +0 when op and the clip are not NaN and not negative.
+    if (!(op >= 0.0f)) return false;
+    if (f.con_clip && !todos(cargar(f.clip + i) >= lleno<V>(0.0f))) return false;
+    // Every alpha exactly 1 and no colour -0.
+    Vi ok = Vi{} - 1, es_alfa;
+    for (std::uint32_t l = 0; l < kAncho; ++l) es_alfa[l] = l % 4 == 3 ? -1 : 0;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const Vi bits = reinterpret_cast<Vi>(cargar(d + kAncho * k));
+      ok &= (es_alfa & (bits == 0x3F800000)) | (~es_alfa & (bits != static_cast<std::int32_t>(0x80000000u)));
+    }
+    if (!todos(ok)) return false;
+    guardar(f.cov + i, lleno<V>(0.0f));
+    return true;
+  }
+  return false;
+}
+
 template <class T, M modo>
 void fila_separable(const nucleo::Fila& f, float op) {
   const T* __restrict s = static_cast<const T*>(f.fuente);
@@ -222,10 +277,17 @@ void fila_separable(const nucleo::Fila& f, float op) {
   for (; i + kAncho <= f.ancho; i += kAncho) {
     const std::size_t p = 4 * std::size_t{i};
     V sr, sg, sb, sa;
-    planos(s + p, sr, sg, sb, sa);
+    if constexpr (std::is_same_v<T, std::uint8_t> && modo == M::Normal) {
+      Vi ri, gi, bi, ai;
+      canales8(s + p, ri, gi, bi, ai);
+      if (normal_sin_mezcla(f, i, s + p, d + p, ai, op)) continue;
+      sr = unidad(ri), sg = unidad(gi), sb = unidad(bi), sa = unidad(ai);
+    } else {
+      planos(s + p, sr, sg, sb, sa);
+    }
     V dr, dg, db, da;
     pixeles(d + p, dr, dg, db, da);
-    const V a = sa * opv * unidad(bytes8(mascara + i)) * cargar(clip + i);
+    const V a = alfa(f, i, sa, opv);
     guardar(cov + i, a);
     const Mezcla mezcla(a, da);
     dr = mezcla(canal<modo>(sr, dr), dr);
@@ -255,11 +317,11 @@ struct Planos {
   V r, g, b;
 };
 
-inline V lum4(const Planos& c) { return (lleno<V>(0.3f) * c.r + lleno<V>(0.59f) * c.g) + lleno<V>(0.11f) * c.b; }
-inline V max3(const Planos& c) { return sel(c.r > c.g, sel(c.r > c.b, c.r, c.b), sel(c.g > c.b, c.g, c.b)); }
-inline V min3(const Planos& c) { return sel(c.r < c.g, sel(c.r < c.b, c.r, c.b), sel(c.g < c.b, c.g, c.b)); }
+VARNEL_EN_LINEA V lum4(const Planos& c) { return (lleno<V>(0.3f) * c.r + lleno<V>(0.59f) * c.g) + lleno<V>(0.11f) * c.b; }
+VARNEL_EN_LINEA V max3(const Planos& c) { return sel(c.r > c.g, sel(c.r > c.b, c.r, c.b), sel(c.g > c.b, c.g, c.b)); }
+VARNEL_EN_LINEA V min3(const Planos& c) { return sel(c.r < c.g, sel(c.r < c.b, c.r, c.b), sel(c.g < c.b, c.g, c.b)); }
 
-inline Planos clip_color4(Planos c) {
+VARNEL_EN_LINEA Planos clip_color4(Planos c) {
   const V l = lum4(c);
   const V n = min3(c);
   const V x = max3(c);
@@ -280,17 +342,17 @@ inline Planos clip_color4(Planos c) {
   return c;
 }
 
-inline Planos set_lum4(Planos c, V l) {
+VARNEL_EN_LINEA Planos set_lum4(Planos c, V l) {
   const V d = l - lum4(c);
   c.r = c.r + d, c.g = c.g + d, c.b = c.b + d;
   return clip_color4(c);
 }
 
-inline Planos set_sat4(const Planos& c, V s) {
+VARNEL_EN_LINEA Planos set_sat4(const Planos& c, V s) {
   // The stable three-element bubble sort of formulas::set_sat, on values and channel numbers.
   V v0 = c.r, v1 = c.g, v2 = c.b;
   Vi i0 = Vi{} + 0, i1 = Vi{} + 1, i2 = Vi{} + 2;
-  const auto cambiar = [](auto cond, V& a, V& b, Vi& ia, Vi& ib) {
+  const auto cambiar = [](auto cond, V& a, V& b, Vi& ia, Vi& ib) __attribute__((always_inline)) {
     const V ta = a;
     const Vi tia = ia;
     a = sel(cond, b, a), b = sel(cond, ta, b);
@@ -303,7 +365,7 @@ inline Planos set_sat4(const Planos& c, V s) {
   const V cero = lleno<V>(0.0f);
   const V medio = sel(abierto, ((v1 - v0) * s) / (v2 - v0), cero);
   const V maximo = sel(abierto, s, cero);
-  const auto canal = [&](std::int32_t k) {
+  const auto canal = [&](std::int32_t k) __attribute__((always_inline)) {
     const Vi kk = Vi{} + k;
     return sel(i1 == kk, medio, sel(i2 == kk, maximo, cero));
   };
@@ -311,7 +373,7 @@ inline Planos set_sat4(const Planos& c, V s) {
 }
 
 template <M modo>
-inline Planos mezclar_color4(const Planos& s, const Planos& d) {
+VARNEL_EN_LINEA Planos mezclar_color4(const Planos& s, const Planos& d) {
   if constexpr (modo == M::HslTono) {
     return set_lum4(set_sat4(s, max3(d) - min3(d)), lum4(d));
   } else if constexpr (modo == M::HslSaturacion) {
@@ -341,7 +403,7 @@ void fila_color(const nucleo::Fila& f, float op) {
     V sa, da;
     planos(s + p, sp.r, sp.g, sp.b, sa);
     pixeles(d + p, dp.r, dp.g, dp.b, da);
-    const V a = sa * opv * unidad(bytes8(f.mascara + i)) * cargar(f.clip + i);
+    const V a = alfa(f, i, sa, opv);
     guardar(f.cov + i, a);
     const Planos b = mezclar_color4<modo>(sp, dp);
     const Mezcla mezcla(a, da);
@@ -361,6 +423,29 @@ void fila_color(const nucleo::Fila& f, float op) {
   }
 }
 
+// clamp(v, 0, 1) * 255 rounded half away from zero (NaN fails both tests and
+// gives 0): the truncation of x >= 0 and x minus it are exact.
+VARNEL_EN_LINEA std::uint8_t cuantizar_uno(float v) {
+  const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+  const float x = c * 255.0f;
+  const auto t = static_cast<std::int32_t>(x);
+  return static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
+}
+
+void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kAncho <= n; i += kAncho) {
+    const V x = cargar(v + i);
+    const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
+    const V y = c * lleno<V>(255.0f);
+    const Vi t = __builtin_convertvector(y, Vi);
+    // A true comparison is -1 in every bit: subtracting it adds one.
+    const Vi r = t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
+    for (std::uint32_t k = 0; k < kAncho; ++k) o[i + k] = static_cast<std::uint8_t>(r[k]);
+  }
+  for (; i < n; ++i) o[i] = cuantizar_uno(v[i]);
+}
+
 template <class T, std::size_t... I>
 constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<I...>) {
   return {(static_cast<M>(I) < M::HslTono ? &fila_separable<T, static_cast<M>(I < 20 ? I : 0)>
@@ -369,4 +454,4 @@ constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_s
 
 // Indexed by mode for 0 to 25; dissolve has its own row function.
 constexpr nucleo::TablaFilas kTablaFilas{tabla_filas<std::uint8_t>(std::make_index_sequence<26>{}),
-                                         tabla_filas<float>(std::make_index_sequence<26>{})};
+                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila};

@@ -30,11 +30,11 @@ using V = V4;
 using Vi = V4i;
 constexpr std::uint32_t kAncho = 4;
 
-inline V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
-inline bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
-inline bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
+VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
+VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
+VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
 
-inline void transponer(V4& a, V4& b, V4& c, V4& d) {
+VARNEL_EN_LINEA void transponer(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
   const V4 t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
   const V4 t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
@@ -45,32 +45,36 @@ inline void transponer(V4& a, V4& b, V4& c, V4& d) {
   d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
-inline V4 cargar_v4(const float* p) {
+VARNEL_EN_LINEA V4 cargar_v4(const float* p) {
   V4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // Four interleaved RGBA pixels as planes R, G, B, A, and back.
-inline void pixeles(const float* p, V4& r, V4& g, V4& b, V4& a) {
+VARNEL_EN_LINEA void pixeles(const float* p, V4& r, V4& g, V4& b, V4& a) {
   r = cargar_v4(p), g = cargar_v4(p + 4), b = cargar_v4(p + 8), a = cargar_v4(p + 12);
   transponer(r, g, b, a);
 }
-inline void guardar_pixeles(float* p, V4 r, V4 g, V4 b, V4 a) {
+VARNEL_EN_LINEA void guardar_pixeles(float* p, V4 r, V4 g, V4 b, V4 a) {
   transponer(r, g, b, a);
   std::memcpy(p, &r, 16), std::memcpy(p + 4, &g, 16), std::memcpy(p + 8, &b, 16), std::memcpy(p + 12, &a, 16);
 }
 
-inline void canales8(const std::uint8_t* p, V4i& r, V4i& g, V4i& b, V4i& a) {
+VARNEL_EN_LINEA void canales8(const std::uint8_t* p, V4i& r, V4i& g, V4i& b, V4i& a) {
   V4u v;
   std::memcpy(&v, p, sizeof v);
   r = reinterpret_cast<V4i>(v & 0xFF), g = reinterpret_cast<V4i>((v >> 8) & 0xFF);
   b = reinterpret_cast<V4i>((v >> 16) & 0xFF), a = reinterpret_cast<V4i>(v >> 24);
 }
-inline V4i bytes8(const std::uint8_t* p) {
-  V4b v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, V4i);
+// Four mask bytes widened to 32 bits with zeros (SSE2 has no single widening load).
+VARNEL_EN_LINEA V4i bytes8(const std::uint8_t* p) {
+  typedef std::uint8_t V16b __attribute__((vector_size(16)));
+  V16b v{};
+  std::memcpy(&v, p, 4);
+  const V16b cero{};
+  return reinterpret_cast<V4i>(
+      __builtin_shufflevector(v, cero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16));
 }
 
 #include "filas_fusion.h"
@@ -153,7 +157,9 @@ void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, cons
                  mascara.datos ? mascara.datos + mascara.paso * y : sin_mascara,
                  clip ? clip + fila : sin_clip,
                  ancho,
-                 (std::uint64_t{region.y0} + y) * region.ancho + region.x0};
+                 (std::uint64_t{region.y0} + y) * region.ancho + region.x0,
+                 mascara.datos != nullptr,
+                 clip != nullptr};
     if (disolver) {
       fila_disolver<T>(f, op, semilla);
     } else {
@@ -169,6 +175,10 @@ const TablaFilas& filas_128() { return ancho128::kTablaFilas; }
 }  // namespace nucleo
 
 namespace detalle {
+
+void cuantizar_en(std::span<const float> acc, std::uint8_t* salida) {
+  tabla_filas().cuantizar(acc.data(), salida, acc.size());
+}
 
 bool usar_vectores(int bits) {
   if (bits == 256 && !nucleo::filas_256()) return false;

@@ -27,15 +27,15 @@ using V = V8;
 using Vi = V8i;
 constexpr std::uint32_t kAncho = 8;
 
-inline V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
-inline V8 raiz(V8 x) { return __builtin_ia32_sqrtps256(x); }
-inline bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
-inline bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
-inline bool todos(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) == 0xFF; }
-inline bool alguno(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) != 0; }
+VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
+VARNEL_EN_LINEA V8 raiz(V8 x) { return __builtin_ia32_sqrtps256(x); }
+VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
+VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
+VARNEL_EN_LINEA bool todos(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) == 0xFF; }
+VARNEL_EN_LINEA bool alguno(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) != 0; }
 
 // A 4×4 transpose inside each 128-bit half.
-inline void transponer(V8& a, V8& b, V8& c, V8& d) {
+VARNEL_EN_LINEA void transponer(V8& a, V8& b, V8& c, V8& d) {
   const V8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
   const V8 t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
   const V8 t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
@@ -48,7 +48,7 @@ inline void transponer(V8& a, V8& b, V8& c, V8& d) {
 
 // Pixels k and k + 4 side by side, so the transpose of each half gives the
 // planes in pixel order.
-inline V8 par(const float* p, std::size_t k) {
+VARNEL_EN_LINEA V8 par(const float* p, std::size_t k) {
   V4 bajo, alto;
   std::memcpy(&bajo, p + 4 * k, 16);
   std::memcpy(&alto, p + 4 * (k + 4), 16);
@@ -56,11 +56,11 @@ inline V8 par(const float* p, std::size_t k) {
 }
 
 // Eight interleaved RGBA pixels as planes R, G, B, A, and back.
-inline void pixeles(const float* p, V8& r, V8& g, V8& b, V8& a) {
+VARNEL_EN_LINEA void pixeles(const float* p, V8& r, V8& g, V8& b, V8& a) {
   r = par(p, 0), g = par(p, 1), b = par(p, 2), a = par(p, 3);
   transponer(r, g, b, a);
 }
-inline void guardar_pixeles(float* p, V8 r, V8 g, V8 b, V8 a) {
+VARNEL_EN_LINEA void guardar_pixeles(float* p, V8 r, V8 g, V8 b, V8 a) {
   transponer(r, g, b, a);
   const V8 pares[4] = {r, g, b, a};
   for (std::size_t k = 0; k < 4; ++k) {
@@ -71,13 +71,13 @@ inline void guardar_pixeles(float* p, V8 r, V8 g, V8 b, V8 a) {
   }
 }
 
-inline void canales8(const std::uint8_t* p, V8i& r, V8i& g, V8i& b, V8i& a) {
+VARNEL_EN_LINEA void canales8(const std::uint8_t* p, V8i& r, V8i& g, V8i& b, V8i& a) {
   V8u v;
   std::memcpy(&v, p, sizeof v);
   r = reinterpret_cast<V8i>(v & 0xFF), g = reinterpret_cast<V8i>((v >> 8) & 0xFF);
   b = reinterpret_cast<V8i>((v >> 16) & 0xFF), a = reinterpret_cast<V8i>(v >> 24);
 }
-inline V8i bytes8(const std::uint8_t* p) {
+VARNEL_EN_LINEA V8i bytes8(const std::uint8_t* p) {
   V8b v;
   std::memcpy(&v, p, sizeof v);
   return __builtin_convertvector(v, V8i);

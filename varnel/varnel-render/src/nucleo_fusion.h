@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The row kernels are built from many small vector helpers; a helper left
+// out of line passes its vectors through memory and costs more than its work.
+#define VARNEL_EN_LINEA [[gnu::always_inline]] inline
+
 namespace varnel_render::nucleo {
 
 struct Fila {
@@ -16,6 +20,10 @@ struct Fila {
   const float* clip;            // a row of 1 when there is no clip
   std::uint32_t ancho;
   std::uint64_t g0;             // canvas index of the row's first pixel (dissolve)
+  // Whether the mask and clip rows are the layer's own, not the stand-ins:
+  // a factor of exactly 1 changes no product, so the stand-ins are not multiplied in.
+  bool con_mascara;
+  bool con_clip;
 };
 
 using FuncionFila = void (*)(const Fila&, float);
@@ -24,6 +32,8 @@ using FuncionFila = void (*)(const Fila&, float);
 struct TablaFilas {
   std::array<FuncionFila, 26> rgba8;
   std::array<FuncionFila, 26> flotante;
+  // The composite's one rounding to 8 bits, n floats to n bytes.
+  void (*cuantizar)(const float* valores, std::uint8_t* bytes, std::size_t n);
 };
 
 // Four lanes: runs on every x86-64 processor.

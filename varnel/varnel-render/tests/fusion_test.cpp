@@ -237,6 +237,20 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
       std::vector<std::uint8_t> lienzo8(canvas.pixeles() * 4), mascara_lienzo(canvas.pixeles());
       for (auto& b : lienzo8) b = static_cast<std::uint8_t>(rng());
       for (auto& b : mascara_lienzo) b = static_cast<std::uint8_t>(rng());
+      if (variante >= 8) {
+        // Opaque and transparent source rows over opaque destination rows (the
+        // whole-step shortcuts), some destination colours -0 or huge where those must not apply.
+        for (std::uint32_t y = 0; y < alto; ++y) {
+          for (std::uint32_t x = 0; x < ancho; ++x) {
+            if (y % 3 != 2) lienzo8[(y * ancho + x) * 4 + 3] = y % 3 == 0 ? 255 : 0;
+            if (y % 4 == 0) mascara_lienzo[y * ancho + x] = 255;
+          }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i / region.ancho_region() % 2 == 0) acc[4 * i + 3] = 1.0f;
+        }
+        for (std::size_t i = 0; i < n; i += 29) acc[4 * i + i % 3] = i % 2 ? -0.0f : (i % 4 ? INFINITY : NAN);
+      }
       std::vector<float> fuente8(n * 4);
       std::vector<std::uint8_t> mascara_region(n);
       for (std::uint32_t y = region.y0, i = 0; y < region.y1; ++y) {
@@ -296,6 +310,9 @@ TEST(Fusion, TinyAlphaStaysAndColourIsZeroed) {
 }
 
 TEST(Cuantizar, RoundsHalfAwayClampsAndZeroesNan) {
+  for (const int bits : anchos_vector()) {
+  SCOPED_TRACE(bits);
+  ASSERT_TRUE(detalle::usar_vectores(bits));
   const std::vector<float> v = {-1.0f, 0.0f, 0.5f / 255.0f, 127.5f / 255.0f, 1.0f, 2.0f, NAN, INFINITY, -INFINITY,
                                 std::nextafter(0.5f, 0.0f) / 255.0f};
   EXPECT_EQ(cuantizar(v), (std::vector<std::uint8_t>{0, 0, 1, 128, 255, 255, 0, 255, 0, 0}));
@@ -308,6 +325,8 @@ TEST(Cuantizar, RoundsHalfAwayClampsAndZeroesNan) {
   }
   const auto q = cuantizar(barrido);
   for (std::size_t i = 0; i < barrido.size(); ++i) ASSERT_EQ(q[i], base::unit_to_u8(barrido[i])) << barrido[i];
+  }
+  detalle::usar_vectores(anchos_vector().back());
 }
 
 }  // namespace

@@ -95,7 +95,10 @@ std::expected<std::pair<Mosaico, std::size_t>, ErrorBaldosas> AlmacenBaldosas::g
 std::expected<std::vector<std::uint8_t>, ErrorBaldosas> AlmacenBaldosas::recomponer(const Mosaico& m) const {
   // A list longer than the grid would place tiles outside the buffer.
   if (m.baldosas.size() > m.cantidad()) return std::unexpected(fuera_de_rango(m, 0, 0, m.ancho, m.alto));
-  std::vector<std::uint8_t> salida(largo_buffer(m.ancho, m.alto, m.bpp));
+  // A buffer whose length does not fit a machine word cannot be addressed.
+  const std::size_t largo_total = largo_buffer(m.ancho, m.alto, m.bpp);
+  if (largo_total > std::vector<std::uint8_t>().max_size()) return std::unexpected(fuera_de_rango(m, 0, 0, m.ancho, m.alto));
+  std::vector<std::uint8_t> salida(largo_total);
   const std::uint32_t columnas = m.columnas();
   for (std::size_t i = 0; i < m.baldosas.size(); ++i) {
     const auto tile = baldosa(m.baldosas[i]);

@@ -51,6 +51,11 @@ TEST(Mosaico, SidesNearTheTopOf32BitsCountTheirTiles) {
     EXPECT_EQ(m.filas(), baldosas);
     EXPECT_EQ(m.cantidad(), std::size_t{baldosas} * baldosas);
   }
+  // A buffer too long to address is refused, not allocated.
+  AlmacenBaldosas almacen;
+  const Mosaico enorme{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 0xFFFFFFFFu, .bpp = 4};
+  EXPECT_FALSE(almacen.recomponer(enorme).has_value());
+  EXPECT_FALSE(almacen.recomponer(Mosaico{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 0xFFFFFFFFu, .bpp = 1}).has_value());
   // The last tile of the widest mosaic ends at its side, not past it.
   const Mosaico ancho{.baldosas = {}, .ancho = 0xFFFFFFFFu, .alto = 1, .bpp = 4};
   EXPECT_EQ(ancho.rect(ancho.columnas() - 1, 0), (Rect{0xFFFFFF00u, 0, 0xFFFFFFFFu, 1}));

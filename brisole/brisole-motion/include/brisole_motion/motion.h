@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "brisole_theme/motion.h"
 
 namespace brisole_motion {
 
@@ -81,7 +82,7 @@ template <class T>
 struct Tween {
   Instant start;
   Duration duration{};
-  Easing easing = nullptr;
+  Easing easing = brisole_theme::motion::linear;
   T from{};
   T to{};
 

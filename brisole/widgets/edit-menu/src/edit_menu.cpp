@@ -71,19 +71,7 @@ cm::ContextMenuSpec edit_context_menu(float x, float y, float window_w, float wi
 }
 
 std::ptrdiff_t edit_menu_step(const EditFlags& flags, std::ptrdiff_t current, std::int32_t step) {
-  const EditEntries e = entries(flags);
-  const std::int64_t n = static_cast<std::int64_t>(kRowCount);
-  std::int64_t p = current == -1 ? (step < 0 ? n : -1) : current;
-  for (std::int64_t tries = 0; tries < n; ++tries) {
-    p += step;
-    if (p < 0)
-      p = n - 1;
-    else if (p >= n)
-      p = 0;
-    const cm::ContextMenuItem& r = e.items[static_cast<std::size_t>(p)];
-    if (!r.separator && r.enabled) return static_cast<std::ptrdiff_t>(p);
-  }
-  return -1;
+  return brisole_widget_menubar::next_selectable_row(entries(flags).items, current, step);
 }
 
 std::optional<EditAction> edit_menu_action_at(const EditFlags& flags, std::size_t row) {
@@ -92,6 +80,31 @@ std::optional<EditAction> edit_menu_action_at(const EditFlags& flags, std::size_
   const cm::ContextMenuItem& r = e.items[row];
   if (r.separator || !r.enabled) return std::nullopt;
   return e.actions[row];
+}
+
+brisole_entrada::KeyEvent ctrl_char(char c) {
+  const std::string t(1, c);
+  return brisole_entrada::KeyEvent{brisole_entrada::Key::character(t), t, brisole_entrada::Modifiers{.ctrl = true},
+                                   false, false};
+}
+
+std::uint8_t apply(brisole_widget_text_editor::state::EditorState& editor, EditAction action,
+                   brisole_widget_text_editor_core::clipboard::Clipboard& clipboard) {
+  using brisole_entrada::Key;
+  using brisole_entrada::KeyEvent;
+  using brisole_entrada::NamedKey;
+  switch (action) {
+    case EditAction::Undo: return editor.apply_key_with_clipboard(ctrl_char('z'), clipboard);
+    case EditAction::Redo: return editor.apply_key_with_clipboard(ctrl_char('y'), clipboard);
+    case EditAction::Cut: return editor.apply_key_with_clipboard(ctrl_char('x'), clipboard);
+    case EditAction::Copy: return editor.apply_key_with_clipboard(ctrl_char('c'), clipboard);
+    case EditAction::Paste: return editor.apply_key_with_clipboard(ctrl_char('v'), clipboard);
+    case EditAction::Delete:
+      return editor.apply_key_with_clipboard(KeyEvent{Key::named_key(NamedKey::Delete), std::nullopt, {}, false, false},
+                                             clipboard);
+    case EditAction::SelectAll: editor.select_all(); return 1;
+  }
+  return 2;
 }
 
 }  // namespace brisole_widget_edit_menu

@@ -206,3 +206,79 @@ TEST(EditMenu, ContextMenuSpecAndView) {
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->text()->color, t[12]);
 }
+
+namespace {
+
+namespace st = brisole_widget_text_editor::state;
+using brisole_widget_text_editor_core::clipboard::MemClipboard;
+
+st::EditorState typed(const std::string& words) {
+  st::EditorState e;
+  for (char c : words) {
+    const std::string t(1, c);
+    e.apply_key(brisole_entrada::KeyEvent{brisole_entrada::Key::character(t), t, {}, false, false});
+  }
+  return e;
+}
+
+TEST(EditMenu, CtrlCharIsControlAlone) {
+  const brisole_entrada::KeyEvent k = ctrl_char('z');
+  EXPECT_EQ(k.key, brisole_entrada::Key::character("z"));
+  EXPECT_EQ(k.text, "z");
+  EXPECT_EQ(k.modifiers, (brisole_entrada::Modifiers{.ctrl = true}));
+  EXPECT_FALSE(k.released || k.repeat);
+}
+
+// Every action through the menu leaves the editor exactly as the shortcut typed in the field does.
+TEST(EditMenu, ActionsMatchTypedShortcutsOnARealEditor) {
+  struct Case {
+    EditAction action;
+    brisole_entrada::KeyEvent key;
+    bool select_first;
+  };
+  const std::vector<Case> cases = {
+      {EditAction::Undo, ctrl_char('z'), false},
+      {EditAction::Cut, ctrl_char('x'), true},
+      {EditAction::Copy, ctrl_char('c'), true},
+      {EditAction::Paste, ctrl_char('v'), false},
+      {EditAction::Delete, {brisole_entrada::Key::named_key(brisole_entrada::NamedKey::Delete), {}, {}, false, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    st::EditorState by_menu = typed("uno dos");
+    st::EditorState by_key = typed("uno dos");
+    if (c.select_first) {
+      by_menu.extend_selection_to(0, 2);
+      by_key.extend_selection_to(0, 2);
+    }
+    MemClipboard clip_menu, clip_key;
+    clip_menu.set("!");
+    clip_key.set("!");
+    EXPECT_EQ(apply(by_menu, c.action, clip_menu), by_key.apply_key_with_clipboard(c.key, clip_key));
+    EXPECT_EQ(by_menu.text(), by_key.text());
+    EXPECT_EQ(by_menu.cursor, by_key.cursor);
+    EXPECT_EQ(by_menu.revision, by_key.revision);
+    EXPECT_EQ(clip_menu.contents, clip_key.contents);
+  }
+  // Typed text is one undo step, and "Deshacer" removes all of it, as Ctrl+Z does.
+  st::EditorState e = typed("hola");
+  MemClipboard clip;
+  EXPECT_EQ(apply(e, EditAction::Undo, clip), 0);
+  EXPECT_EQ(e.text(), "");
+  EXPECT_EQ(apply(e, EditAction::Undo, clip), 2);
+  EXPECT_EQ(apply(e, EditAction::Redo, clip), 0);
+  EXPECT_EQ(e.text(), "hola");
+  EXPECT_EQ(apply(e, EditAction::SelectAll, clip), 1);
+  EXPECT_EQ(e.selected_text(), "hola");
+  EXPECT_EQ(e.cursor.caret, (st::Position{0, 4}));
+}
+
+TEST(EditMenu, FlagsOfAnEmptyRealEditor) {
+  const st::EditorState e;
+  const EditFlags f = EditFlags::from_editor(e, false);
+  EXPECT_EQ(enabled_rows(f), (std::vector<bool>{false, false, false, false, false, true, false, false, false}));
+  EXPECT_EQ(edit_menu_step(f, -1, 1), 5);
+  EXPECT_EQ(edit_menu_step(f, -1, -1), 5);
+}
+
+}  // namespace

@@ -37,12 +37,10 @@ DropdownRows dropdown_items(const app_bus::Menu& menu) {
   return rows;
 }
 
-std::ptrdiff_t menubar_nav(const app_bus::AppMenu& bar, std::size_t menu, std::ptrdiff_t current, std::int32_t step) {
-  if (menu >= bar.menus.size()) return -1;
-  const DropdownRows rows = dropdown_items(bar.menus[menu]);
-  const std::int64_t n = static_cast<std::int64_t>(rows.items.size());
+std::ptrdiff_t next_selectable_row(std::span<const cm::ContextMenuItem> rows, std::ptrdiff_t current,
+                                   std::int32_t step) {
+  const std::int64_t n = static_cast<std::int64_t>(rows.size());
   if (n == 0) return -1;
-  // Starting from "none", the first step lands on the last row going up, the first going down.
   std::int64_t p = current == -1 ? (step < 0 ? n : -1) : current;
   for (std::int64_t tries = 0; tries < n; ++tries) {
     p += step;
@@ -50,10 +48,15 @@ std::ptrdiff_t menubar_nav(const app_bus::AppMenu& bar, std::size_t menu, std::p
       p = n - 1;
     else if (p >= n)
       p = 0;
-    const cm::ContextMenuItem& r = rows.items[static_cast<std::size_t>(p)];
+    const cm::ContextMenuItem& r = rows[static_cast<std::size_t>(p)];
     if (!r.separator && r.enabled) return static_cast<std::ptrdiff_t>(p);
   }
   return -1;
+}
+
+std::ptrdiff_t menubar_nav(const app_bus::AppMenu& bar, std::size_t menu, std::ptrdiff_t current, std::int32_t step) {
+  if (menu >= bar.menus.size()) return -1;
+  return next_selectable_row(dropdown_items(bar.menus[menu]).items, current, step);
 }
 
 std::optional<std::string> menubar_command_at(const app_bus::AppMenu& bar, std::size_t menu, std::size_t row) {

@@ -123,18 +123,42 @@ Lines EditorState::highlighted_spans(Language language) const {
   return spans;
 }
 
+Lines EditorState::highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const {
+  const std::uint64_t lines = buffer.len_lines();
+  first = std::min(first, lines);
+  count = std::min(count, lines - first);
+  if (language == Language::Text || count == 0) return {};
+  if (highlight_cache && highlight_cache->revision == revision && highlight_cache->language == language &&
+      highlight_cache->spans.size() >= first + count)
+    return Lines(highlight_cache->spans.begin() + static_cast<std::ptrdiff_t>(first),
+                 highlight_cache->spans.begin() + static_cast<std::ptrdiff_t>(first + count));
+  const std::uint64_t from = first > kContextoResaltado ? first - kContextoResaltado : 0;
+  const std::uint64_t end = first + count < lines ? buffer.pos_to_offset(first + count, 0) : buffer.len_chars();
+  const std::string text = buffer.slice(buffer.pos_to_offset(from, 0), end);
+  // Highlighting divides at LF alone: a window ending in a LF has one empty line more.
+  Lines spans = resaltar(language, text);
+  const std::uint64_t skip = first - from;
+  if (spans.size() < skip + count) spans.resize(skip + count);
+  return Lines(spans.begin() + static_cast<std::ptrdiff_t>(skip),
+               spans.begin() + static_cast<std::ptrdiff_t>(skip + count));
+}
+
 bool EditorState::reemplazar_siguiente(const FindQuery& query, std::string_view replacement) {
   if (query.text.empty()) return false;
+  const auto extras = tomar_extras();
   auto delta = brisole_widget_text_editor_core::find::replace_next(buffer, query, cursor, replacement);
   if (!delta) return false;
+  seguir_extras(extras, *delta);
   registrar_edicion(std::move(*delta));
   return true;
 }
 
 std::uint64_t EditorState::reemplazar_todo(const FindQuery& query, std::string_view replacement) {
   if (query.text.empty()) return 0;
+  const auto extras = tomar_extras();
   auto result = brisole_widget_text_editor_core::find::replace_all(buffer, query, cursor, replacement);
   if (!result) return 0;
+  seguir_extras(extras, result->first);
   registrar_edicion(std::move(result->first));
   dedupe_cursors();
   return result->second;

@@ -102,6 +102,32 @@ void EditorState::apply_move_all(const std::function<void(Cursor&)>& move) {
   dedupe_cursors();
 }
 
+std::vector<EditorState::Desplazables> EditorState::tomar_extras() const {
+  std::vector<Desplazables> out;
+  out.reserve(extra_cursors.size());
+  for (const Cursor& c : extra_cursors) {
+    Desplazables d{buffer.pos_to_offset(c.caret), std::nullopt};
+    if (c.anchor) d.anchor = buffer.pos_to_offset(*c.anchor);
+    out.push_back(d);
+  }
+  return out;
+}
+
+void EditorState::seguir_extras(const std::vector<Desplazables>& antes, const EditDelta& d) {
+  const std::uint64_t removed = ops::char_count(d.removed);
+  const std::uint64_t inserted = ops::char_count(d.inserted);
+  for (std::size_t i = 0; i < antes.size() && i < extra_cursors.size(); ++i) {
+    Cursor& c = extra_cursors[i];
+    const std::uint64_t caret = seguir(antes[i].caret, d.at, removed, inserted);
+    if (caret == antes[i].caret &&
+        (!antes[i].anchor || seguir(*antes[i].anchor, d.at, removed, inserted) == *antes[i].anchor))
+      continue;
+    c.caret = buffer.offset_to_pos(caret);
+    c.preferred_col = c.caret.column;
+    if (antes[i].anchor) c.anchor = buffer.offset_to_pos(seguir(*antes[i].anchor, d.at, removed, inserted));
+  }
+}
+
 void EditorState::ir_al_inicio(bool extend) {
   apply_move_all([&](Cursor& c) {
     if (extend) {
@@ -165,8 +191,7 @@ std::uint8_t EditorState::tecla_nombrada(const KeyEvent& event) {
   switch (event.key.named) {
     case NamedKey::Enter:
       if (options.single_line) return kIgnorada;
-      apply_edit_all([](Buffer& b, Cursor& c) { return std::optional(ops::insert_newline_auto_indent(b, c)); },
-                     false);
+      apply_edit_all([](Buffer& b, Cursor& c) { return std::optional(ops::insert_newline_auto_indent(b, c)); }, false);
       return kCambio;
     case NamedKey::Backspace:
       return control ? edicion(ops::delete_word_backward) : edicion(ops::delete_backward);
@@ -249,25 +274,32 @@ std::uint8_t EditorState::tecla_control(char b, bool shift, Clipboard& clipboard
       std::optional<std::string> t = selected_text();
       if (!t) return kIgnorada;
       clipboard.set(*t);
+      const auto extras = tomar_extras();
       EditDelta d = ops::replace_selection(buffer, cursor, "");
+      seguir_extras(extras, d);
       anotar_edicion(d);
       undo.push(std::move(d));
       return kCambio;
     }
     case 'z':
       if (!shift) {
+        const auto extras = tomar_extras();
         if (!undo.undo(buffer, cursor)) return kIgnorada;
-        // The parse edit of an undo is its delta reversed.
+        // The change an undo makes is its delta reversed.
         EditDelta reves = undo.redo_entries.back();
         std::swap(reves.removed, reves.inserted);
+        seguir_extras(extras, reves);
         anotar_edicion(reves);
         return kCambio;
       }
       [[fallthrough]];
-    case 'y':
+    case 'y': {
+      const auto extras = tomar_extras();
       if (!undo.redo(buffer, cursor)) return kIgnorada;
+      seguir_extras(extras, undo.undo_entries.back());
       anotar_edicion(undo.undo_entries.back());
       return kCambio;
+    }
     case '/': {
       const std::string_view token = options.comment;
       return apply_edit_all([&](Buffer& buf, Cursor& c) { return ops::toggle_line_comment(buf, c, token); }, false)
@@ -282,8 +314,12 @@ std::uint8_t EditorState::tecla_control(char b, bool shift, Clipboard& clipboard
 std::uint8_t EditorState::pegar(Clipboard& clipboard) {
   std::optional<std::string> t = clipboard.get();
   if (!t || t->empty()) return kIgnorada;
-  if (options.single_line) std::replace_if(t->begin(), t->end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  if (options.single_line)
+    std::replace_if(
+        t->begin(), t->end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  const auto extras = tomar_extras();
   EditDelta d = ops::replace_selection(buffer, cursor, *t);
+  seguir_extras(extras, d);
   anotar_edicion(d);
   undo.push(std::move(d));
   return kCambio;

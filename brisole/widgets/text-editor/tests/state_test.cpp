@@ -1,10 +1,11 @@
+#include "brisole_widget_text_editor/state.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "brisole_widget_text_editor/state.h"
 #include "brisole_widget_text_editor_core/edit.h"
 #include "brisole_widget_text_editor_highlight/sintaxis.h"
 #include "helpers.h"
@@ -165,10 +166,10 @@ TEST(EditorState, HighlightAfterUndoRedoPasteCutAndPairsIsFresh) {
   brisole_widget_text_editor_core::clipboard::MemClipboard clip;
   EditorState e;
   e.set_text("let a = 1;\n");
-  const std::vector<prueba::KeyEvent> keys = {
-      tecla("("),           tecla("q"),           nombrada(NamedKey::End), tecla("z", kCtrl),
-      tecla("y", kCtrl),    tecla("a", kCtrl),    tecla("x", kCtrl),      tecla("v", kCtrl),
-      tecla("v", kCtrl),    tecla("\""),          tecla("z", kCtrl),      tecla("z", kCtrl)};
+  const std::vector<prueba::KeyEvent> keys = {tecla("("),        tecla("q"),        nombrada(NamedKey::End),
+                                              tecla("z", kCtrl), tecla("y", kCtrl), tecla("a", kCtrl),
+                                              tecla("x", kCtrl), tecla("v", kCtrl), tecla("v", kCtrl),
+                                              tecla("\""),       tecla("z", kCtrl), tecla("z", kCtrl)};
   for (const auto& k : keys) {
     e.apply_key_with_clipboard(k, clip);
     EditorState fresh;
@@ -191,18 +192,42 @@ TEST(EditorState, RandomEditsUndoAndRedoExactly) {
     for (int paso = 0; paso < 30; ++paso) {
       prueba::KeyEvent k;
       switch (rng() % 12) {
-        case 0: k = tecla(piezas[rng() % piezas.size()]); break;
-        case 1: k = nombrada(NamedKey::Backspace); break;
-        case 2: k = nombrada(NamedKey::Delete, rng() % 2 ? kCtrl : prueba::Modifiers{}); break;
-        case 3: k = nombrada(NamedKey::Enter); break;
-        case 4: k = nombrada(NamedKey::Tab, rng() % 2 ? kShift : prueba::Modifiers{}); break;
-        case 5: k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kAlt); break;
-        case 6: k = nombrada(static_cast<NamedKey>(11 + rng() % 4), rng() % 2 ? kShift : prueba::Modifiers{}); break;
-        case 7: k = tecla(rng() % 2 ? "d" : "/", kCtrl); break;
-        case 8: k = tecla(rng() % 2 ? "x" : "c", kCtrl); break;
-        case 9: k = tecla("v", kCtrl); break;
-        case 10: k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kCtrlAlt); break;
-        default: k = nombrada(NamedKey::Home, kShift); break;
+        case 0:
+          k = tecla(piezas[rng() % piezas.size()]);
+          break;
+        case 1:
+          k = nombrada(NamedKey::Backspace);
+          break;
+        case 2:
+          k = nombrada(NamedKey::Delete, rng() % 2 ? kCtrl : prueba::Modifiers{});
+          break;
+        case 3:
+          k = nombrada(NamedKey::Enter);
+          break;
+        case 4:
+          k = nombrada(NamedKey::Tab, rng() % 2 ? kShift : prueba::Modifiers{});
+          break;
+        case 5:
+          k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kAlt);
+          break;
+        case 6:
+          k = nombrada(static_cast<NamedKey>(11 + rng() % 4), rng() % 2 ? kShift : prueba::Modifiers{});
+          break;
+        case 7:
+          k = tecla(rng() % 2 ? "d" : "/", kCtrl);
+          break;
+        case 8:
+          k = tecla(rng() % 2 ? "x" : "c", kCtrl);
+          break;
+        case 9:
+          k = tecla("v", kCtrl);
+          break;
+        case 10:
+          k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kCtrlAlt);
+          break;
+        default:
+          k = nombrada(NamedKey::Home, kShift);
+          break;
       }
       e.apply_key_with_clipboard(k, clip);
     }
@@ -214,6 +239,29 @@ TEST(EditorState, RandomEditsUndoAndRedoExactly) {
     }
     EXPECT_EQ(e.text(), final_text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorState, HighlightedRowsAgreeWithTheWholeText) {
+  std::string text = "/* abre\n";
+  for (int i = 0; i < 40; ++i) text += "let x" + std::to_string(i) + " = \"s\"; // c\n";
+  text += "cierra */ fn f() {}\n";
+  for (int i = 0; i < 400; ++i) text += "fn g" + std::to_string(i) + "() { 1 }\n";
+  prueba::EditorState e;
+  e.set_text(text);
+  const auto whole = e.highlighted_spans(Language::Rust);
+  e.highlight_cache.reset();
+  for (std::uint64_t first : {0u, 10u, 41u, 300u, 420u}) {
+    SCOPED_TRACE(first);
+    const auto rows = e.highlighted_rows(Language::Rust, first, 30);
+    ASSERT_EQ(rows.size(), std::min<std::size_t>(30, e.line_count() - first));
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], whole[first + i]);
+  }
+  EXPECT_TRUE(e.highlighted_rows(Language::Rust, 9999, 5).empty());
+  EXPECT_TRUE(e.highlighted_rows(Language::Text, 0, 5).empty());
 }
 
 }  // namespace

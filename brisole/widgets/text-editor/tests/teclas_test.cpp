@@ -93,9 +93,13 @@ TEST(Keys, SingleLineEnterAndPaste) {
   EditorState e(o);
   EXPECT_EQ(e.apply_key(nombrada(NamedKey::Enter)), st::kIgnorada);
   MemClipboard clip;
-  clip.set("a\r\nb\xE2\x80\xA8" "c\x0C");
+  clip.set(
+      "a\r\nb\xE2\x80\xA8"
+      "c\x0C");
   EXPECT_EQ(e.apply_key_with_clipboard(tecla("v", kCtrl), clip), st::kCambio);
-  EXPECT_EQ(e.text(), "a  b\xE2\x80\xA8" "c\x0C");
+  EXPECT_EQ(e.text(),
+            "a  b\xE2\x80\xA8"
+            "c\x0C");
   EXPECT_EQ(e.apply_key(KeyEvent{Key::character("x"), "x\x0C", {}, false, false}), st::kIgnorada);
   // Pairing is off in a single-line field.
   EditorState g(o);
@@ -144,7 +148,7 @@ TEST(Keys, TypedTextRefusesControlChars) {
     std::uint8_t answer;
   };
   const std::vector<Case> cases = {{"\x7F", st::kIgnorada}, {"a\xC2\x85", st::kIgnorada}, {"\xC2\x9F", st::kIgnorada},
-                                   {"\t", st::kIgnorada},   {"\xC2\xA0", st::kCambio},     {"", st::kIgnorada}};
+                                   {"\t", st::kIgnorada},   {"\xC2\xA0", st::kCambio},    {"", st::kIgnorada}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EditorState e;
@@ -204,6 +208,27 @@ TEST(Keys, SeveralCursorsOneRevisionAndFollowTheText) {
   EXPECT_EQ(g.text(), "a\nb\nc\nd");
   EXPECT_EQ(g.cursor.caret, (Position{1, 0}));
   EXPECT_EQ(g.extra_cursors[0].caret, (Position{3, 0}));
+}
+
+// Paste, cut, undo and redo change the text at the primary cursor alone; the extra cursors keep
+// their chars.
+TEST(Keys, ExtraCursorsFollowPrimaryOnlyEdits) {
+  MemClipboard clip;
+  clip.set("XY\n");
+  EditorState e = con_texto("ab\ncd", {0, 1});
+  e.add_cursor_at(1, 1);
+  EXPECT_EQ(e.apply_key_with_clipboard(tecla("v", kCtrl), clip), st::kCambio);
+  EXPECT_EQ(e.text(), "aXY\nb\ncd");
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{2, 1}));
+  EXPECT_EQ(e.apply_key(tecla("z", kCtrl)), st::kCambio);
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{1, 1}));
+  EXPECT_EQ(e.apply_key(tecla("y", kCtrl)), st::kCambio);
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{2, 1}));
+  e.cursor.set_caret(e.buffer, 0, 0);
+  e.extend_selection_to(1, 0);
+  EXPECT_EQ(e.apply_key_with_clipboard(tecla("x", kCtrl), clip), st::kCambio);
+  EXPECT_EQ(e.text(), "b\ncd");
+  EXPECT_EQ(e.extra_cursors[0].caret, (Position{1, 1}));
 }
 
 TEST(Keys, WrappedRowsAndGuardLines) {

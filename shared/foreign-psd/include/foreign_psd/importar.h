@@ -54,13 +54,30 @@ struct NodoPsd {
   bool operator==(const NodoPsd&) const = default;
 };
 
+// One kind of content the import dropped and how many layer or group records held it.
+struct Descartado {
+  Descarte que = Descarte::MascaraVectorial;
+  std::size_t cuantos = 0;
+  bool operator==(const Descartado&) const = default;
+};
+
 struct InformeImportacion {
   std::vector<std::pair<std::string, std::string>> normalizados;
   std::vector<std::pair<std::string, std::string>> rasterizados;
   std::size_t capas = 0;
   std::size_t grupos = 0;
+  // What the file holds that the document cannot: only kinds present, in the
+  // order of Descarte.
+  std::vector<Descartado> descartados;
   bool operator==(const InformeImportacion&) const = default;
 };
+
+// "2 máscaras vectoriales", "1 capa de ajuste".
+std::string texto_descartado(const Descartado& d);
+// The status line after an import: "psd · {} capas", " · {} grupos" when
+// there are groups, then the notes in parentheses joined by ", ": "{} blend→Normal",
+// "{} rasterizados" and "descartado: " with every dropped kind joined by ", ".
+std::string texto_estado(const InformeImportacion& informe);
 
 // Content hashes are uniformly distributed: their first bytes serve as the hash.
 struct HashContenido {

@@ -4,6 +4,8 @@
 // the bytes left, decoded sizes against a cap, and nothing recurses.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -65,6 +67,20 @@ struct CapaPsd {
   std::optional<MascaraPsd> mascara;
 };
 
+// What a layer or group record can hold that the import does not carry.
+enum class Descarte : std::uint8_t {
+  MascaraVectorial,   // a vector mask ("vmsk", "vsms")
+  Recorte,            // clipped to the layer below
+  OpacidadRelleno,    // a fill opacity below 255 ("iOpa")
+  MascaraGrupo,       // a raster mask on a group
+  CapaAjuste,         // an adjustment or fill layer's settings
+  Texto,              // editable text ("TySh")
+  ObjetoInteligente,  // smart-object data ("SoLd", "PlLd", "SoLE")
+};
+inline constexpr std::size_t kTiposDescarte = 7;
+// Records of the file holding each kind, indexed by Descarte.
+using CuentaDescartes = std::array<std::size_t, kTiposDescarte>;
+
 struct GrupoPsd {
   std::uint32_t id = 0;
   std::string nombre;
@@ -87,6 +103,13 @@ struct ArchivoPsd {
   // The flat composite's channel planes (the first is red, or grey); none
   // when a layered file ends after its layers.
   std::vector<CanalPsd> compuesta;
+  // Which plane of compuesta is the flattened image's transparency, when one
+  // is: an extra plane counts only when the file says so (a merged-transparency
+  // block, an alpha identifier of 0, or no identifiers at all); any other extra
+  // plane is a saved selection or spot channel and is ignored.
+  std::optional<std::size_t> transparencia;
+  // The records holding what the import cannot carry, by kind.
+  CuentaDescartes descartes{};
   Limites limites;
 
   static std::expected<ArchivoPsd, ErrorPsd> leer(std::span<const std::uint8_t> bytes,
@@ -95,8 +118,11 @@ struct ArchivoPsd {
   // The layer as canvas-sized straight RGBA8 (ancho·alto·4 bytes), its mask
   // folded into its alpha.
   std::expected<std::vector<std::uint8_t>, ErrorPsd> pixeles_capa(std::size_t indice) const;
-  // The file's flattened image as RGBA8, opaque unless the file stores an
-  // alpha plane; empty when the file has none.
+  // The file's flattened image as straight RGBA8, opaque unless the file
+  // stores its transparency; empty when the file has none. Writers matte
+  // semi-transparent pixels over white when they store them: the matte is
+  // removed, c = (c' + a − 255) · 255 / a, truncated
+  // and clamped to 0..255 (as other readers do); a pixel of alpha 0 keeps its bytes.
   std::expected<std::vector<std::uint8_t>, ErrorPsd> imagen_compuesta() const;
 
   // Counts bytes against limites.bytes_maximos; an error once they would pass it.

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "brisole_compositor/msg.h"
+#include "brisole_ui_events/entrada.h"
+#include "brisole_widget_text_editor/state.h"
+#include "brisole_widget_text_editor_core/clipboard.h"
 #include "brisole_widget_context_menu/context_menu.h"
 #include "brisole_widget_menubar/menubar.h"
 
@@ -70,5 +73,14 @@ std::ptrdiff_t edit_menu_step(const EditFlags& flags, std::ptrdiff_t current, st
 
 // The action of an enabled, non-separator row; none otherwise.
 std::optional<EditAction> edit_menu_action_at(const EditFlags& flags, std::size_t row);
+
+// The key event of Control plus the ASCII character: key and text are the character, Control alone
+// is held, a press that is not a repeat.
+brisole_entrada::KeyEvent ctrl_char(char c);
+
+// Applies the action through the editor's own key handling, so the menu and a typed shortcut
+// give the same result; answers the editor's result code (select all answers 1).
+std::uint8_t apply(brisole_widget_text_editor::state::EditorState& editor, EditAction action,
+                   brisole_widget_text_editor_core::clipboard::Clipboard& clipboard);
 
 }  // namespace brisole_widget_edit_menu

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,12 @@ struct DropdownRows {
 
 // A separator row before every entry that asks for one, except the first entry; then the entry.
 DropdownRows dropdown_items(const app_bus::Menu& menu);
+
+// The keyboard step of every dropdown: the next enabled, non-separator row from `current` (−1
+// none) in steps of `step`, wrapping around; starting from none, a step up lands on the last row
+// and a step down on the first. −1 when no row can be chosen.
+std::ptrdiff_t next_selectable_row(std::span<const brisole_widget_context_menu::ContextMenuItem> rows,
+                                   std::ptrdiff_t current, std::int32_t step);
 
 // The next enabled, non-separator row from `current` (−1 none) in steps of `step`, wrapping
 // around; −1 when the menu index is out of range or no row can be chosen.

@@ -126,6 +126,9 @@ struct ClaveAjuste {
   friend bool operator==(const ClaveAjuste&, const ClaveAjuste&) = default;
 };
 
+// Lines read above a window of highlighted rows.
+inline constexpr std::uint64_t kContextoResaltado = 256;
+
 // The geometry used where no viewport is at hand.
 inline constexpr EditorMetrics kMetricasPorDefecto{12.0f, 16.8f, 7.2f, 42.0f, 0.0f};
 
@@ -217,6 +220,10 @@ class EditorState {
 
   // Highlighting: one span list per line, computed at most once per (revision, language).
   Lines highlighted_spans(Language language) const;
+  // The spans of `count` lines from `first` alone, for drawing the visible rows of a long text:
+  // tokenizes from kContextoResaltado lines above the window, so it agrees with
+  // `highlighted_spans` unless a comment or string opened further up runs into the window.
+  Lines highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const;
 
   // Replace commands, each one undo step.
   bool reemplazar_siguiente(const FindQuery& query, std::string_view replacement);
@@ -255,6 +262,14 @@ class EditorState {
   std::uint8_t agregar_cursor(bool arriba);
   // Appends the delta's parse edit; the text before `delta.at` must be the same as before it.
   void anotar_edicion(const EditDelta& delta);
+  // Char offsets of the extra cursors, taken before a change made at the primary cursor alone
+  // (paste, cut, undo, redo), and the move that keeps them on the chars they were at after it.
+  struct Desplazables {
+    std::uint64_t caret;
+    std::optional<std::uint64_t> anchor;
+  };
+  std::vector<Desplazables> tomar_extras() const;
+  void seguir_extras(const std::vector<Desplazables>& antes, const EditDelta& delta);
   using Edicion = std::function<std::optional<EditDelta>(Buffer&, Cursor&)>;
   bool apply_edit_all(const Edicion& op, bool coalesce);
   void apply_move_all(const std::function<void(Cursor&)>& move);

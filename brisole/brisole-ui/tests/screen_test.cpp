@@ -1,0 +1,172 @@
+// The test application as a real program under an X server: its window, its start-up milestones,
+// what it shows, and how the process ends. Skips without DISPLAY.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "brisole_text/typesetter.h"
+#include "brisole_ui/runtime.h"
+#include "prueba_app.h"
+#include "window/fake.h"
+
+bool pedir_cierre_x11(unsigned long id);  // x_close.cpp
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool have_display() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The demo started in the background; its standard error and exit code land in files.
+struct Demo {
+  std::string dir;
+  std::string err_path, rc_path;
+
+  explicit Demo(const std::string& args, const std::string& env = "BRISOLE_TIMING=1") {
+    char tmpl[] = "/tmp/brisole-ui-demo-XXXXXX";
+    dir = mkdtemp(tmpl);
+    err_path = dir + "/err";
+    rc_path = dir + "/rc";
+    run("(env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 " + env + " '" + std::string(BRISOLE_UI_DEMO) + "' " + args + " 2>'" + err_path +
+        "'; echo $? >'" + rc_path + ".tmp'; mv '" + rc_path + ".tmp' '" + rc_path + "') >/dev/null 2>&1 &");
+  }
+  ~Demo() { run("rm -rf '" + dir + "'"); }
+
+  std::optional<int> wait_exit(std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::string rc = read_file(rc_path);
+      if (!rc.empty()) return std::atoi(rc.c_str());
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+  bool wait_err(const std::string& text, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (read_file(err_path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::string err() const { return read_file(err_path); }
+};
+
+std::optional<unsigned long> find_window() {
+  std::string out = run("timeout 20 xdotool search --sync --onlyvisible --name '^prueba' 2>/dev/null | head -1");
+  if (out.empty()) return std::nullopt;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+
+// The window's pixels as packed RGB.
+std::optional<std::string> grab(unsigned long id, std::uint32_t& w, std::uint32_t& h) {
+  std::string ppm = run("import -window " + std::to_string(id) + " -depth 8 ppm:- 2>/dev/null");
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  if (magic != "P6" || maxval != 255) return std::nullopt;
+  in.get();
+  std::string rgb = ppm.substr(static_cast<std::size_t>(in.tellg()));
+  if (rgb.size() < std::size_t{w} * h * 3) return std::nullopt;
+  return rgb;
+}
+
+// The CPU raster of the test application's first frame, drawn by the same pipeline on fakes.
+std::vector<std::uint8_t> expected_raster() {
+  prueba::mandos = {};
+  auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
+  auto factory = brisole_ui::gpu::fake_factory(log);
+  auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
+  auto device = factory->device();
+  auto surface = (*device)->surface(window);
+  brisole_ui::EstadoBase estado(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
+                                brisole_ui::reloj_sistema(), {});
+  EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
+  estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  return log->last_upload;
+}
+
+TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  Demo demo("");
+  auto id = find_window();
+  ASSERT_TRUE(id.has_value()) << demo.err();
+  EXPECT_EQ(run("xdotool getwindowname " + std::to_string(*id)), prueba::App::title() + "\n");
+  EXPECT_THAT(run("xdotool getwindowgeometry " + std::to_string(*id)), testing::HasSubstr("Geometry: 1180x720"));
+  ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
+
+  const std::vector<std::uint8_t> cpu = expected_raster();
+  std::uint32_t w = 0, h = 0;
+  std::optional<std::string> rgb;
+  std::size_t differing = 0;
+  // The first present may still be on its way to the screen: look again for a moment.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    rgb = grab(*id, w, h);
+    ASSERT_TRUE(rgb.has_value());
+    ASSERT_EQ(w, 1180u);
+    ASSERT_EQ(h, 720u);
+    differing = 0;
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+      for (int c = 0; c < 3; ++c)
+        if (static_cast<std::uint8_t>((*rgb)[i * 3 + c]) != cpu[i * 4 + c]) {
+          ++differing;
+          break;
+        }
+    }
+    if (differing == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(differing, 0u);
+
+  ASSERT_TRUE(pedir_cierre_x11(*id));
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
+  const std::string err = demo.err();
+  std::size_t at = 0;
+  for (const char* milestone : {"run:entrada", "resumed:entrada", "resumed:antes-de-Hal", "resumed:Hal-listo",
+                                "resumed:renderer-listo", "primer-present"}) {
+    SCOPED_TRACE(milestone);
+    std::size_t found = err.find(std::string("[brisole-timing] ") + milestone + " epoch_ms=", at);
+    ASSERT_NE(found, std::string::npos) << err;
+    at = found;
+  }
+  EXPECT_EQ(err.find("primer-present", at + 40), std::string::npos);  // once
+}
+
+TEST(Pantalla, ASecondEventLoopEndsTheProcessWithCodeThree) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  Demo demo("--segundo-loop", "");
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(3));
+  EXPECT_EQ(demo.err(),
+            "brisole-ui · no pude crear el event loop (an event loop already exists in this process): no hay "
+            "compositor/display accesible. Salgo sin panichear.\n");
+}
+
+}  // namespace

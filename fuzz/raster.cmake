@@ -1,0 +1,12 @@
+# One target per raster reader; the number is the reader's FormatoRaster value.
+set(raster_formats png jpeg webp bmp gif ico qoi tga tiff)
+set(raster_index 0)
+foreach(raster_format IN LISTS raster_formats)
+  varnel_fuzzer(raster_${raster_format} SOURCE "${CMAKE_CURRENT_LIST_DIR}/raster_fuzz.cpp" DEPS varnel_render)
+  foreach(raster_target fuzz_raster_${raster_format} fuzz_raster_${raster_format}_replay)
+    if(TARGET ${raster_target})
+      target_compile_definitions(${raster_target} PRIVATE RASTER_FORMATO=${raster_index})
+    endif()
+  endforeach()
+  math(EXPR raster_index "${raster_index} + 1")
+endforeach()

@@ -1,0 +1,156 @@
+// Painting tools on a real model.
+#include <gtest/gtest.h>
+
+#include "ops_escena.h"
+#include "varnel/ops/pintura.h"
+
+namespace {
+
+namespace pin = varnel::ops::pintura;
+using namespace varnel_ops_escena;
+
+constexpr std::array<std::uint8_t, 4> kVacio{0, 0, 0, 0};
+
+TEST(Pincel, SimetriaRadioCeroYSegmento) {
+  Escena e(100, 80);
+  const auto id = e.raster("fondo", solido(100, 80, kVacio));
+  e.empezar(id);
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 10, 5, 0, false, 0.2f, 3));
+  const Bytes b = e.pixeles(id);
+  std::size_t pintados = 0;
+  for (std::size_t i = 3; i < b.size(); i += 4) pintados += b[i] != 0;
+  EXPECT_EQ(pintados, 4u);
+  for (auto [x, y] : {std::pair{10u, 5u}, {89u, 5u}, {10u, 74u}, {89u, 74u}}) {
+    EXPECT_EQ(e.pixel(id, x, y), (Bytes{128, 128, 128, 255})) << x << "," << y;
+  }
+  // Symmetry values above 3 paint once.
+  Escena f(20, 20);
+  const auto g = f.raster("g", solido(20, 20, kVacio));
+  f.empezar(g);
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(f.m, 0, 0, 10, 4, 0, false, 1.0f, 7));
+  const Bytes s = f.pixeles(g);
+  std::size_t n = 0;
+  for (std::size_t i = 3; i < s.size(); i += 4) n += s[i] != 0;
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(f.pixel(g, 5, 2)[3], 255);
+  // The same dab again changes nothing: no command, no step.
+  const std::size_t comandos = f.comandos();
+  EXPECT_FALSE(pin::pincel_punto_en_capa(f.m, 0, 0, 0, false, 1.0f, 0));
+  EXPECT_EQ(f.comandos(), comandos);
+}
+
+TEST(Pincel, BorradorRecorteYMascara) {
+  Escena e(10, 10);
+  Capa c = Capa::raster("c", e.m.almacen.insertar(solido(10, 10, {10, 20, 30, 255})));
+  const auto id = e.agregar(c);
+  e.empezar(id);
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 5, 5, 2, true, 1.0f, 0));
+  EXPECT_EQ(e.pixel(id, 5, 5), (Bytes{10, 20, 30, 0}));
+  // A selection rectangle clips the brush.
+  e.m.seleccion = RectSeleccion{0, 0, 3, 10};
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 0, 8, 9, 8, 0, false, 1.0f, 0));
+  EXPECT_EQ(e.pixel(id, 2, 8)[0], 128);
+  EXPECT_EQ(e.pixel(id, 3, 8)[0], 10);
+  e.m.seleccion.reset();
+  // Mask mode without a mask paints the pixels.
+  e.m.editando_mascara = true;
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 9, 0, 0, false, 1.0f, 0));
+  EXPECT_EQ(e.pixel(id, 9, 0)[0], 128);
+  // With a mask it paints the grey into the mask, the eraser writes 0.
+  ASSERT_TRUE(varnel::ops::comun::mandar(e.m, varnel_core::comando::Carga::PonerMascara{id, e.m.almacen.insertar(Bytes(100, 255))}));
+  e.m.gris_mascara = 40;
+  const Bytes antes = e.pixeles(id);
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 1, 1, 0, false, 1.0f, 0));
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 2, 2, 0, true, 1.0f, 0));
+  EXPECT_EQ(e.pixeles(id), antes);
+  const auto mascara = e.m.almacen.traer(*e.m.lienzo.capa(id)->mascara);
+  EXPECT_EQ((*mascara)[11], 40);
+  EXPECT_EQ((*mascara)[22], 0);
+}
+
+TEST(Pincel, CapaDerivada) {
+  Escena e(6, 6);
+  const auto fuente = e.raster("f", solido(6, 6, {1, 2, 3, 255}));
+  Capa d = Capa::derivada("d", fuente, capa::TransformacionPixel::Local{capa::OpLocal::Invertir{}}, {});
+  d.mascara = e.m.almacen.insertar(Bytes(36, 255));
+  const auto did = e.agregar(d);
+  e.empezar(did);
+  EXPECT_FALSE(pin::pincel_punto_en_capa(e.m, 1, 1, 1, false, 1.0f, 0));
+  EXPECT_EQ(e.m.estado, "la capa seleccionada es derivada — usa la raster madre");
+  e.m.editando_mascara = true;
+  EXPECT_TRUE(pin::pincel_punto_en_capa(e.m, 1, 1, 1, true, 1.0f, 0));
+}
+
+TEST(Clon, FueraDelLienzoYSanarSinCorrimiento) {
+  Escena e(20, 10);
+  Bytes px = solido(20, 10, kVacio);
+  for (std::uint32_t y = 0; y < 10; ++y) {
+    for (std::uint32_t x = 0; x < 10; ++x) std::fill_n(px.begin() + (y * 20 + x) * 4, 4, static_cast<std::uint8_t>(100 + x));
+  }
+  const auto id = e.raster("c", px);
+  e.empezar(id);
+  // The source offset points off the canvas: nothing is painted.
+  EXPECT_FALSE(pin::clonar_punto_en_capa(e.m, 15, 5, 100, 0, 2, 1.0f));
+  ASSERT_TRUE(pin::clonar_segmento_en_capa(e.m, 14, 5, 16, 5, -10, 0, 0, 1.0f));
+  EXPECT_EQ(e.pixel(id, 15, 5), (Bytes{105, 105, 105, 105}));
+  // Healing onto a transparent area shifts nothing: it behaves as the clone.
+  Escena f(20, 10);
+  const auto g = f.raster("c", px);
+  f.empezar(g);
+  ASSERT_TRUE(pin::sanar_punto_en_capa(f.m, 15, 3, -10, 0, 1, 1.0f));
+  ASSERT_TRUE(pin::clonar_punto_en_capa(e.m, 15, 3, -10, 0, 1, 1.0f));
+  EXPECT_EQ(f.pixel(g, 15, 3), e.pixel(id, 15, 3));
+}
+
+TEST(Balde, Estados) {
+  Escena e(8, 8);
+  const auto id = e.raster("c", solido(8, 8, kVacio));
+  e.empezar(std::nullopt);
+  EXPECT_FALSE(pin::rellenar_flood_en_capa(e.m, 8, 0));
+  EXPECT_EQ(e.m.estado, "no hay capa seleccionada");
+  e.m.capa_activa = id;
+  EXPECT_FALSE(pin::rellenar_flood_en_capa(e.m, 8, 0));
+  EXPECT_EQ(e.m.estado, "balde fuera del lienzo");
+  EXPECT_TRUE(pin::rellenar_flood_en_capa(e.m, 1, 1));
+  EXPECT_EQ(e.m.estado, "balde @ (1, 1) #808080");
+  EXPECT_FALSE(pin::rellenar_flood_en_capa(e.m, 1, 1));
+  EXPECT_EQ(e.m.estado, "balde: nada que rellenar");
+  e.m.editando_mascara = true;
+  ASSERT_TRUE(varnel::ops::comun::mandar(e.m, varnel_core::comando::Carga::PonerMascara{id, e.m.almacen.insertar(Bytes(64, 255))}));
+  e.m.gris_mascara = 9;
+  EXPECT_TRUE(pin::rellenar_flood_en_capa(e.m, 0, 0));
+  EXPECT_EQ(e.m.estado, "balde máscara @ (0, 0) → 9");
+  EXPECT_FALSE(pin::rellenar_flood_en_capa(e.m, 0, 0));
+  EXPECT_EQ(e.m.estado, "balde máscara: nada que rellenar");
+  // The gradient goes into the mask too; with P0 = P1 every byte becomes the grey.
+  e.m.gris_mascara = 30;
+  EXPECT_TRUE(pin::rellenar_gradiente_en_capa(e.m, 0, 0, 0, 0));
+  EXPECT_FALSE(pin::rellenar_gradiente_en_capa(e.m, 0, 0, 0, 0));
+}
+
+TEST(Mover, SeleccionDesvanecidaYFueraDelLienzo) {
+  Escena e(10, 10);
+  const auto id = e.raster("c", solido(10, 10, {50, 60, 70, 255}));
+  e.empezar(id);
+  Bytes cobertura(100, 0);
+  cobertura[2 * 10 + 2] = 255;
+  cobertura[2 * 10 + 3] = 100;  // below the threshold: stays, but its coverage moves
+  e.m.seleccion_mascara = e.m.almacen.insertar(cobertura);
+  e.m.seleccion = RectSeleccion{2, 2, 4, 3};
+  ASSERT_TRUE(pin::mover_pixeles_seleccion(e.m, 0, 3));
+  EXPECT_EQ(e.m.estado, "movida selección (+0, +3)");
+  EXPECT_EQ(e.pixel(id, 2, 2), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(e.pixel(id, 3, 2), (Bytes{50, 60, 70, 255}));
+  EXPECT_EQ(*e.m.seleccion, (RectSeleccion{2, 5, 4, 6}));
+  EXPECT_EQ(e.mascara_seleccion()[5 * 10 + 3], 100);
+
+  e.m.seleccion_mascara.reset();
+  e.m.seleccion = RectSeleccion{0, 0, 2, 2};
+  ASSERT_TRUE(pin::mover_pixeles_seleccion(e.m, -50, 0));
+  EXPECT_EQ(e.m.estado, "movida selección (-50, +0)");
+  EXPECT_FALSE(e.m.seleccion.has_value());
+  EXPECT_FALSE(pin::mover_pixeles_seleccion(e.m, 1, 1));
+  EXPECT_EQ(e.m.estado, "no hay selección — `r` y arrastrar");
+}
+
+}  // namespace
