@@ -11,6 +11,7 @@
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/paint.h"
 #include "brisole_compositor/sugerencia.h"
+#include "brisole_hal/aviso.h"
 #include "brisole_hal/pasos.h"
 #include "brisole_hal/switches.h"
 #include "brisole_raster/huella.h"
@@ -277,13 +278,6 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     auto suggestions = detector->observar(mounted.nodes, layout, main_hover, pressed);
     perf::reportar_boundaries(suggestions);
   }
-  // Over-layers and over painters: above the main picture, below the overlay tree. The CPU raster
-  // takes them into the main scene; GPU painters have no target here and are not run.
-  if (brisole_compositor::render::capas::has_over_painter(mounted.nodes)) {
-    brisole_compositor::render::capas::paint_over_layers_at(main_scene, mounted.nodes, layout, *typesetter_, main_hover,
-                                                            pressed, 0.0f, 0.0f);
-    brisole_compositor::render::capas::paint_over_at(main_scene, mounted.nodes, layout, *typesetter_, 0.0f, 0.0f);
-  }
   if (overlay_cache) {
     brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,
                                                    *typesetter_, overlay_cache->hover, std::nullopt, 0,
@@ -322,13 +316,45 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   }
   if (measuring) medicion.t_gpu = reloj_();
 
-  // GPU passes: backdrop blurs, effects and GPU painters of both trees, in one submission.
-  // Nothing is built or submitted for a frame without any.
+  // Over-layers and over painters: a scene of their own, cropped to the tiles they can touch, which
+  // the GPU composites above every other pass (blurs, effects, GPU painters).
+  namespace capas = brisole_compositor::render::capas;
+  namespace over = brisole_raster::over;
+  over_scene_.reset();
+  bool over_pintadas = false;
+  std::optional<over::Recorte> over_recorte;
+  if ((capas::has_over_painter(mounted.nodes) ||
+       (overlay_cache && capas::has_over_painter(overlay_cache->tree.nodes))) &&
+      !brisole_hal::handle_redraw::over_off()) {
+    auto caja = [](std::optional<capas::Caja> c) -> std::optional<over::Caja> {
+      if (!c) return std::nullopt;
+      return over::Caja{c->x0, c->y0, c->x1, c->y1};
+    };
+    std::optional<over::Caja> box = caja(capas::over_bbox(mounted.nodes, layout));
+    if (overlay_cache) box = over::unir(box, caja(capas::over_bbox(overlay_cache->tree.nodes, overlay_cache->layout)));
+    over_recorte = over::recorte(box, frame_size.width, frame_size.height, brisole_hal::handle_redraw::over_fullframe());
+    if (over_recorte && brisole_hal::handle_redraw::over_debug()) {
+      brisole_hal::aviso::escribir(over::aviso_recorte(*over_recorte, frame_size.width, frame_size.height));
+    }
+    const float ox = over_recorte ? over_recorte->x0 : 0.0f, oy = over_recorte ? over_recorte->y0 : 0.0f;
+    over_pintadas |= capas::paint_over_at(over_scene_, mounted.nodes, layout, *typesetter_, ox, oy);
+    over_pintadas |= capas::paint_over_layers_at(over_scene_, mounted.nodes, layout, *typesetter_, main_hover, pressed,
+                                                 ox, oy);
+    if (overlay_cache) {
+      over_pintadas |= capas::paint_over_at(over_scene_, overlay_cache->tree.nodes, overlay_cache->layout,
+                                            *typesetter_, ox, oy);
+      over_pintadas |= capas::paint_over_layers_at(over_scene_, overlay_cache->tree.nodes, overlay_cache->layout,
+                                                   *typesetter_, overlay_cache->hover, std::nullopt, ox, oy);
+    }
+  }
+
+  // GPU passes: backdrop blurs, effects and GPU painters of both trees, then the over-layers, in
+  // one submission. Nothing is built or submitted for a frame without any.
   bool gpu_work = false;
   const bool main_gpu = std::any_of(mounted.nodes.begin(), mounted.nodes.end(), usa_gpu);
   const bool overlay_gpu = overlay_cache && std::any_of(overlay_cache->tree.nodes.begin(),
                                                         overlay_cache->tree.nodes.end(), usa_gpu);
-  if (main_gpu || overlay_gpu) {
+  if (main_gpu || overlay_gpu || over_pintadas) {
     const std::vector<brisole_hal::NodoGpu> main_nodes = nodos_gpu(mounted, layout);
     const std::vector<brisole_hal::NodoGpu> overlay_nodes =
         overlay_cache ? nodos_gpu(overlay_cache->tree, overlay_cache->layout) : std::vector<brisole_hal::NodoGpu>{};
@@ -340,7 +366,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
                                                                         paso.rect.height},
                                       frame_size.width, frame_size.height);
     };
-    gpu_work = surface->pasos(plan, llamadas);
+    gpu_work = surface->pasos(plan, llamadas, gpu::OverLayers{over_pintadas ? &over_scene_ : nullptr, over_recorte});
   }
   if (measuring) medicion.t_submit = reloj_();
 

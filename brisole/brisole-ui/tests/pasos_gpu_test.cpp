@@ -41,6 +41,7 @@ struct Mandos {
   bool filtro = false;
   bool pintor = false;
   bool anidado = false;  // a blurred node inside the blurred one
+  bool over = false;     // an over-layer
   int pintadas = 0;      // GPU painter calls
   int hasta_frames = 0;  // with a value, ticks follow each other until that many frames were presented
 };
@@ -80,6 +81,7 @@ struct App {
             mandos.pintadas += 1;
           }));
     }
+    if (mandos.over) rows.push_back(View::new_().width(50).height(20).background(Color::rgba8(16, 160, 80)).overlay(true));
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(Color::rgba8(0x20, 0x30, 0x40)).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
   }
@@ -141,6 +143,7 @@ TEST(PasosGpu, AFrameSubmitsItsPassesOnlyWhenItHasAny) {
     mandos.anidado = true;
     mandos.filtro = true;
     mandos.pintor = true;
+    mandos.over = true;
     banco.state().invalidar_render();
     banco.redraw();
   });
@@ -156,6 +159,9 @@ TEST(PasosGpu, AFrameSubmitsItsPassesOnlyWhenItHasAny) {
     EXPECT_EQ(blur->sigma, 6.0f);
     EXPECT_TRUE(std::holds_alternative<brisole_hal::PasoFiltro>(banco.gpu->ultimo_plan[1]));
     EXPECT_TRUE(std::holds_alternative<brisole_hal::PasoPintor>(banco.gpu->ultimo_plan[2]));
+    // The over-layers come last, composited above the other passes.
+    EXPECT_TRUE(std::holds_alternative<brisole_hal::PasoOverLayers>(banco.gpu->ultimo_plan.back()));
+    EXPECT_EQ(banco.gpu->over_layers, 1);
     // A frame with GPU work keeps the fast re-present path closed: the next redraw is full.
     const int uploads = banco.gpu->uploads;
     banco.redraw();
@@ -200,6 +206,7 @@ TEST(PasosGpu, AFailingRebuildIsRetriedPacedWithOneNotice) {
 TEST(PasosGpuChild, DISABLED_KeepsPresentingAcrossRebuilds) {
   mandos = {};
   mandos.blur = true;
+  mandos.over = true;
   mandos.hasta_frames = 650;
   auto backend = window::sdl::create_backend();
   ASSERT_TRUE(backend.has_value()) << backend.error().text;

@@ -14,6 +14,8 @@
 
 #include "brisole_hal/pasos.h"
 #include "brisole_hal/surface.h"
+#include "brisole_raster/over.h"
+#include "scene/scene.h"
 
 namespace window {
 class Window;
@@ -24,6 +26,13 @@ namespace brisole_ui::gpu {
 struct FrameSize {
   std::uint32_t width = 0, height = 0;
   bool operator==(const FrameSize&) const = default;
+};
+
+// The over-layers of a frame: painted into a scene of their own (shifted by minus the crop's
+// origin), rasterized into the surface's scratch and composited over the crop after every other pass.
+struct OverLayers {
+  const scene::Scene* escena = nullptr;  // none: the frame has no over-layers
+  std::optional<brisole_raster::over::Recorte> recorte;
 };
 
 class Surface {
@@ -37,8 +46,10 @@ class Surface {
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
   // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
-  // when any pass recorded something; answers that mark (nothing is submitted otherwise).
-  virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas) = 0;
+  // when any pass recorded something; answers that mark (nothing is submitted otherwise). The
+  // over-layer step composites `over`.
+  virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
+                     const OverLayers& over) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
 };
@@ -68,6 +79,7 @@ struct FakeLog {
   int presents = 0;
   int drops = 0;
   int pasadas = 0;  // GPU submissions of passes
+  int over_layers = 0;  // over-layer scenes composited (onto `last_upload`, as the GPU would)
   std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
   FrameSize last_size;
