@@ -216,6 +216,7 @@ class EstadoBase {
   void raster_y_subir();
 
   Reloj reloj_;
+  scene::Scene over_scene_;  // the over-layers of the last full frame, kept to reuse its storage
   std::vector<std::uint8_t> raster_;  // the last raster, premultiplied RGBA8
   std::optional<SceneRecord> raster_de_;  // the scene and size `raster_` holds
   std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders_;

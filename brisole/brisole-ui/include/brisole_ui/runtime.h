@@ -24,6 +24,7 @@
 #include "base/notice.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/layout_builder.h"
+#include "brisole_hal/recuperacion.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
@@ -628,19 +629,24 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void rebuild_gpu_after_device_loss() {
     if (!state_) return;
     RuntimeState<A>& s = *state_;
+    // A rebuild that keeps failing is retried paced, not at every redraw: until the pause after the
+    // last failure is over the loss stays marked and `temporizadores` wakes the loop then.
+    const window::Instant now = reloj_();
+    if (!ritmo_rebuild_.puede_intentar(now)) return;
     s.device_lost = false;
     s.surface.reset();
     auto device = gpu_->device();
     std::expected<std::unique_ptr<gpu::Surface>, std::string> surface = std::unexpected(std::string());
     if (device) surface = (*device)->surface(s.window);
     if (!device || !surface) {
-      eventloop::aviso_error(texto::format("brisole-ui: rebuild de device tras DeviceLost falló: {}; reintento al "
-                                         "próximo frame",
-                                         device ? surface.error() : device.error()));
+      // One notice per burst of failures.
+      if (ritmo_rebuild_.fallo(now)) {
+        eventloop::aviso_error(brisole_hal::aviso_rebuild_fallido(device ? surface.error() : device.error()));
+      }
       s.device_lost = true;
-      s.window->request_redraw();
       return;
     }
+    ritmo_rebuild_.exito();
     s.device = std::move(*device);
     s.surface = std::move(*surface);
     s.invalidar_render();
@@ -780,6 +786,14 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     }
     std::optional<window::Instant> earliest;
     auto consider = [&](window::Instant at) { earliest = earliest ? std::min(*earliest, at) : at; };
+    if (state_->device_lost && ritmo_rebuild_.hasta()) {
+      // A paced rebuild retry: the redraw that runs it, once its pause is over.
+      if (*ritmo_rebuild_.hasta() <= now) {
+        state_->window->request_redraw();
+      } else {
+        consider(*ritmo_rebuild_.hasta());
+      }
+    }
     if (!state_->os_repeat && state_->key_repeat) consider(state_->key_repeat->deadline);
     if (state_->pending_long_press) consider(state_->pending_long_press->deadline);
     if (state_->pending_click && state_->pending_click->released && state_->pending_click->deadline)
@@ -804,6 +818,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   std::unique_ptr<RuntimeState<A>> state_;
   std::optional<Model> parked_;
   std::optional<std::uint64_t> touch_;  // the touch that drives the pointer
+  brisole_hal::RitmoRebuild ritmo_rebuild_;
 };
 
 // Runs the application over a window backend and a GPU layer until the loop ends; the error text
