@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisole_widget_text_editor_core/edit.h"
+#include "brisole_widget_text_editor_highlight/highlighter.h"
 #include "brisole_widget_text_editor_highlight/sintaxis.h"
 #include "helpers.h"
 
@@ -175,6 +177,63 @@ TEST(EditorState, HighlightAfterUndoRedoPasteCutAndPairsIsFresh) {
     EditorState fresh;
     fresh.set_text(e.text());
     EXPECT_EQ(e.highlighted_spans(Language::Rust), fresh.highlighted_spans(Language::Rust)) << e.text();
+  }
+}
+
+// Typing, pasting and undoing hand every change to the parsed tree: where the text is complete
+// again, the spans equal those of a fresh parse on a thread with no cached tree.
+TEST(EditorState, ParsedHighlightFollowsTypedEdits) {
+  namespace hl = brisole_widget_text_editor_core::highlight;
+  auto fresh = [](Language language, const std::string& text) {
+    st::Lines out;
+    std::thread([&] { out = hl::Highlighter{language}.highlight(text); }).join();
+    return out;
+  };
+  struct Sample {
+    Language language;
+    std::string start;
+    std::pair<std::uint64_t, std::uint64_t> caret;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Sample> samples = {
+      {Language::Rust,
+       "fn main() {\n}\n",
+       {0, 11},
+       {"let v = Vec::new();", "// nota \xC3\xA9", "let s = \"a\xC3\xB1\";", "f(v, s);", "/// doc", "struct P;"}},
+      {Language::Python,
+       "def main():\n    pass\n",
+       {0, 11},
+       {"x = None", "# nota \xC3\xA9", "s = 'a\xC3\xB1'", "f(x, key=s)", "class Foo(Base): pass"}},
+  };
+  brisole_widget_text_editor_core::clipboard::MemClipboard clip;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(hl::rotulo(sample.language));
+    EditorState e;
+    e.set_text(sample.start);
+    e.cursor.set_caret(e.buffer, sample.caret.first, sample.caret.second);
+    (void)e.highlighted_spans(sample.language);
+    for (const std::string& line : sample.lines) {
+      e.apply_key(nombrada(NamedKey::Enter));
+      // A request after every key, as when each key is drawn: the tree goes through broken texts.
+      for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = 1;
+        while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+        e.apply_key(tecla(line.substr(i, n)));
+        (void)e.highlighted_spans(sample.language);
+        i += n;
+      }
+      e.apply_key(nombrada(NamedKey::End));
+      ASSERT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text())) << e.text();
+    }
+    const std::string typed = e.text();
+    e.apply_key(tecla("a", kCtrl));
+    e.apply_key_with_clipboard(tecla("c", kCtrl), clip);
+    e.apply_key(nombrada(NamedKey::End, kCtrl));
+    e.apply_key_with_clipboard(tecla("v", kCtrl), clip);
+    EXPECT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text())) << e.text();
+    while (e.apply_key(tecla("z", kCtrl)) == st::kCambio) (void)e.highlighted_spans(sample.language);
+    EXPECT_EQ(e.text(), sample.start);
+    EXPECT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text()));
   }
 }
 
