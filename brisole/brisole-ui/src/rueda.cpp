@@ -40,6 +40,10 @@ namespace brisole_ui::rueda {
 
 namespace {
 
+// The watcher of the process, kept (and reachable) until the process ends; never destroyed, since
+// its thread may outlive every static destructor.
+fesk_config::ConfigWatcher* WATCHER = nullptr;
+
 std::pair<bool, bool> de_config(const fesk_config::FeskConfig& config) {
   return {config.entrada.raton_natural(), config.entrada.touchpad_natural()};
 }
@@ -84,9 +88,7 @@ void sembrar_politica_rueda() {
       auto [m, t] = de_config(config);
       brisole_entrada::fijar_politica_rueda(m, t);
     });
-    // Kept for the life of the process and never destroyed: the watcher's thread may outlive
-    // every static destructor.
-    if (watcher) new fesk_config::ConfigWatcher(std::move(*watcher));
+    if (watcher) WATCHER = new fesk_config::ConfigWatcher(std::move(*watcher));
   });
 }
 
