@@ -30,6 +30,7 @@
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/gpu.h"
 #include "brisole_ui/input.h"
+#include "brisole_ui/rueda.h"
 #include "brisole_ui/vigia.h"
 #include "window/sdl.h"
 #include "window/window.h"
@@ -596,6 +597,16 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void process_wheel(float dx, float dy) {
     if (!state_) return;
     RuntimeState<A>& s = *state_;
+    // Control+wheel over a pinch node zooms it, whatever the handler answers.
+    if (s.modifiers.ctrl && s.render_cache) {
+      if (auto target = eventloop::helpers::scale_hit_from_cache(*s.render_cache, static_cast<float>(s.cursor_x),
+                                                                 static_cast<float>(s.cursor_y))) {
+        auto& [handler, lx, ly] = *target;
+        if (auto msg = handler(brisole_compositor::GesturePhase::Changed, std::pow(1.1f, -dy), lx, ly))
+          aplicar_borrado(*msg);
+        return;
+      }
+    }
     if (s.render_cache) {
       const auto& cache = *s.render_cache;
       const bool over = cache.overlay.has_value();
@@ -715,9 +726,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   }
 
   static std::pair<float, float> normalizar_rueda(const window::ScrollDelta& delta) {
-    if (const auto* lines = std::get_if<window::LineDelta>(&delta)) return {lines->x, -lines->y};
+    if (const auto* lines = std::get_if<window::LineDelta>(&delta)) return rueda::normalizar(false, lines->x, lines->y);
     const auto& px = std::get<window::PixelDelta>(delta);
-    return {static_cast<float>(px.x / 20.0), static_cast<float>(-px.y / 20.0)};
+    return rueda::normalizar(true, px.x, px.y);
   }
 
   // One touch at a time drives the pointer, as a mouse would.
@@ -844,6 +855,7 @@ template <App A>
 void run() {
   base::ignore_sigpipe();
   eventloop::timing_hito("run:entrada");
+  rueda::sembrar_politica_rueda();
   auto backend = window::sdl::create_backend();
   if (!backend) {
     eventloop::aviso_error(texto::format(
