@@ -269,7 +269,7 @@ TEST(Update, ToastsExpireThroughOneTimer) {
   EXPECT_TRUE(h.trabajos.empty());  // no thread per toast
   auto vencidos = h.avanzar(std::chrono::milliseconds(3000));
   ASSERT_EQ(vencidos.size(), 1u);
-  EXPECT_EQ(vencidos[0], model::Msg{model::Msg::ToastExpired{7}});
+  EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 7u);
   m = update::update(std::move(m), std::move(vencidos[0]), h);
   ASSERT_EQ(m.toasts.size(), 1u);
   EXPECT_EQ(m.toasts[0].id, 8u);
@@ -277,7 +277,7 @@ TEST(Update, ToastsExpireThroughOneTimer) {
   EXPECT_EQ(m.toasts.size(), 1u);
   vencidos = h.avanzar(std::chrono::milliseconds(1000));
   ASSERT_EQ(vencidos.size(), 1u);
-  EXPECT_EQ(vencidos[0], model::Msg{model::Msg::ToastExpired{8}});
+  EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 8u);
 }
 
 TEST(Update, TimerDeliversEarliestFirst) {
