@@ -5,6 +5,9 @@
 #include <string>
 
 #include "brisole_ui/a11y.h"
+#include "brisole_ui/runtime.h"
+#include "prueba_app.h"
+#include "window/fake.h"
 
 namespace {
 
@@ -330,6 +333,93 @@ TEST(A11yTree, PushBuildsOnlyWithAFrameAndAListener) {
   r.escuchando = false;
   push_a11y_tree(&r, &m, &l.layout, 3);
   EXPECT_EQ(r.arboles.size(), 1u);
+}
+
+// The runtime's side: trees pushed after every full frame and on request, actions routed to the
+// application, over the fake window backend and GPU.
+TEST(A11yRuntime, PushesTreesAndRoutesActions) {
+  using Loop = window::EventLoop<brisole_ui::UserEvent<prueba::Msg>>;
+  using brisole_compositor::View;
+  auto fake = std::make_unique<window::FakeBackend>();
+  window::FakeBackend* backend = fake.get();
+  auto loop = Loop::create(std::move(fake));
+  ASSERT_TRUE(loop.has_value());
+  auto gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
+  brisole_ui::Runtime<prueba::App> rt(brisole_ui::Handle<prueba::Msg>::proxy(loop->create_proxy()),
+                                      [backend] { return backend->now(); }, brisole_ui::gpu::fake_factory(gpu),
+                                      brisole_ui::Ajustes{});
+  prueba::mandos = {};
+  prueba::mandos.clock = backend;
+  auto note = [](std::string t) { return prueba::Msg{prueba::Msg::Kind::Note, 0, std::move(t)}; };
+  // 1000 column { 1001 button { 1002 label, 1003 plain clickable }, 1004 focusable }
+  prueba::mandos.vista = [&](const prueba::Model&) {
+    return View::column().width(300).height(200).children(
+        View::row().role(Role::Button).width(100).height(40).children(
+            View::new_().text("Aceptar", 14, {0, 0, 0, 1}), View::new_().width(10).height(10).on_click(note("ok"))),
+        View::new_().width(50).height(50).focusable(42));
+  };
+  auto proxy = loop->create_proxy();
+  auto pedir = [&](AccessibilityEvent::Kind kind, Action action = Action::Other, std::uint64_t target = 0) {
+    AccessibilityEvent e;
+    e.kind = kind;
+    e.action = action;
+    e.target = target;
+    (void)proxy.send_event(brisole_ui::UserEvent<prueba::Msg>(e));
+  };
+  auto registro = std::make_unique<Registro>();
+  Registro* r = registro.get();
+  std::vector<std::function<void()>> pasos;
+  std::size_t paso = 0;
+  std::size_t arboles_antes = 0;
+  std::vector<std::string> notas_tras_ignorados;
+  pasos.push_back([&] {
+    rt.state()->a11y_adapter = std::move(registro);
+    pedir(AccessibilityEvent::Kind::InitialTreeRequested);
+  });
+  pasos.push_back([&] {
+    ASSERT_EQ(r->arboles.size(), 1u);
+    const Arbol& a = r->arboles[0];
+    EXPECT_EQ(a.nodes[0].second.label, "Brisole");
+    ASSERT_EQ(a.nodes.size(), 6u);
+    EXPECT_EQ(nodo(a, 1001).role, Rol::Button);
+    EXPECT_FALSE(nodo(a, 1001).label.has_value());  // the text is its child's
+    EXPECT_EQ(nodo(a, 1002).label, "Aceptar");
+    EXPECT_TRUE(nodo(a, 1001).click);
+    EXPECT_TRUE(nodo(a, 1004).focus);
+    EXPECT_EQ(a.focus, ID_RAIZ);
+    for (std::uint64_t id : {std::uint64_t{1}, std::uint64_t{999}, std::uint64_t{1000}, std::uint64_t{1005}})
+      pedir(AccessibilityEvent::Kind::ActionRequested, Action::Click, id);
+    pedir(AccessibilityEvent::Kind::ActionRequested, Action::Other, 1003);
+    pedir(AccessibilityEvent::Kind::Deactivated);
+  });
+  pasos.push_back([&] {
+    notas_tras_ignorados = rt.state()->model->notes;
+    arboles_antes = r->arboles.size();
+    pedir(AccessibilityEvent::Kind::ActionRequested, Action::Click, 1001);
+    // The click dropped the render cache: until the next frame, actions are ignored.
+    pedir(AccessibilityEvent::Kind::ActionRequested, Action::Focus, 1004);
+  });
+  pasos.push_back([&] {
+    EXPECT_FALSE(rt.state()->focused.has_value());
+    pedir(AccessibilityEvent::Kind::ActionRequested, Action::Focus, 1004);
+  });
+  pasos.push_back([] {});
+  backend->on_idle([&] {
+    if (paso < pasos.size())
+      pasos[paso++]();
+    else
+      rt.handle().quit();
+    backend->wake();
+  });
+  EXPECT_TRUE(loop->run_app(rt).has_value());
+  EXPECT_TRUE(notas_tras_ignorados.empty());
+  ASSERT_TRUE(rt.state());
+  EXPECT_EQ(rt.state()->model->notes, std::vector<std::string>{"ok"});
+  EXPECT_EQ(rt.state()->focused, 42u);
+  // The frames after the click and the focus pushed their trees; the last one holds the focus.
+  ASSERT_GT(r->arboles.size(), arboles_antes);
+  EXPECT_EQ(r->arboles.back().focus, 1004u);
+  prueba::mandos = {};
 }
 
 }  // namespace
