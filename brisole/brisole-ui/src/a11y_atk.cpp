@@ -176,7 +176,8 @@ gboolean action_do(AtkAction* a, gint i) {
   b->puente->enviar(e);
   return TRUE;
 }
-void action_init(AtkActionIface* iface) {
+void action_init(gpointer g_iface, gpointer) {
+  auto* iface = static_cast<AtkActionIface*>(g_iface);
   iface->get_n_actions = action_n;
   iface->get_name = action_name;
   iface->get_localized_name = action_name;
@@ -192,7 +193,9 @@ void component_extents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkC
   *w = static_cast<gint>(n->bounds->x1 - n->bounds->x0);
   *h = static_cast<gint>(n->bounds->y1 - n->bounds->y0);
 }
-void component_init(AtkComponentIface* iface) { iface->get_extents = component_extents; }
+void component_init(gpointer g_iface, gpointer) {
+  static_cast<AtkComponentIface*>(g_iface)->get_extents = component_extents;
+}
 
 void nodo_class_init(gpointer klass, gpointer) {
   AtkObjectClass* k = ATK_OBJECT_CLASS(klass);
@@ -212,8 +215,8 @@ GType brisole_nodo_get_type() {
     static const GTypeInfo info = {sizeof(BrisoleNodoClass), nullptr, nullptr, nodo_class_init, nullptr, nullptr,
                                    sizeof(BrisoleNodo), 0, nullptr, nullptr};
     tipo = g_type_register_static(ATK_TYPE_OBJECT, "BrisoleNodo", &info, GTypeFlags(0));
-    static const GInterfaceInfo accion = {reinterpret_cast<GInterfaceInitFunc>(action_init), nullptr, nullptr};
-    static const GInterfaceInfo componente = {reinterpret_cast<GInterfaceInitFunc>(component_init), nullptr, nullptr};
+    static const GInterfaceInfo accion = {action_init, nullptr, nullptr};
+    static const GInterfaceInfo componente = {component_init, nullptr, nullptr};
     g_type_add_interface_static(tipo, ATK_TYPE_ACTION, &accion);
     g_type_add_interface_static(tipo, ATK_TYPE_COMPONENT, &componente);
   }
