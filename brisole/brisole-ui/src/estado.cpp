@@ -67,6 +67,7 @@ Ajustes Ajustes::del_entorno() {
   a.perf_every = perf::interval();
   a.perf = a.perf_every.has_value();
   a.boundary_hint = perf::boundary_hint();
+  a.a11y = true;
   return a;
 }
 

@@ -228,6 +228,7 @@ class Handle {
   void set_minimized(bool minimized) const { post(evento::SetMinimized{minimized}); }
   void set_fullscreen(bool fullscreen) const { post(evento::SetFullscreen{fullscreen}); }
   void wake() const { post(evento::Wake{}); }
+  void accessibility(AccessibilityEvent event) const { post(event); }
 
   // Shared by every copy; created empty by the runtime and read by nothing in it.
   const std::shared_ptr<std::uint64_t>& slot() const { return slot_; }

@@ -123,6 +123,7 @@ struct Ajustes {
   bool perf = false;                         // BRISOLE_PERF
   std::optional<std::uint64_t> perf_every;   // frames between performance lines
   std::optional<std::uint64_t> boundary_hint;  // BRISOLE_BOUNDARY_HINT
+  bool a11y = false;                         // publish the tree on the desktop's accessibility bus
   static Ajustes del_entorno();
 };
 

@@ -25,6 +25,7 @@
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/layout_builder.h"
 #include "brisole_hal/recuperacion.h"
+#include "brisole_ui/a11y_atk.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
@@ -107,6 +108,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     auto state = std::make_unique<RuntimeState<A>>(std::move(window), std::move(*device), std::move(*surface),
                                                    std::move(*renderer), reloj_, ajustes_);
     state->model = std::move(model);
+    if (ajustes_.a11y)
+      state->a11y_adapter = a11y::crear_adaptador_atk([h = handle_](AccessibilityEvent e) { h.accessibility(e); });
     state_ = std::move(state);
   }
 
