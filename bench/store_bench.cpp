@@ -1,5 +1,6 @@
 // Storing a 4096x4096 RGBA8 buffer in the content store, and storing it again
-// with one 256x256 tile changed, against BLAKE3 of the same 64 MiB as baseline.
+// with 1, 16 or 256 of its 256x256 tiles changed, against a full store and
+// BLAKE3 of the same 64 MiB as baselines.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -125,5 +126,80 @@ void BM_InsertarDesdeUnaBaldosa(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_InsertarDesdeUnaBaldosa)->Unit(benchmark::kMillisecond);
+
+// Changes one byte in each of the first n tiles of a square block of tiles
+// from tile (0, 0); returns the block's pixel rectangle.
+varnel_tiles::Rect tocar_baldosas(std::vector<std::uint8_t>& v, std::uint32_t n, std::uint8_t valor) {
+  std::uint32_t lado = 1;
+  while (lado * lado < n) ++lado;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t tx = i % lado, ty = i / lado;
+    v[((ty * 256 + 17) * std::size_t{kLado} + tx * 256 + 3) * 4] = valor;
+  }
+  return {0, 0, lado * 256, ((n + lado - 1) / lado) * 256};
+}
+
+// The store in its steady state: one version kept, the next one stored
+// against it and then collected, so tile memory comes back to the store's spares.
+// Argument: how many tiles changed; a full store (insertar, every tile
+// new) is argument 256 of BM_StoreCompleto, the baseline of the re-stores.
+void BM_StoreCompleto(benchmark::State& state) {
+  auto bytes = imagen();
+  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(), {});
+  const auto previo = almacen.insertar(bytes);
+  std::uint8_t valor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tocar_baldosas(bytes, 256, ++valor);
+    auto copia = bytes;
+    almacen.recolectar({previo});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen.insertar(std::move(copia)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_StoreCompleto)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Re-storing against the previous version with the changed rectangle (only
+// the tiles it touches hashed, nothing compared).
+void BM_RestoreSucio(benchmark::State& state) {
+  auto bytes = imagen();
+  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(), {});
+  const auto previo = almacen.insertar(bytes);
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  std::uint8_t valor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto sucio = tocar_baldosas(bytes, n, ++valor);
+    auto copia = bytes;
+    almacen.recolectar({previo});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia), sucio));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_RestoreSucio)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The same re-stores by comparing every tile's rows with the previous version.
+void BM_RestoreComparando(benchmark::State& state) {
+  auto bytes = imagen();
+  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(), {});
+  const auto previo = almacen.insertar(bytes);
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  std::uint8_t valor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tocar_baldosas(bytes, n, ++valor);
+    auto copia = bytes;
+    almacen.recolectar({previo});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_RestoreComparando)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace

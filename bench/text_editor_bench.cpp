@@ -25,8 +25,8 @@ st::EditorState editor_de(int lines) {
 void teclear(benchmark::State& state, int lines) {
   st::EditorState e = editor_de(lines);
   const brisole_entrada::KeyEvent key{brisole_entrada::Key::character("a"), "a", {}, false, false};
-  const brisole_entrada::KeyEvent back{brisole_entrada::Key::named_key(brisole_entrada::NamedKey::Backspace),
-                                      std::nullopt, {}, false, false};
+  const brisole_entrada::KeyEvent back{
+      brisole_entrada::Key::named_key(brisole_entrada::NamedKey::Backspace), std::nullopt, {}, false, false};
   for (auto _ : state) {
     e.apply_key(key);
     // Keep the typed line short: a line that grows without end would time the tokenizer instead.

@@ -2,12 +2,17 @@
 
 #include "brisole_ui/texto.h"
 
+#include <algorithm>
+#include <variant>
+
 #include "base/fatal.h"
 #include "brisole_compositor/capas.h"
 #include "brisole_compositor/census.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/paint.h"
 #include "brisole_compositor/sugerencia.h"
+#include "brisole_hal/aviso.h"
+#include "brisole_hal/pasos.h"
 #include "brisole_hal/switches.h"
 #include "brisole_raster/huella.h"
 #include "brisole_text/typesetter.h"
@@ -25,6 +30,35 @@ constexpr std::uint32_t kFallosRehacer = 8;
 const scene::Color kNegro{0.0f, 0.0f, 0.0f, 1.0f};
 
 std::uint64_t saturating(std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; }
+
+bool usa_gpu(const brisole_compositor::MountedNode& n) {
+  return n.backdrop_blur || !n.effects.empty() || static_cast<bool>(n.paint_gpu);
+}
+
+// The mounted nodes as the GPU passes see them: subtree, rectangle, blur, effects, painter.
+std::vector<brisole_hal::NodoGpu> nodos_gpu(const Mounted& mounted, const ComputedLayout& layout) {
+  std::vector<brisole_hal::NodoGpu> out(mounted.nodes.size());
+  for (std::size_t i = 0; i < mounted.nodes.size(); ++i) {
+    const brisole_compositor::MountedNode& n = mounted.nodes[i];
+    brisole_hal::NodoGpu& g = out[i];
+    g.subtree_end = static_cast<std::uint32_t>(n.subtree_end);
+    if (auto r = layout.get(n.layout_node)) g.rect = brisole_hal::RectF{r->x, r->y, r->width, r->height};
+    g.backdrop_blur = n.backdrop_blur;
+    for (const brisole_compositor::Effect& e : n.effects) {
+      brisole_hal::EfectoGpu efecto;
+      if (const auto* blur = std::get_if<brisole_compositor::Effect::Blur>(&e.payload)) {
+        efecto = {brisole_hal::EfectoGpu::Kind::Blur, blur->radius, {}};
+      } else if (const auto* filter = std::get_if<brisole_compositor::Effect::ColorFilter>(&e.payload)) {
+        efecto = {brisole_hal::EfectoGpu::Kind::ColorFilter, 0.0f, filter->matrix};
+      } else {
+        efecto.kind = brisole_hal::EfectoGpu::Kind::DropShadow;
+      }
+      g.efectos.push_back(efecto);
+    }
+    g.pintor_gpu = static_cast<bool>(n.paint_gpu);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -164,7 +198,8 @@ std::vector<brisole_compositor::layout_builder::Constraint> EstadoBase::restricc
 }
 
 void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window::Instant now) {
-  (void)now;  // the one instant of the frame's animation steps
+  // `now` is the one instant of every animation step of the frame.
+  const bool size_animating = brisole_compositor::anim::reconcile_size_anim(main, size_anim, now);
   const bool measuring = ajustes.perf;
   const float W = static_cast<float>(frame_size.width);
   const float H = static_cast<float>(frame_size.height);
@@ -214,6 +249,12 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     medicion.a_anim = perf::snapshot();
   }
 
+  // Animations, with the frame's one instant.
+  const bool entering = anim.reconcile(mounted.nodes, now);
+  anim.prepare_underlays(mounted.nodes, now);
+  const bool flying = hero.reconcile(mounted.nodes, layout, now);
+  const bool animating = size_animating || entering || flying;
+
   // Overlay layout: a full mount every frame.
   std::optional<OverlayCache> overlay_cache;
   if (overlay) {
@@ -244,13 +285,9 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     auto suggestions = detector->observar(mounted.nodes, layout, main_hover, pressed);
     perf::reportar_boundaries(suggestions);
   }
-  // Over-layers and over painters: above the main picture, below the overlay tree. The CPU raster
-  // takes them into the main scene; GPU painters have no target here and are not run.
-  if (brisole_compositor::render::capas::has_over_painter(mounted.nodes)) {
-    brisole_compositor::render::capas::paint_over_layers_at(main_scene, mounted.nodes, layout, *typesetter_, main_hover,
-                                                            pressed, 0.0f, 0.0f);
-    brisole_compositor::render::capas::paint_over_at(main_scene, mounted.nodes, layout, *typesetter_, 0.0f, 0.0f);
-  }
+  brisole_compositor::anim::store_live_exits(anim, mounted.nodes, layout, *typesetter_);
+  anim.replay_ghosts(main_scene, now, W, H);
+  const bool rippling = ripples.paint(main_scene, mounted.nodes, layout, now);
   if (overlay_cache) {
     brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,
                                                    *typesetter_, overlay_cache->hover, std::nullopt, 0,
@@ -287,10 +324,61 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
       eventloop::aviso_error("render error: " + uploaded.error());
     }
   }
-  if (measuring) {
-    medicion.t_gpu = reloj_();
-    medicion.t_submit = medicion.t_gpu;
+  if (measuring) medicion.t_gpu = reloj_();
+
+  // Over-layers and over painters: a scene of their own, cropped to the tiles they can touch, which
+  // the GPU composites above every other pass (blurs, effects, GPU painters).
+  namespace capas = brisole_compositor::render::capas;
+  namespace over = brisole_raster::over;
+  over_scene_.reset();
+  bool over_pintadas = false;
+  std::optional<over::Recorte> over_recorte;
+  if ((capas::has_over_painter(mounted.nodes) ||
+       (overlay_cache && capas::has_over_painter(overlay_cache->tree.nodes))) &&
+      !brisole_hal::handle_redraw::over_off()) {
+    auto caja = [](std::optional<capas::Caja> c) -> std::optional<over::Caja> {
+      if (!c) return std::nullopt;
+      return over::Caja{c->x0, c->y0, c->x1, c->y1};
+    };
+    std::optional<over::Caja> box = caja(capas::over_bbox(mounted.nodes, layout));
+    if (overlay_cache) box = over::unir(box, caja(capas::over_bbox(overlay_cache->tree.nodes, overlay_cache->layout)));
+    over_recorte = over::recorte(box, frame_size.width, frame_size.height, brisole_hal::handle_redraw::over_fullframe());
+    if (over_recorte && brisole_hal::handle_redraw::over_debug()) {
+      brisole_hal::aviso::escribir(over::aviso_recorte(*over_recorte, frame_size.width, frame_size.height));
+    }
+    const float ox = over_recorte ? over_recorte->x0 : 0.0f, oy = over_recorte ? over_recorte->y0 : 0.0f;
+    over_pintadas |= capas::paint_over_at(over_scene_, mounted.nodes, layout, *typesetter_, ox, oy);
+    over_pintadas |= capas::paint_over_layers_at(over_scene_, mounted.nodes, layout, *typesetter_, main_hover, pressed,
+                                                 ox, oy);
+    if (overlay_cache) {
+      over_pintadas |= capas::paint_over_at(over_scene_, overlay_cache->tree.nodes, overlay_cache->layout,
+                                            *typesetter_, ox, oy);
+      over_pintadas |= capas::paint_over_layers_at(over_scene_, overlay_cache->tree.nodes, overlay_cache->layout,
+                                                   *typesetter_, overlay_cache->hover, std::nullopt, ox, oy);
+    }
   }
+
+  // GPU passes: backdrop blurs, effects and GPU painters of both trees, then the over-layers, in
+  // one submission. Nothing is built or submitted for a frame without any.
+  bool gpu_work = false;
+  const bool main_gpu = std::any_of(mounted.nodes.begin(), mounted.nodes.end(), usa_gpu);
+  const bool overlay_gpu = overlay_cache && std::any_of(overlay_cache->tree.nodes.begin(),
+                                                        overlay_cache->tree.nodes.end(), usa_gpu);
+  if (main_gpu || overlay_gpu || over_pintadas) {
+    const std::vector<brisole_hal::NodoGpu> main_nodes = nodos_gpu(mounted, layout);
+    const std::vector<brisole_hal::NodoGpu> overlay_nodes =
+        overlay_cache ? nodos_gpu(overlay_cache->tree, overlay_cache->layout) : std::vector<brisole_hal::NodoGpu>{};
+    const std::vector<brisole_hal::Paso> plan = brisole_hal::planificar_pasos(main_nodes, overlay_nodes, false);
+    brisole_hal::LlamadasPasos llamadas;
+    llamadas.pintor = [&](const brisole_hal::PasoPintor& paso, brisole_compositor::GpuPaintContext& ctx) {
+      const Mounted& tree = paso.arbol == brisole_hal::Arbol::Principal ? mounted : overlay_cache->tree;
+      tree.nodes[paso.nodo].paint_gpu(ctx, brisole_compositor::NodeRect{paso.rect.x, paso.rect.y, paso.rect.width,
+                                                                        paso.rect.height},
+                                      frame_size.width, frame_size.height);
+    };
+    gpu_work = surface->pasos(plan, llamadas, gpu::OverLayers{over_pintadas ? &over_scene_ : nullptr, over_recorte});
+  }
+  if (measuring) medicion.t_submit = reloj_();
 
   eventloop::timing_primer_present();
   eventloop::notificar_present(*window);
@@ -332,8 +420,11 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     perf::submit_con(s, ajustes.perf_every);
   }
 
-  prev_frame = PrevFrame{frame_size.width, frame_size.height, 0, 0, static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
-                         0};
+  // Something still moving asks for the next frame; otherwise the loop sleeps.
+  if (animating || rippling) window->request_redraw();
+  prev_frame = PrevFrame{frame_size.width, frame_size.height, static_cast<std::uint8_t>(animating ? 1 : 0),
+                         static_cast<std::uint8_t>(rippling ? 1 : 0), static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
+                         static_cast<std::uint8_t>(gpu_work ? 1 : 0)};
   render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
 }
 

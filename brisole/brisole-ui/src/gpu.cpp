@@ -11,8 +11,12 @@ namespace {
 
 class HalSurface final : public Surface {
  public:
-  HalSurface(std::shared_ptr<const brisole_hal::Hal> hal, brisole_hal::WindowSurface surface)
-      : hal_(std::move(hal)), surface_(std::move(surface)) {}
+  HalSurface(std::shared_ptr<const brisole_hal::Hal> hal, brisole_hal::WindowSurface surface,
+             brisole_hal::Compositores compositores, brisole_raster::Renderer over_renderer)
+      : hal_(std::move(hal)),
+        surface_(std::move(surface)),
+        compositores_(std::move(compositores)),
+        over_renderer_(std::move(over_renderer)) {}
 
   FrameSize configured() const override { return {surface_.config().width, surface_.config().height}; }
   void resize(std::uint32_t width, std::uint32_t height) override { surface_.resize(width, height); }
@@ -35,6 +39,25 @@ class HalSurface final : public Surface {
     return {};
   }
 
+  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
+             const OverLayers& over) override {
+    if (!frame_) return false;
+    auto encoder = hal_->device.create_encoder(std::string(brisole_hal::kEncoderLabel));
+    brisole_hal::LlamadasPasos todas = llamadas;
+    if (over.escena) {
+      todas.over_layers = [&](::gpu::CommandEncoder& e) {
+        return brisole_raster::over::componer(over_, *over.escena, over.recorte, frame_->width, frame_->height, *hal_,
+                                              over_renderer_, compositores_.overlay, e, frame_->target_view,
+                                              brisole_raster::over::interruptores())
+            .grabado;
+      };
+    }
+    const bool trabajo = brisole_hal::ejecutar_pasos(plan, *hal_, compositores_, encoder, frame_->target_view,
+                                                     frame_->aux_view, frame_->width, frame_->height, todas);
+    brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), trabajo);
+    return trabajo;
+  }
+
   void present() override {
     if (!frame_) return;
     brisole_hal::Frame frame = std::move(*frame_);
@@ -47,6 +70,10 @@ class HalSurface final : public Surface {
  private:
   std::shared_ptr<const brisole_hal::Hal> hal_;
   brisole_hal::WindowSurface surface_;
+  brisole_hal::Compositores compositores_;
+  // The over-layer scratch belongs to this surface's device: a rebuilt surface starts without one.
+  brisole_raster::Renderer over_renderer_;
+  brisole_raster::over::EstadoOver over_;
   std::optional<brisole_hal::Frame> frame_;
 };
 
@@ -57,7 +84,12 @@ class HalDevice final : public Device {
   std::expected<std::unique_ptr<Surface>, std::string> surface(std::shared_ptr<window::Window> window) override {
     auto surface = brisole_hal::WindowSurface::create(*hal_, std::move(window));
     if (!surface) return std::unexpected(surface.error().display());
-    return std::make_unique<HalSurface>(hal_, std::move(*surface));
+    // The window's passes, on its device: made again with every new surface after a device loss.
+    auto compositores = brisole_hal::Compositores::create(hal_->device);
+    if (!compositores) return std::unexpected(compositores.error());
+    auto renderer = brisole_raster::Renderer::create();
+    if (!renderer) return std::unexpected(renderer.error().display());
+    return std::make_unique<HalSurface>(hal_, std::move(*surface), std::move(*compositores), std::move(*renderer));
   }
 
  private:
@@ -103,6 +135,35 @@ class FakeSurface final : public Surface {
     return {};
   }
 
+  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos&,
+             const OverLayers& over) override {
+    if (!held_) return false;
+    log_->ultimo_plan.assign(plan.begin(), plan.end());
+    bool trabajo = false;
+    for (const brisole_hal::Paso& paso : plan) {
+      if (!std::holds_alternative<brisole_hal::PasoOverLayers>(paso)) trabajo = true;
+    }
+    // The over-layers land on the uploaded picture as the GPU composite would put them there.
+    if (over.escena && log_->last_upload.size() == std::size_t{size_.width} * size_.height * 4) {
+      const auto [sw, sh] = brisole_raster::over::tamano_scratch(over.recorte, size_.width, size_.height);
+      std::vector<std::uint8_t> scratch(std::size_t{sw} * sh * 4);
+      auto renderer = brisole_raster::Renderer::create();
+      if (renderer && renderer->render_to_buffer(*over.escena, scene::Color{0, 0, 0, 0}, sw, sh, scratch)) {
+        const brisole_hal::RectF rect =
+            over.recorte ? brisole_hal::RectF{over.recorte->x0, over.recorte->y0, over.recorte->width,
+                                              over.recorte->height}
+                         : brisole_hal::RectF{0, 0, static_cast<float>(size_.width), static_cast<float>(size_.height)};
+        brisole_hal::referencia::overlay(log_->last_upload, size_.width, size_.height, scratch, sw, sh,
+                                         brisole_hal::ndc_de_rect(rect, size_.width, size_.height),
+                                         brisole_hal::OverlayBlend::Premultiplied);
+        log_->over_layers += 1;
+        trabajo = true;
+      }
+    }
+    if (trabajo) log_->pasadas += 1;
+    return trabajo;
+  }
+
   void present() override {
     if (!held_) return;
     held_ = false;
@@ -138,7 +199,11 @@ class FakeFactory final : public Factory {
  public:
   explicit FakeFactory(std::shared_ptr<FakeLog> log) : log_(std::move(log)) {}
   std::expected<std::unique_ptr<Device>, std::string> device() override {
-    if (log_->fail_device) return std::unexpected(*log_->fail_device);
+    if (log_->fail_device) {
+      std::string text = *log_->fail_device;
+      if (log_->fail_device_veces > 0 && --log_->fail_device_veces == 0) log_->fail_device.reset();
+      return std::unexpected(std::move(text));
+    }
     log_->devices += 1;
     return std::make_unique<FakeDevice>(log_);
   }

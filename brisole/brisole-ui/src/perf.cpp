@@ -60,13 +60,9 @@ Stat stat(std::span<const FrameSample> s, F field) {
 
 }  // namespace
 
-bool alloc::instalado() {
-#ifdef BRISOLE_CONTADOR_ALLOC
-  return true;
-#else
-  return false;
+#ifndef BRISOLE_CONTADOR_ALLOC
+bool alloc::instalado() { return false; }
 #endif
-}
 
 AllocSnapshot snapshot() {
   return {alloc::ASIGNACIONES.load(std::memory_order_relaxed), alloc::BYTES.load(std::memory_order_relaxed)};
@@ -205,7 +201,7 @@ void report(std::span<const FrameSample> samples) {
   const std::uint64_t prev_o = previo_ocluidos.exchange(ocluidos);
   c.retenidos = retenidos > prev_r ? retenidos - prev_r : 0;
   c.tapados = ocluidos > prev_o ? ocluidos - prev_o : 0;
-  c.alloc_instalado = alloc::ASIGNACIONES.load() != 0;
+  c.alloc_instalado = alloc::instalado() && alloc::ASIGNACIONES.load() != 0;
   brisole_hal::aviso::escribir(linea_reporte(samples, c));
 }
 

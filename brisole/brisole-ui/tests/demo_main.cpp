@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     if (!loop) return 1;
     first = std::make_unique<window::EventLoop<int>>(std::move(*loop));
   }
+  prueba::mandos.traza = true;
   brisole_ui::run<prueba::App>();
   return 0;
 }

@@ -123,6 +123,18 @@ TEST(Cuadro, OverLayersAreDrawnAboveTheMainPicture) {
             rgba(prueba::kMenu));
 }
 
+TEST(Cuadro, ARedrawFollowsOnlyWhileSomethingAnimates) {
+  Banco banco;
+  prueba::mandos.animar = true;
+  prueba::mandos.view_cost = 50ms;  // each frame moves the scripted clock on
+  banco.correr();
+  // 200 ms at 50 ms a frame: the frames until the fade is done, then the loop sleeps.
+  EXPECT_GE(banco.gpu->presents, 4);
+  EXPECT_LE(banco.gpu->presents, 6);
+  EXPECT_EQ(banco.state().prev_frame.animating, 0);
+  for (const auto& w : banco.backend->waits()) EXPECT_FALSE(w.has_value());
+}
+
 TEST(CaminoRapido, UnchangedRedrawPresentsTheKeptSceneWithoutTheApplication) {
   Banco banco;
   int views = 0, presents = 0, uploads = 0;

@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
+#include "brisole_ui_events/entrada.h"
 #include "window/fake.h"
 
 namespace prueba {
@@ -19,7 +22,7 @@ using brisole_compositor::Color;
 using brisole_compositor::View;
 
 struct Msg {
-  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key };
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note };
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
@@ -32,6 +35,7 @@ struct Model {
   std::uint64_t memo_stamp = 1;
   float memo_width = 200.0f;
   std::vector<std::string> drops;
+  std::vector<std::string> notes;
   std::vector<std::pair<float, float>> wheels;
   int scrolls = 0;
   int keys = 0;
@@ -49,7 +53,10 @@ struct Mandos {
   bool scroll_strip = false;
   int keys_to_quit = 4;
   bool over_layer = false;
+  bool animar = false;  // a box that fades in over 200 ms
+  bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
+  std::function<View(const Model&)> vista;  // replaces the view when set
 };
 inline Mandos mandos;
 
@@ -71,6 +78,10 @@ struct App {
 
   static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle) {
     model.updates += 1;
+    if (mandos.traza) {
+      std::printf("update %d %d %s\n", static_cast<int>(msg.kind), msg.n, msg.text.c_str());
+      std::fflush(stdout);
+    }
     switch (msg.kind) {
       case Msg::Kind::Add: model.log.push_back(msg.n); break;
       case Msg::Kind::Slow:
@@ -84,6 +95,7 @@ struct App {
       }
       case Msg::Kind::Tick: break;
       case Msg::Kind::Drop: model.drops.push_back(msg.text); break;
+      case Msg::Kind::Note: model.notes.push_back(msg.text); break;
       case Msg::Kind::Wheel: model.wheels.emplace_back(static_cast<float>(msg.n), 0.0f); break;
       case Msg::Kind::Scroll: model.scrolls += 1; break;
       case Msg::Kind::Stamp: model.memo_stamp += 1; break;
@@ -99,6 +111,7 @@ struct App {
   static View view(const Model& model) {
     mandos.views += 1;
     if (mandos.clock && mandos.view_cost.count() > 0) mandos.clock->advance(mandos.view_cost);
+    if (mandos.vista) return mandos.vista(model);
     std::vector<View> rows;
     rows.push_back(View::new_().width(300).height(40).background(kCaja).hover_background(kMenu).on_click(
         Msg{Msg::Kind::Add, 1, {}}));
@@ -108,10 +121,18 @@ struct App {
       return View::row().children(View::new_().width(20).height(20).background(kMenu),
                                   View::new_().width(30).height(20).background(kCaja));
     }));
+    rows.push_back(View::new_().width(200).height(30).background(kMenu).draggable(
+        [](brisole_compositor::DragPhase phase, float dx, float dy) -> std::optional<Msg> {
+          if (phase == brisole_compositor::DragPhase::Ended) return Msg{Msg::Kind::Note, 0, "arrastre fin"};
+          return Msg{Msg::Kind::Note, 0, "arrastre " + std::to_string(static_cast<int>(dx)) + "," +
+                                             std::to_string(static_cast<int>(dy))};
+        }));
     if (mandos.scroll_strip) {
       rows.push_back(View::new_().width(400).height(100).background(kMenu).on_scroll(
           [](float, float dy) -> std::optional<Msg> { return Msg{Msg::Kind::Scroll, static_cast<int>(dy), {}}; }));
     }
+    if (mandos.animar)
+      rows.push_back(View::new_().width(40).height(40).background(kCaja).animated_enter(99, std::chrono::milliseconds(200)));
     if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
@@ -128,9 +149,10 @@ struct App {
 
   static Msg on_file_drop(std::string path) { return Msg{Msg::Kind::Drop, 0, std::move(path)}; }
 
-  static std::optional<Msg> on_key(const Model&, const window::KeyEvent& event) {
-    if (!event.repeat) return std::nullopt;
-    return Msg{Msg::Kind::Key, 0, {}};
+  static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
+    if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
+    std::string name = event.key.is_character() ? event.key.text : "#" + std::to_string(int(event.key.named));
+    return Msg{Msg::Kind::Note, 0, "tecla " + name + (event.released ? " suelta" : "")};
   }
 
   static void on_frame(Model& model) { model.frames += 1; }

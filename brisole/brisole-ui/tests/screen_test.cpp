@@ -46,14 +46,15 @@ std::string read_file(const std::string& path) {
 // The demo started in the background; its standard error and exit code land in files.
 struct Demo {
   std::string dir;
-  std::string err_path, rc_path;
+  std::string err_path, rc_path, out_path;
 
   explicit Demo(const std::string& args, const std::string& env = "BRISOLE_TIMING=1") {
     char tmpl[] = "/tmp/brisole-ui-demo-XXXXXX";
     dir = mkdtemp(tmpl);
     err_path = dir + "/err";
     rc_path = dir + "/rc";
-    run("(env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 " + env + " '" + std::string(BRISOLE_UI_DEMO) + "' " + args + " 2>'" + err_path +
+    out_path = dir + "/out";
+    run("(env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 " + env + " '" + std::string(BRISOLE_UI_DEMO) + "' " + args + " >'" + out_path + "' 2>'" + err_path +
         "'; echo $? >'" + rc_path + ".tmp'; mv '" + rc_path + ".tmp' '" + rc_path + "') >/dev/null 2>&1 &");
   }
   ~Demo() { run("rm -rf '" + dir + "'"); }
@@ -76,6 +77,15 @@ struct Demo {
     return false;
   }
   std::string err() const { return read_file(err_path); }
+  std::string out() const { return read_file(out_path); }
+  bool wait_out(const std::string& text, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (out().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
 };
 
 std::optional<unsigned long> find_window() {
@@ -99,8 +109,9 @@ std::optional<std::string> grab(unsigned long id, std::uint32_t& w, std::uint32_
   return rgb;
 }
 
-// The CPU raster of the test application's first frame, drawn by the same pipeline on fakes.
-std::vector<std::uint8_t> expected_raster() {
+// The CPU raster of the test application's first frame, drawn by the same pipeline on fakes, and
+// where its draggable strip lies.
+std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* strip = nullptr) {
   prueba::mandos = {};
   auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
   auto factory = brisole_ui::gpu::fake_factory(log);
@@ -111,6 +122,10 @@ std::vector<std::uint8_t> expected_raster() {
                                 brisole_ui::reloj_sistema(), {});
   EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
   estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  if (strip) {
+    for (const auto& n : estado.render_cache->main.nodes)
+      if (n.draggable) *strip = estado.render_cache->layout.get(n.layout_node);
+  }
   return log->last_upload;
 }
 
@@ -123,7 +138,8 @@ TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
   EXPECT_THAT(run("xdotool getwindowgeometry " + std::to_string(*id)), testing::HasSubstr("Geometry: 1180x720"));
   ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
 
-  const std::vector<std::uint8_t> cpu = expected_raster();
+  std::optional<brisole_layout::Rect> strip;
+  const std::vector<std::uint8_t> cpu = expected_raster(&strip);
   std::uint32_t w = 0, h = 0;
   std::optional<std::string> rgb;
   std::size_t differing = 0;
@@ -146,6 +162,17 @@ TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
   }
   EXPECT_EQ(differing, 0u);
 
+  // A click on the 300 × 40 box at (10, 10) and a drag on the strip below the memo panel.
+  const std::string win = std::to_string(*id);
+  run("xdotool mousemove --sync --window " + win + " 100 30 click 1");
+  EXPECT_TRUE(demo.wait_out("update 0 1 \n", 10s)) << demo.out();
+  ASSERT_TRUE(strip.has_value());
+  const int sx = static_cast<int>(strip->x + 20), sy = static_cast<int>(strip->y + 15);
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(sx) + " " + std::to_string(sy) +
+      " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " + std::to_string(sx + 40) + " " +
+      std::to_string(sy) + " sleep 0.2 mouseup 1");
+  EXPECT_TRUE(demo.wait_out("arrastre fin", 10s)) << demo.out();
+  EXPECT_THAT(demo.out(), testing::ContainsRegex("update 10 0 arrastre [1-9][0-9]*,0"));
   ASSERT_TRUE(pedir_cierre_x11(*id));
   EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
   const std::string err = demo.err();

@@ -3,6 +3,7 @@
 
 #include "ops_escena.h"
 #include "varnel/ops/capas.h"
+#include "varnel_render/codificar.h"
 
 namespace {
 
@@ -144,6 +145,26 @@ TEST(Composiciones, TextoEnPathYACurvas) {
   EXPECT_NE(e.m.lienzo.capa(d)->contenido, antes);
   EXPECT_FALSE(capas::convertir_texto_a_vector(e.m, idt));
   EXPECT_EQ(e.m.estado, "convertir a curvas · selecciona una capa de texto");
+}
+
+TEST(Composiciones, CapaDesdeArchivo) {
+  const auto dir = std::filesystem::temp_directory_path() / ("varnel_ops_" + base::Uuid::v4().text());
+  std::filesystem::create_directories(dir);
+  const Bytes px = solido(100, 50, {200, 10, 10, 255});
+  ASSERT_TRUE(varnel_render::escribir_imagen(dir / "roja.png", px, 100, 50, 0, 90).has_value());
+  Escena e(200, 200);
+  const auto fondo = e.raster("fondo", solido(200, 200, {0, 0, 0, 255}));
+  e.empezar(fondo);
+  ASSERT_TRUE(capas::agregar_capa_desde_archivo(e.m, dir / "roja.png"));
+  EXPECT_EQ(e.m.estado, "agregada capa 'roja.png' (ajustada 100×50 → 200×200)");
+  const base::Uuid id = *e.m.capa_activa;
+  EXPECT_EQ(e.m.lienzo.capas.back().id, id);
+  // 200 × 100 placed at (0, 50): transparent above, red inside.
+  EXPECT_EQ(e.pixel(id, 100, 10)[3], 0);
+  EXPECT_EQ(e.pixel(id, 100, 100), (Bytes{200, 10, 10, 255}));
+  EXPECT_FALSE(capas::agregar_capa_desde_archivo(e.m, dir / "no-existe.png"));
+  EXPECT_EQ(e.m.estado, "error decodificando " + (dir / "no-existe.png").string());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Composiciones, NombreDeArchivo) {

@@ -1,21 +1,63 @@
 #include "varnel_render/almacen.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "varnel_core/hash.h"
 
 namespace varnel_render {
 
+Hash32 AlmacenEnMemoria::hash_de(std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo,
+                                 const std::optional<varnel_tiles::Rect>& sucio) {
+  // Only canvas-sized buffers keep a tree, while tiling is on.
+  std::size_t bpp = 0;
+  if (tamano) {
+    const auto [ancho, alto] = *tamano;
+    if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 4)) bpp = 4;
+    else if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 1)) bpp = 1;
+  }
+  if (bpp == 0) return varnel_core::hash_bytes(bytes);
+  const auto anterior = previo && sucio ? arboles.find(*previo) : arboles.end();
+  varnel_tiles::ArbolHash arbol;
+  if (anterior != arboles.end() && anterior->second.largo() == bytes.size()) {
+    const std::uint32_t ancho = tamano->first, alto = tamano->second;
+    const std::uint32_t x0 = std::min(sucio->x0, ancho), x1 = std::min(sucio->x1, ancho);
+    const std::uint32_t y1 = std::min(sucio->y1, alto);
+    std::vector<std::pair<std::size_t, std::size_t>> filas;
+    for (std::uint32_t y = std::min(sucio->y0, alto); x0 < x1 && y < y1; ++y) {
+      filas.emplace_back(bpp * (std::size_t{y} * ancho + x0), bpp * (std::size_t{y} * ancho + x1));
+    }
+    arbol = anterior->second.actualizado(bytes, filas);
+  } else {
+    arbol = varnel_tiles::ArbolHash::de(bytes);
+  }
+  const Hash32 hash = arbol.hash();
+  arboles.insert_or_assign(hash, std::move(arbol));
+  return hash;
+}
+
+void AlmacenEnMemoria::podar_arboles() {
+  std::erase_if(arboles, [&](const auto& par) { return !materializados.contains(par.first); });
+}
+
 Hash32 AlmacenEnMemoria::insertar(std::vector<std::uint8_t> bytes) {
-  const Hash32 hash = varnel_core::hash_bytes(bytes);
+  const Hash32 hash = hash_de(bytes, std::nullopt, std::nullopt);
   respaldar_contra(hash, bytes, std::nullopt);
   materializados.insert_or_assign(hash, std::move(bytes));
   return hash;
 }
 
 Hash32 AlmacenEnMemoria::insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes) {
-  const Hash32 hash = varnel_core::hash_bytes(bytes);
+  const Hash32 hash = hash_de(bytes, previo, std::nullopt);
   respaldar_contra(hash, bytes, previo);
+  materializados.insert_or_assign(hash, std::move(bytes));
+  return hash;
+}
+
+Hash32 AlmacenEnMemoria::insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes,
+                                        const varnel_tiles::Rect& sucio) {
+  const Hash32 hash = hash_de(bytes, previo, sucio);
+  respaldar_contra(hash, bytes, previo, sucio);
   materializados.insert_or_assign(hash, std::move(bytes));
   return hash;
 }
@@ -67,7 +109,8 @@ const varnel_tiles::Mosaico* AlmacenEnMemoria::mosaico(const Hash32& hash) const
 }
 
 void AlmacenEnMemoria::respaldar_contra(const Hash32& hash, std::span<const std::uint8_t> bytes,
-                                        const std::optional<Hash32>& previo) {
+                                        const std::optional<Hash32>& previo,
+                                        const std::optional<varnel_tiles::Rect>& sucio) {
   if (mosaicos.contains(hash) || !tamano) return;
   const auto [ancho, alto] = *tamano;
   std::uint8_t bpp;
@@ -82,7 +125,8 @@ void AlmacenEnMemoria::respaldar_contra(const Hash32& hash, std::span<const std:
   if (anterior != mosaicos.end()) {
     // Copied first: the insertion below may rehash while the reference is in use.
     const varnel_tiles::Mosaico base = anterior->second;
-    auto hecho = baldosas.guardar_bpp_contra(bytes, ancho, alto, bpp, base);
+    auto hecho = sucio ? baldosas.guardar_bpp_sucio(bytes, ancho, alto, bpp, base, *sucio)
+                       : baldosas.guardar_bpp_contra(bytes, ancho, alto, bpp, base);
     if (hecho) mosaicos.emplace(hash, std::move(hecho->first));
   } else {
     auto hecho = baldosas.guardar_bpp(bytes, ancho, alto, bpp);
@@ -112,12 +156,14 @@ std::size_t AlmacenEnMemoria::preparar(const varnel_core::lienzo::Lienzo& lienzo
       ++it;
     }
   }
+  podar_arboles();
   return liberados;
 }
 
 std::pair<std::size_t, std::size_t> AlmacenEnMemoria::recolectar(const std::vector<Hash32>& vivos) {
   const std::unordered_set<Hash32, HashDeHash> vivas(vivos.begin(), vivos.end());
   std::erase_if(materializados, [&](const auto& par) { return !vivas.contains(par.first); });
+  podar_arboles();
   const std::size_t mosaicos_quitados =
       std::erase_if(mosaicos, [&](const auto& par) { return !vivas.contains(par.first); });
   std::vector<std::reference_wrapper<const varnel_tiles::Mosaico>> restantes;

@@ -14,7 +14,8 @@
 //   pixeles / guardar_pixeles  kAncho interleaved RGBA float pixels to and from planes;
 //   canales8         kAncho RGBA8 pixels as four planes of integers 0..255;
 //   bytes8           kAncho bytes as integers;
-//   todos / alguno   whether every / some lane of a comparison holds.
+//   todos / alguno   whether every / some lane of a comparison holds;
+//   empaquetar       four vectors of integers 0..255 to 4 * kAncho bytes in order.
 // V4 and raiz(V4) (four lanes) serve the pixels left over at the end of a row.
 
 using M = ModoFusion;
@@ -239,7 +240,7 @@ VARNEL_EN_LINEA bool normal_sin_mezcla(const nucleo::Fila& f, std::uint32_t i, c
     if (f.con_clip && !todos(cargar(f.clip + i) == lleno<V>(1.0f))) return false;
     // d * da stays finite when no accumulator value reaches 2^60 in magnitude (NaN included).
     const Vi techo = Vi{} + ((127 + 60) << 23);
-    for (std::uint32_t k = 0; k < 4; ++k) {
+    for (std::uint32_t k = 0; k < 4 && !f.vacio; ++k) {
       const Vi bits = reinterpret_cast<Vi>(cargar(d + kAncho * k)) & 0x7FFFFFFF;
       if (!todos(bits < techo)) return false;
     }
@@ -247,7 +248,7 @@ VARNEL_EN_LINEA bool normal_sin_mezcla(const nucleo::Fila& f, std::uint32_t i, c
     guardar(f.cov + i, lleno<V>(1.0f));
     return true;
   }
-  if (todos(alfa_bytes == cero)) {
+  if (todos(alfa_bytes == cero) && !f.vacio) {
     // a = 0 * op * m * c is +0 when op and the clip are not NaN and not negative.
     if (!(op >= 0.0f)) return false;
     if (f.con_clip && !todos(cargar(f.clip + i) >= lleno<V>(0.0f))) return false;
@@ -285,8 +286,8 @@ void fila_separable(const nucleo::Fila& f, float op) {
     } else {
       planos(s + p, sr, sg, sb, sa);
     }
-    V dr, dg, db, da;
-    pixeles(d + p, dr, dg, db, da);
+    V dr{}, dg{}, db{}, da{};
+    if (!f.vacio) pixeles(d + p, dr, dg, db, da);
     const V a = alfa(f, i, sa, opv);
     guardar(cov + i, a);
     const Mezcla mezcla(a, da);
@@ -298,7 +299,7 @@ void fila_separable(const nucleo::Fila& f, float op) {
   for (; i < f.ancho; ++i) {
     const std::size_t p = 4 * std::size_t{i};
     const V4 sv = pixel_fuente(s + p);
-    const V4 dv = cargar4(d + p);
+    const V4 dv = f.vacio ? V4{} : cargar4(d + p);
     const float a = sv[3] * op * kUnidad[mascara[i]] * clip[i];
     cov[i] = a;
     const float da = dv[3];
@@ -399,10 +400,10 @@ void fila_color(const nucleo::Fila& f, float op) {
   std::uint32_t i = 0;
   for (; i + kAncho <= f.ancho; i += kAncho) {
     const std::size_t p = 4 * std::size_t{i};
-    Planos sp, dp;
-    V sa, da;
+    Planos sp, dp{};
+    V sa, da{};
     planos(s + p, sp.r, sp.g, sp.b, sa);
-    pixeles(d + p, dp.r, dp.g, dp.b, da);
+    if (!f.vacio) pixeles(d + p, dp.r, dp.g, dp.b, da);
     const V a = alfa(f, i, sa, opv);
     guardar(f.cov + i, a);
     const Planos b = mezclar_color4<modo>(sp, dp);
@@ -412,6 +413,7 @@ void fila_color(const nucleo::Fila& f, float op) {
   for (; i < f.ancho; ++i) {
     const std::size_t p = 4 * std::size_t{i};
     float* dd = f.acc + p;
+    if (f.vacio) dd[0] = dd[1] = dd[2] = dd[3] = 0.0f;
     const V4 sv = pixel_fuente(s + p);
     const float a = sv[3] * op * kUnidad[f.mascara[i]] * f.clip[i];
     f.cov[i] = a;
@@ -432,16 +434,20 @@ VARNEL_EN_LINEA std::uint8_t cuantizar_uno(float v) {
   return static_cast<std::uint8_t>(t + (x - static_cast<float>(t) >= 0.5f ? 1 : 0));
 }
 
+VARNEL_EN_LINEA Vi cuantizar_v(const float* p) {
+  const V x = cargar(p);
+  const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
+  const V y = c * lleno<V>(255.0f);
+  const Vi t = __builtin_convertvector(y, Vi);
+  // A true comparison is -1 in every bit: subtracting it adds one.
+  return t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
+}
+
 void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::size_t n) {
   std::size_t i = 0;
-  for (; i + kAncho <= n; i += kAncho) {
-    const V x = cargar(v + i);
-    const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
-    const V y = c * lleno<V>(255.0f);
-    const Vi t = __builtin_convertvector(y, Vi);
-    // A true comparison is -1 in every bit: subtracting it adds one.
-    const Vi r = t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
-    for (std::uint32_t k = 0; k < kAncho; ++k) o[i + k] = static_cast<std::uint8_t>(r[k]);
+  for (; i + 4 * kAncho <= n; i += 4 * kAncho) {
+    empaquetar(cuantizar_v(v + i), cuantizar_v(v + i + kAncho), cuantizar_v(v + i + 2 * kAncho),
+               cuantizar_v(v + i + 3 * kAncho), o + i);
   }
   for (; i < n; ++i) o[i] = cuantizar_uno(v[i]);
 }

@@ -3,6 +3,8 @@
 // 8-bit sources straight from their rows. The row kernels (filas_fusion.h)
 // are built here with four lanes and in fusion_256.cpp with eight, for
 // processors that have AVX2; both give the reference's bits.
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cmath>
 #include <array>
@@ -77,6 +79,12 @@ VARNEL_EN_LINEA V4i bytes8(const std::uint8_t* p) {
       __builtin_shufflevector(v, cero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16, 16));
 }
 
+VARNEL_EN_LINEA void empaquetar(V4i a, V4i b, V4i c, V4i d, std::uint8_t* o) {
+  const __m128i ab = _mm_packs_epi32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b));
+  const __m128i cd = _mm_packs_epi32(reinterpret_cast<__m128i>(c), reinterpret_cast<__m128i>(d));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(ab, cd));
+}
+
 #include "filas_fusion.h"
 
 }  // namespace ancho128
@@ -133,7 +141,7 @@ const float* unos(std::size_t n) {
 
 template <class T>
 void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, const varnel_core::capa::Capa& capa,
-            detalle::Mascara8 mascara, const float* clip, const Ventana& region, detalle::Cobertura& cov) {
+            detalle::Mascara8 mascara, const float* clip, const Ventana& region, detalle::Cobertura& cov, bool vacio) {
   const std::uint32_t ancho = region.ancho_region();
   const std::uint32_t alto = region.alto_region();
   cov.resize(region.pixeles());
@@ -143,6 +151,7 @@ void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, cons
   const float* sin_clip = clip ? nullptr : unos(ancho);
   const float op = ancho128::clamp01(capa.opacidad);
   const bool disolver = capa.modo == M::Disolver;
+  if (disolver && vacio) base::fatal("disolver no escribe cada píxel de un acumulador vacío");
   const auto indice = static_cast<std::size_t>(capa.modo);
   if (indice > static_cast<std::size_t>(M::Disolver)) base::fatal("modo de fusión fuera de rango");
   const std::uint64_t semilla = disolver ? semilla_dissolve(capa) : 0;
@@ -159,7 +168,8 @@ void fundir(std::span<float> acc, const T* fuente, std::size_t paso_fuente, cons
                  ancho,
                  (std::uint64_t{region.y0} + y) * region.ancho + region.x0,
                  mascara.datos != nullptr,
-                 clip != nullptr};
+                 clip != nullptr,
+                 vacio};
     if (disolver) {
       fila_disolver<T>(f, op, semilla);
     } else {
@@ -188,13 +198,13 @@ bool usar_vectores(int bits) {
 }
 
 void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
-                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov) {
-  fundir(acc, fuente, paso, capa, mascara, clip, region, cov);
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov, bool vacio) {
+  fundir(acc, fuente, paso, capa, mascara, clip, region, cov, vacio);
 }
 
 void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
-                     const float* clip, const Ventana& region, Cobertura& cov) {
-  fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region, cov);
+                     const float* clip, const Ventana& region, Cobertura& cov, bool vacio) {
+  fundir(acc, fuente, 4 * std::size_t{region.ancho_region()}, capa, mascara, clip, region, cov, vacio);
 }
 
 }  // namespace detalle
@@ -209,7 +219,7 @@ std::vector<float> fundir_buffer(std::span<float> acc, std::span<const float> fu
   }
   detalle::Cobertura cov;
   detalle::fundir_flotante(acc, fuente.data(), capa, {mascara ? mascara->data() : nullptr, region.ancho_region()},
-                           clip ? clip->data() : nullptr, region, cov);
+                           clip ? clip->data() : nullptr, region, cov, false);
   return std::vector<float>(cov.begin(), cov.end());
 }
 

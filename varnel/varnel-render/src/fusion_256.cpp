@@ -1,6 +1,8 @@
 // The blend's row kernels with eight lanes (AVX2), chosen at run time on
 // processors that have it. This file alone is compiled for AVX2; the same
 // operations in the same order as the four-lane kernels, so the bits agree.
+#include <immintrin.h>
+
 #include <cmath>
 #include <array>
 #include <cstring>
@@ -81,6 +83,16 @@ VARNEL_EN_LINEA V8i bytes8(const std::uint8_t* p) {
   V8b v;
   std::memcpy(&v, p, sizeof v);
   return __builtin_convertvector(v, V8i);
+}
+
+// The 128-bit halves pack separately; a final permutation puts the four
+// groups of each half back in order.
+VARNEL_EN_LINEA void empaquetar(V8i a, V8i b, V8i c, V8i d, std::uint8_t* o) {
+  const __m256i ab = _mm256_packs_epi32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b));
+  const __m256i cd = _mm256_packs_epi32(reinterpret_cast<__m256i>(c), reinterpret_cast<__m256i>(d));
+  const __m256i bytes = _mm256_packus_epi16(ab, cd);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
 #include "filas_fusion.h"

@@ -24,6 +24,8 @@ struct Fila {
   // a factor of exactly 1 changes no product, so the stand-ins are not multiplied in.
   bool con_mascara;
   bool con_clip;
+  // The accumulator row is taken as zeros, not read (a fresh accumulator).
+  bool vacio;
 };
 
 using FuncionFila = void (*)(const Fila&, float);

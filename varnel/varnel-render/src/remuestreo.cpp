@@ -90,4 +90,44 @@ std::vector<std::uint8_t> redimensionar_lanczos3(std::span<const std::uint8_t> r
   return salida;
 }
 
+void desenfoque_gaussiano(std::span<std::uint8_t> rgba, std::uint32_t ancho, std::uint32_t alto, float sigma) {
+  if (!(sigma > 0) || ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return;
+  const auto radio = static_cast<std::int64_t>(std::min(std::ceil(3.0 * sigma), 4096.0));
+  std::vector<float> k(static_cast<std::size_t>(2 * radio + 1));
+  double suma = 0;
+  for (std::int64_t i = -radio; i <= radio; ++i) {
+    const double v = std::exp(-(double(i) * i) / (2.0 * double(sigma) * sigma));
+    k[static_cast<std::size_t>(i + radio)] = static_cast<float>(v);
+    suma += v;
+  }
+  for (float& v : k) v = static_cast<float>(v / suma);
+  std::vector<float> tmp(std::size_t{ancho} * alto * 4);
+  const std::int64_t w = ancho, h = alto;
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (std::int64_t i = -radio; i <= radio; ++i) {
+        const std::int64_t sx = std::clamp<std::int64_t>(x + i, 0, w - 1);
+        const std::uint8_t* s = rgba.data() + (y * w + sx) * 4;
+        const float kv = k[static_cast<std::size_t>(i + radio)];
+        for (int c = 0; c < 4; ++c) acc[c] += kv * s[c];
+      }
+      std::copy(acc, acc + 4, tmp.data() + (y * w + x) * 4);
+    }
+  }
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (std::int64_t i = -radio; i <= radio; ++i) {
+        const std::int64_t sy = std::clamp<std::int64_t>(y + i, 0, h - 1);
+        const float kv = k[static_cast<std::size_t>(i + radio)];
+        for (int c = 0; c < 4; ++c) acc[c] += kv * tmp[(sy * w + x) * 4 + c];
+      }
+      for (int c = 0; c < 4; ++c) {
+        rgba[(y * w + x) * 4 + c] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
+      }
+    }
+  }
+}
+
 }  // namespace varnel_render

@@ -99,6 +99,13 @@ TEST(Almacen, InsertAgainstPreviousVersionHashesOneTile) {
   EXPECT_EQ(almacen.baldosas.cantidad(), baldosas_antes + 1);
   EXPECT_EQ(varnel_tiles::Mosaico::distintas(*almacen.mosaico(antes), *almacen.mosaico(despues)),
             (std::vector<std::size_t>{5}));
+  // Told the changed rectangle, the store names the same buffer with the same mosaic.
+  auto otra = AlmacenEnMemoria::nuevo();
+  otra.preparar(lienzo(600, 300), {});
+  EXPECT_EQ(otra.insertar(patron(600, 300, 4, 7)), antes);
+  EXPECT_EQ(otra.insertar_desde(antes, bytes, varnel_tiles::Rect{599, 290, 600, 291}), despues);
+  EXPECT_EQ(*otra.mosaico(despues), *almacen.mosaico(despues));
+  EXPECT_EQ(otra.baldosas.cantidad(), baldosas_antes + 1);
   // Inserting an equal buffer again changes nothing.
   EXPECT_EQ(almacen.insertar(bytes), despues);
   EXPECT_EQ(almacen.baldosas.cantidad(), baldosas_antes + 1);
@@ -106,6 +113,40 @@ TEST(Almacen, InsertAgainstPreviousVersionHashesOneTile) {
   almacen.preparar(lienzo(300, 600), {});
   EXPECT_FALSE(almacen.region(antes, Ventana::completa(300, 600), 4));
   EXPECT_TRUE(almacen.region(antes, Ventana::completa(600, 300), 4));
+}
+
+// A run of edits each stored with its rectangle: every hash is BLAKE3 of the
+// whole buffer and every backup rebuilds it, for RGBA8 buffers and masks, with
+// rectangles on tile edges, past the canvas and empty.
+TEST(Almacen, EditsStoredWithTheirRectangleKeepExactHashesAndBackups) {
+  std::mt19937 rng(23);
+  const std::uint32_t W = 700, H = 300;
+  auto almacen = AlmacenEnMemoria::nuevo();
+  almacen.preparar(lienzo(W, H), {});
+  for (std::uint8_t bpp : {std::uint8_t{4}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int(bpp));
+    auto bytes = patron(W, H, bpp, 3);
+    Hash32 previo = almacen.insertar(bytes);
+    for (int vuelta = 0; vuelta < 12; ++vuelta) {
+      const std::uint32_t x0 = rng() % W, y0 = rng() % H;
+      varnel_tiles::Rect r{x0, y0, x0 + 1 + rng() % 300, y0 + 1 + rng() % 200};
+      if (vuelta == 3) r = {256, 0, 512, 256};
+      if (vuelta == 4) r = {5, 5, 5, 9};  // empty: nothing changes
+      for (int k = 0; k < 30 && r.x0 < r.x1; ++k) {
+        const std::uint32_t x = r.x0 + rng() % (std::min(r.x1, W) - r.x0), y = r.y0 + rng() % (std::min(r.y1, H) - r.y0);
+        bytes[(std::size_t{y} * W + x) * bpp] = static_cast<std::uint8_t>(rng());
+      }
+      const Hash32 hash = almacen.insertar_desde(previo, bytes, r);
+      ASSERT_EQ(hash, varnel_core::hash_bytes(bytes)) << "round " << vuelta;
+      EXPECT_EQ(almacen.baldosas.recomponer(*almacen.mosaico(hash)).value(), bytes);
+      previo = hash;
+    }
+  }
+  // Trees go with the buffers that leave memory.
+  almacen.preparar(lienzo(W, H), {});
+  EXPECT_TRUE(almacen.arboles.empty());
+  EXPECT_TRUE(almacen.traer(almacen.mosaicos.begin()->first));
+  EXPECT_TRUE(almacen.arboles.empty());
 }
 
 TEST(Almacen, MaskViewsAndThumbnails) {

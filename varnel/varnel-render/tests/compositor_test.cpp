@@ -1,3 +1,5 @@
+#include <cstring>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -360,6 +362,65 @@ TEST(Componer, GroupThatContainsItselfComposesAsEmpty) {
 TEST(Componer, MaskAndSolidBuffers) {
   EXPECT_EQ(buffer_mascara(3, 2, 255), std::vector<std::uint8_t>(6, 255));
   EXPECT_EQ(buffer_solido(2, 1, {1, 2, 3, 4}), (std::vector<std::uint8_t>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh accumulator is only zeroed when something reads it before a blend
+// has written it: whatever the first layer is, the result equals composing
+// the same list over an accumulator a transparent layer has already written.
+TEST(Componer, FirstLayerOfAnyKindSeesAnEmptyAccumulator) {
+  std::mt19937 rng(3);
+  const std::uint32_t W = 37, H = 9;
+  FuenteSimple f;
+  const auto aleatorio = [&](std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    return v;
+  };
+  const auto raster = [&](ModoFusion modo) {
+    Capa c = Capa::raster("r", f.poner(aleatorio(std::size_t{W} * H * 4)));
+    c.modo = modo;
+    return c;
+  };
+  const Capa transparente = [&] {
+    Capa c = raster(ModoFusion::Normal);
+    c.opacidad = 0.0f;
+    return c;
+  }();
+  const std::vector<std::function<std::vector<Capa>()>> primeras = {
+      [&] { return std::vector<Capa>{raster(ModoFusion::Normal)}; },
+      [&] { return std::vector<Capa>{raster(ModoFusion::Multiplicar)}; },
+      [&] { return std::vector<Capa>{raster(ModoFusion::HslColor)}; },
+      [&] { return std::vector<Capa>{raster(ModoFusion::Disolver)}; },
+      [&] { return std::vector<Capa>{Capa::ajuste("a", OpLocal{OpLocal::Invertir{}})}; },
+      [&] {
+        Capa g = Capa::grupo("g");
+        Capa hijo = raster(ModoFusion::Disolver);
+        hijo.padre = g.id;
+        return std::vector<Capa>{g, hijo};
+      },
+  };
+  for (std::size_t k = 0; k < primeras.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto capas = primeras[k]();
+    const Capa encima = raster(ModoFusion::Pantalla);
+    Lienzo solo = lienzo(W, H), con_transparente = lienzo(W, H);
+    con_transparente.apilar(transparente);
+    for (const Capa& c : capas) solo.apilar(c), con_transparente.apilar(c);
+    solo.apilar(encima), con_transparente.apilar(encima);
+    // Spare accumulators full of NaN stand for ones left over from earlier bands.
+    detalle::Reserva reserva;
+    for (int i = 0; i < 3; ++i) reserva.devolver(Acumulador(std::size_t{W} * H * 4, NAN));
+    std::vector<base::Uuid> cadena;
+    const auto a = detalle::componer_lista_en(solo, std::nullopt, f, Ventana::completa(W, H), cadena, reserva).value();
+    const auto b = componer_lista(con_transparente, std::nullopt, f, Ventana::completa(W, H)).value();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    EXPECT_EQ(componer(solo, f)->bytes, cuantizar(a));
+  }
 }
 
 }  // namespace

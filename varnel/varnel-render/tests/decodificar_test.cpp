@@ -228,3 +228,31 @@ TEST(Remuestreo, LanczosSameSizeIsIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Remuestreo, GaussianBlurKeepsFlatAreasAndSpreadsAnEdge) {
+  std::vector<std::uint8_t> px(9 * 3 * 4, 0);
+  for (std::uint32_t y = 0; y < 3; ++y) {
+    for (std::uint32_t x = 0; x < 9; ++x) {
+      std::uint8_t* p = px.data() + (y * 9 + x) * 4;
+      p[0] = x < 4 ? 0 : 240, p[1] = 50, p[2] = 0, p[3] = 255;
+    }
+  }
+  auto copia = px;
+  varnel_render::desenfoque_gaussiano(copia, 9, 3, 0.0f);
+  EXPECT_EQ(copia, px);
+  varnel_render::desenfoque_gaussiano(px, 9, 3, 1.0f);
+  for (std::uint32_t x = 0; x < 9; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(px[(9 + x) * 4 + 1], 50);   // flat channel untouched
+    EXPECT_EQ(px[(9 + x) * 4 + 3], 255);
+  }
+  EXPECT_EQ(px[0], 0);                    // far from the edge
+  EXPECT_EQ(px[8 * 4], 240);
+  EXPECT_GT(px[3 * 4], 0);                // the edge spreads both ways
+  EXPECT_LT(px[4 * 4], 240);
+  EXPECT_LT(px[3 * 4], px[4 * 4]);
+}
+
+}  // namespace

@@ -269,6 +269,25 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
           con_clip ? clip.data() : nullptr, region, cov_rapido8);
       EXPECT_TRUE(mismos_bits(acc_ref8, acc_rapido8));
       EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
+
+      // Over a fresh accumulator taken as zeros without reading it (it holds garbage).
+      if (capa.modo != ModoFusion::Disolver) {
+        std::vector<float> ceros(n * 4, 0.0f), basura(n * 4, NAN);
+        const auto cov_vacio_ref = fundir_buffer_referencia(ceros, fuente8, capa, m8, c, region);
+        detalle::Cobertura cov_vacio;
+        detalle::fundir_rgba8(
+            basura, lienzo8.data() + (region.y0 * ancho + region.x0) * 4, ancho * 4, capa,
+            {con_mascara ? mascara_lienzo.data() + region.y0 * ancho + region.x0 : nullptr, ancho},
+            con_clip ? clip.data() : nullptr, region, cov_vacio, true);
+        EXPECT_TRUE(mismos_bits(ceros, basura));
+        EXPECT_TRUE(mismos_bits(cov_vacio_ref, cov_vacio));
+        std::vector<float> ceros_f(n * 4, 0.0f), basura_f(n * 4, NAN);
+        const auto cov_ref_f = fundir_buffer_referencia(ceros_f, fuente, capa, m, c, region);
+        detalle::fundir_flotante(basura_f, fuente.data(), capa, {con_mascara ? mascara.data() : nullptr, region.ancho_region()},
+                                 con_clip ? clip.data() : nullptr, region, cov_vacio, true);
+        EXPECT_TRUE(mismos_bits(ceros_f, basura_f));
+        EXPECT_TRUE(mismos_bits(cov_ref_f, cov_vacio));
+      }
     }
   }
   }

@@ -9,16 +9,13 @@ namespace varnel_tiles {
 namespace {
 
 // Copies the tile's rows out of the buffer into one tightly packed block.
-Bytes copiar_baldosa(std::span<const std::uint8_t> bytes, std::uint32_t ancho, std::size_t bpp,
-                                         const Rect& r) {
+void copiar_baldosa(std::span<const std::uint8_t> bytes, std::uint32_t ancho, std::size_t bpp, const Rect& r,
+                    std::uint8_t* destino) {
   const std::size_t fila = bpp * (r.x1 - r.x0);
-  Bytes tile(fila * (r.y1 - r.y0));
-  std::uint8_t* destino = tile.data();
   for (std::uint32_t y = r.y0; y < r.y1; ++y) {
     std::memcpy(destino, bytes.data() + bpp * (std::size_t{y} * ancho + r.x0), fila);
     destino += fila;
   }
-  return tile;
 }
 
 // Whether every row of the tile equals the buffer's rows under it.
@@ -41,10 +38,36 @@ ErrorBaldosas fuera_de_rango(const Mosaico& m, std::uint32_t x0, std::uint32_t y
 
 }  // namespace
 
-Hash32 AlmacenBaldosas::anadir(Bytes tile) {
+Bytes AlmacenBaldosas::bloque(std::size_t largo) {
+  for (auto it = reserva_.rbegin(); it != reserva_.rend(); ++it) {
+    if (it->size() != largo) continue;
+    Bytes b = std::move(*it);
+    reserva_.erase(std::next(it).base());
+    bytes_reserva_ -= largo;
+    return b;
+  }
+  return Bytes(largo);
+}
+
+void AlmacenBaldosas::devolver(Bytes&& b) {
+  if (b.empty() || bytes_reserva_ + b.size() > kReservaMaxima) return;
+  bytes_reserva_ += b.size();
+  reserva_.push_back(std::move(b));
+}
+
+Hash32 AlmacenBaldosas::anadir(std::span<const std::uint8_t> bytes, std::uint32_t ancho, std::size_t bpp,
+                               const Rect& r) {
+  Bytes tile = bloque(bpp * (r.x1 - r.x0) * (r.y1 - r.y0));
+  copiar_baldosa(bytes, ancho, bpp, r, tile.data());
   const Hash32 hash = format::cable::hash(tile);
   const std::size_t largo = tile.size();
-  if (baldosas_.try_emplace(hash, std::move(tile)).second) bytes_ += largo;
+  const auto [it, nueva] = baldosas_.try_emplace(hash);
+  if (nueva) {
+    it->second = std::move(tile);
+    bytes_ += largo;
+  } else {
+    devolver(std::move(tile));
+  }
   return hash;
 }
 
@@ -58,7 +81,7 @@ std::expected<Mosaico, ErrorBaldosas> AlmacenBaldosas::guardar_bpp(std::span<con
   m.baldosas.reserve(m.cantidad());
   for (std::uint32_t ty = 0; ty < m.filas(); ++ty) {
     for (std::uint32_t tx = 0; tx < m.columnas(); ++tx) {
-      m.baldosas.push_back(anadir(copiar_baldosa(bytes, ancho, bpp, m.rect(tx, ty))));
+      m.baldosas.push_back(anadir(bytes, ancho, bpp, m.rect(tx, ty)));
     }
   }
   return m;
@@ -85,7 +108,42 @@ std::expected<std::pair<Mosaico, std::size_t>, ErrorBaldosas> AlmacenBaldosas::g
           continue;
         }
       }
-      m.baldosas.push_back(anadir(copiar_baldosa(bytes, ancho, bpp, r)));
+      m.baldosas.push_back(anadir(bytes, ancho, bpp, r));
+      ++nuevas;
+    }
+  }
+  return std::pair{std::move(m), nuevas};
+}
+
+std::expected<std::pair<Mosaico, std::size_t>, ErrorBaldosas> AlmacenBaldosas::guardar_bpp_sucio(
+    std::span<const std::uint8_t> bytes, std::uint32_t ancho, std::uint32_t alto, std::uint8_t bpp,
+    const Mosaico& previo, const Rect& sucio) {
+  const std::size_t esperado = largo_buffer(ancho, alto, bpp);
+  if (bytes.size() != esperado) return std::unexpected(ErrorBaldosas::LargoIncorrecto{esperado, bytes.size()});
+  const bool reusar = previo.ancho == ancho && previo.alto == alto && previo.bpp == bpp;
+  Mosaico m{{}, ancho, alto, bpp};
+  std::size_t nuevas = 0;
+  if (ancho == 0 || alto == 0) return std::pair{std::move(m), nuevas};
+  // The tile columns and rows the rectangle touches (none when it is empty).
+  const std::uint32_t x0 = std::min(sucio.x0, ancho), x1 = std::min(sucio.x1, ancho);
+  const std::uint32_t y0 = std::min(sucio.y0, alto), y1 = std::min(sucio.y1, alto);
+  const bool vacio = x0 >= x1 || y0 >= y1;
+  const std::uint32_t tx0 = x0 / kLadoBaldosa, tx1 = vacio ? 0 : (x1 - 1) / kLadoBaldosa + 1;
+  const std::uint32_t ty0 = y0 / kLadoBaldosa, ty1 = vacio ? 0 : (y1 - 1) / kLadoBaldosa + 1;
+  m.baldosas.reserve(m.cantidad());
+  std::size_t indice = 0;
+  for (std::uint32_t ty = 0; ty < m.filas(); ++ty) {
+    for (std::uint32_t tx = 0; tx < m.columnas(); ++tx, ++indice) {
+      const Rect r = m.rect(tx, ty);
+      const bool tocada = tx >= tx0 && tx < tx1 && ty >= ty0 && ty < ty1;
+      if (reusar && !tocada && indice < previo.baldosas.size()) {
+        const auto it = baldosas_.find(previo.baldosas[indice]);
+        if (it != baldosas_.end() && it->second.size() == std::size_t{bpp} * (r.x1 - r.x0) * (r.y1 - r.y0)) {
+          m.baldosas.push_back(previo.baldosas[indice]);
+          continue;
+        }
+      }
+      m.baldosas.push_back(anadir(bytes, ancho, bpp, r));
       ++nuevas;
     }
   }
@@ -153,6 +211,7 @@ std::size_t AlmacenBaldosas::recolectar(const std::vector<std::reference_wrapper
       continue;
     }
     bytes_ -= it->second.size();
+    devolver(std::move(it->second));
     it = baldosas_.erase(it);
     ++quitadas;
   }

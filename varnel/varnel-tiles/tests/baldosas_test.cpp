@@ -150,6 +150,79 @@ TEST(Mosaico, StoringAgainstThePreviousVersionHashesOnlyChangedTiles) {
   EXPECT_EQ(vacio.guardar_bpp_contra(original, 600, 520, 4, previo)->second, 9u);
 }
 
+// Edits confined to a rectangle: storing with that rectangle gives the very
+// mosaic the row comparison gives, hashing only the tiles the rectangle touches.
+TEST(Mosaico, StoringWithTheChangedRectangleEqualsTheComparison) {
+  std::mt19937 rng(31);
+  for (std::uint8_t bpp : {std::uint8_t{4}, std::uint8_t{1}}) {
+    AlmacenBaldosas almacen;
+    const std::uint32_t ancho = 600, alto = 520;  // 3x3 tiles, ragged edges
+    const auto original = patron(ancho, alto, bpp, 9);
+    const auto previo = almacen.guardar_bpp(original, ancho, alto, bpp).value();
+    struct Caso {
+      Rect sucio;
+      std::size_t tocadas;
+    };
+    const std::vector<Caso> casos = {
+        {{0, 0, 0, 0}, 0},          {{10, 10, 10, 300}, 0},       {{0, 0, 1, 1}, 1},
+        {{255, 255, 257, 257}, 4},  {{300, 0, 301, 520}, 3},      {{599, 519, 600, 520}, 1},
+        {{0, 0, 600, 520}, 9},      {{500, 400, 9000, 9000}, 4},  {{256, 256, 512, 512}, 1},
+    };
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(testing::Message() << int(bpp) << " bpp, rectangle " << caso.sucio.x0 << "," << caso.sucio.y0 << ".."
+                                      << caso.sucio.x1 << "," << caso.sucio.y1);
+      auto bytes = original;
+      // Random edits inside the rectangle (some of them no change at all).
+      const std::uint32_t x1 = std::min(caso.sucio.x1, ancho), y1 = std::min(caso.sucio.y1, alto);
+      for (int k = 0; k < 20 && caso.sucio.x0 < x1 && caso.sucio.y0 < y1; ++k) {
+        const std::uint32_t x = caso.sucio.x0 + rng() % (x1 - caso.sucio.x0);
+        const std::uint32_t y = caso.sucio.y0 + rng() % (y1 - caso.sucio.y0);
+        bytes[(std::size_t{y} * ancho + x) * bpp] = static_cast<std::uint8_t>(rng());
+      }
+      const auto sucio = almacen.guardar_bpp_sucio(bytes, ancho, alto, bpp, previo, caso.sucio);
+      ASSERT_TRUE(sucio);
+      EXPECT_EQ(sucio->second, caso.tocadas);
+      EXPECT_EQ(sucio->first, almacen.guardar_bpp_contra(bytes, ancho, alto, bpp, previo)->first);
+      EXPECT_EQ(almacen.recomponer(sucio->first).value(), bytes);
+    }
+  }
+  // Without the previous tiles, or with another geometry, every tile is built.
+  AlmacenBaldosas almacen;
+  const auto original = patron(600, 520, 4, 9);
+  const auto previo = almacen.guardar(original, 600, 520).value();
+  AlmacenBaldosas vacio;
+  EXPECT_EQ(vacio.guardar_bpp_sucio(original, 600, 520, 4, previo, {0, 0, 1, 1})->second, 9u);
+  EXPECT_EQ(vacio.recomponer(vacio.guardar(original, 600, 520).value()).value(), original);
+  EXPECT_EQ(almacen.guardar_bpp_sucio(patron(600, 519, 4, 9), 600, 519, 4, previo, {0, 0, 1, 1})->second, 9u);
+  EXPECT_EQ(almacen.guardar_bpp_sucio(original, 600, 521, 4, previo, {}).error(),
+            ErrorBaldosas(ErrorBaldosas::LargoIncorrecto{600 * 521 * 4, original.size()}));
+}
+
+// Collected tiles lend their memory to the next tiles; the tiles themselves stay exact.
+TEST(Mosaico, CollectedTileMemoryIsReused) {
+  AlmacenBaldosas almacen;
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> a(512 * 512 * 4), b(512 * 512 * 4);
+  for (auto& x : a) x = static_cast<std::uint8_t>(rng());
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  const auto ma = almacen.guardar(a, 512, 512).value();
+  EXPECT_EQ(almacen.bytes_reserva(), 0u);
+  EXPECT_EQ(almacen.recolectar({}), 4u);
+  EXPECT_EQ(almacen.bytes(), 0u);
+  EXPECT_EQ(almacen.bytes_reserva(), 4u * 256 * 256 * 4);
+  const auto mb = almacen.guardar(b, 512, 512).value();
+  EXPECT_EQ(almacen.bytes_reserva(), 0u);
+  EXPECT_EQ(almacen.recomponer(mb).value(), b);
+  EXPECT_FALSE(almacen.recomponer(ma));
+  // A copy holds the tiles but none of the spare memory.
+  // All four are stored already: each copy goes back to the spares and serves the next.
+  (void)almacen.guardar(b, 512, 512);
+  EXPECT_EQ(almacen.bytes_reserva(), 256u * 256 * 4);
+  const AlmacenBaldosas copia = almacen;
+  EXPECT_EQ(copia.bytes_reserva(), 0u);
+  EXPECT_EQ(copia.recomponer(mb).value(), b);
+}
+
 TEST(Mosaico, RegionRebuildsRectanglesAndRejectsBadOnes) {
   AlmacenBaldosas almacen;
   const auto bytes = patron(300, 270, 1, 9);

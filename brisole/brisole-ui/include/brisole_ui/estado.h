@@ -13,14 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "brisole_compositor/anim.h"
 #include "brisole_compositor/cache.h"
+#include "brisole_compositor/hero.h"
 #include "brisole_compositor/layout_builder.h"
 #include "brisole_compositor/memo.h"
 #include "brisole_compositor/mount.h"
 #include "brisole_compositor/retenido.h"
+#include "brisole_compositor/ripple.h"
 #include "brisole_layout/layout_tree.h"
 #include "brisole_raster/renderer.h"
 #include "brisole_ui/gpu.h"
+#include "brisole_ui/input.h"
 #include "brisole_ui/memo.h"
 #include "brisole_ui/perf.h"
 #include "brisole_ui/vigia.h"
@@ -69,10 +73,16 @@ struct SceneRecord {
   bool operator==(const SceneRecord&) const = default;
 };
 
-// A drag in progress; `source` is set once the press became a drag.
+// A drag in progress; `source` (the pressed node of the hit tree) is set once the press became a drag.
 struct DragState {
+  enum class Kind : std::uint8_t { Plain, At, Fling };
   std::optional<std::size_t> source;
-  float start_x = 0.0f, start_y = 0.0f;
+  Kind kind = Kind::Plain;
+  brisole_compositor::DragHandler plain;
+  brisole_compositor::DragPointHandler at;  // the At or Fling handler
+  float press_x = 0.0f, press_y = 0.0f;     // the local press point of an At drag
+  double last_x = 0.0, last_y = 0.0;
+  std::optional<std::uint64_t> payload;
 };
 
 struct PendingClick {
@@ -101,9 +111,7 @@ struct KeyRepeat {
   bool due = false;
 };
 
-struct Modifiers {
-  bool shift = false, ctrl = false, alt = false, meta = false;
-};
+using Modifiers = brisole_entrada::Modifiers;
 
 // What `handle_redraw` does first.
 enum class Rapido : std::uint8_t { NoAplica, Presentado, Abandonado, DeviceLost };
@@ -141,6 +149,12 @@ class EstadoBase {
                                                                                    float height);
   // After the frame: the pending wheel delta to replay, if any.
   std::optional<std::pair<float, float>> tomar_wheel_pendiente();
+  // The render cache input builds from the given views at the window's size, without painting:
+  // false, with one notice, when a layout fails; then there is no tree for this event.
+  bool construir_cache(View main, std::optional<View> overlay, float width, float height);
+  // The click target in trees built for this lookup alone (the render cache stays absent).
+  std::optional<ClickHit> click_en_arboles_frescos(View main, std::optional<View> overlay, float width, float height,
+                                                  float x, float y);
   // The window's new physical size.
   void redimensionar(std::uint32_t width, std::uint32_t height);
 
@@ -164,6 +178,10 @@ class EstadoBase {
   brisole_layout::LayoutTree main_layout_tree;
   brisole_layout::LayoutTree overlay_layout_tree;
   brisole_compositor::RepaintCache repaint_cache;
+  brisole_compositor::anim::AnimRegistry anim;
+  brisole_compositor::anim::SizeAnimRegistry size_anim;
+  brisole_compositor::hero::HeroRegistry hero;
+  brisole_compositor::ripple::RippleRegistry ripples;
   std::unique_ptr<brisole_compositor::sugerencia::DetectorBoundaries> detector;
   MemoRegistry memo;
 
@@ -198,6 +216,7 @@ class EstadoBase {
   void raster_y_subir();
 
   Reloj reloj_;
+  scene::Scene over_scene_;  // the over-layers of the last full frame, kept to reuse its storage
   std::vector<std::uint8_t> raster_;  // the last raster, premultiplied RGBA8
   std::optional<SceneRecord> raster_de_;  // the scene and size `raster_` holds
   std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders_;

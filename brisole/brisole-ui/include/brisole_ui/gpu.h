@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "brisole_hal/pasos.h"
 #include "brisole_hal/surface.h"
+#include "brisole_raster/over.h"
+#include "scene/scene.h"
 
 namespace window {
 class Window;
@@ -25,6 +28,13 @@ struct FrameSize {
   bool operator==(const FrameSize&) const = default;
 };
 
+// The over-layers of a frame: painted into a scene of their own (shifted by minus the crop's
+// origin), rasterized into the surface's scratch and composited over the crop after every other pass.
+struct OverLayers {
+  const scene::Scene* escena = nullptr;  // none: the frame has no over-layers
+  std::optional<brisole_raster::over::Recorte> recorte;
+};
+
 class Surface {
  public:
   virtual ~Surface() = default;
@@ -35,6 +45,11 @@ class Surface {
   virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
+  // when any pass recorded something; answers that mark (nothing is submitted otherwise). The
+  // over-layer step composites `over`.
+  virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
+                     const OverLayers& over) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
 };
@@ -63,11 +78,15 @@ struct FakeLog {
   int uploads = 0;
   int presents = 0;
   int drops = 0;
+  int pasadas = 0;  // GPU submissions of passes
+  int over_layers = 0;  // over-layer scenes composited (onto `last_upload`, as the GPU would)
+  std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
   FrameSize last_size;
   // Acquire answers, consumed in order before frames are handed out.
   std::vector<brisole_hal::SurfaceError> acquire_errors;
   std::optional<std::string> fail_device;
+  int fail_device_veces = 0;  // with fail_device: that many calls fail, then it clears (0: all of them)
   std::optional<std::string> fail_surface;
 };
 

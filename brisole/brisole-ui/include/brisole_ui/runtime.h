@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <expected>
@@ -23,10 +24,12 @@
 #include "base/notice.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_compositor/layout_builder.h"
+#include "brisole_hal/recuperacion.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/gpu.h"
+#include "brisole_ui/input.h"
 #include "brisole_ui/vigia.h"
 #include "window/sdl.h"
 #include "window/window.h"
@@ -141,10 +144,48 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       s.redimensionar(resized->size.width, resized->size.height);
       s.window->request_redraw();
     } else if (const auto* moved = std::get_if<window::CursorMoved>(&event)) {
-      s.cursor_x = moved->position.x;
-      s.cursor_y = moved->position.y;
+      movimiento_cursor(moved->position.x, moved->position.y);
+    } else if (const auto* key = std::get_if<window::KeyboardInput>(&event)) {
+      handle_key(key->event);
+    } else if (const auto* button = std::get_if<window::MouseInput>(&event)) {
+      const bool pressed = button->state == window::ElementState::Pressed;
+      if (button->button == window::MouseButton::Left)
+        pressed ? handle_left_press() : handle_left_release();
+      else if (pressed && button->button == window::MouseButton::Right)
+        handle_right_press();
+      else if (pressed && button->button == window::MouseButton::Middle)
+        handle_middle_press();
+    } else if (const auto* focus = std::get_if<window::Focused>(&event)) {
+      if (!focus->focused) {
+        if (std::optional<DragState> drag = std::exchange(s.drag, std::nullopt)) terminar_arrastre(std::move(*drag));
+      }
+    } else if (const auto* pinch = std::get_if<window::PinchGesture>(&event)) {
+      if (!s.render_cache) return;
+      const float x = static_cast<float>(s.cursor_x), y = static_cast<float>(s.cursor_y);
+      if (auto target = eventloop::helpers::scale_hit_from_cache(*s.render_cache, x, y)) {
+        auto& [handler, lx, ly] = *target;
+        if (auto msg = handler(eventloop::input::fase_gesto(pinch->phase),
+                               eventloop::input::escala_pinza(pinch->phase, pinch->delta), lx, ly))
+          aplicar_borrado(*msg);
+      }
+    } else if (const auto* rotation = std::get_if<window::RotationGesture>(&event)) {
+      if (!s.render_cache) return;
+      const float x = static_cast<float>(s.cursor_x), y = static_cast<float>(s.cursor_y);
+      const auto tree = eventloop::input::hit_tree(*s.render_cache);
+      auto index = brisole_compositor::render::hit::hit_test_pred(tree.nodes, *tree.layout, x, y,
+                                                                   brisole_compositor::render::hit::HitKind::Rotate);
+      if (!index || *index >= tree.nodes.size()) return;
+      const auto handler = tree.nodes[*index].on_rotate;
+      auto r = tree.layout->get(tree.nodes[*index].layout_node);
+      if (auto msg = handler(eventloop::input::fase_gesto(rotation->phase),
+                             eventloop::input::angulo_giro(rotation->phase, rotation->delta), r ? x - r->x : 0.0f,
+                             r ? y - r->y : 0.0f))
+        aplicar_borrado(*msg);
+    } else if (std::holds_alternative<window::ScaleFactorChanged>(event)) {
+      s.window->request_redraw();
     } else if (const auto* mods = std::get_if<window::ModifiersChanged>(&event)) {
-      s.modifiers = {mods->modifiers.shift, mods->modifiers.control, mods->modifiers.alt, mods->modifiers.super};
+      s.modifiers = brisole_entrada::Modifiers{mods->modifiers.shift, mods->modifiers.control, mods->modifiers.alt,
+                                               mods->modifiers.super};
     } else if (const auto* dropped = std::get_if<window::DroppedFile>(&event)) {
       aplicar_file_drop(dropped->path);
     } else if (const auto* wheel = std::get_if<window::MouseWheel>(&event)) {
@@ -157,6 +198,316 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         process_wheel(dx, dy);
       }
     }
+  }
+
+  // ---- Keys ----
+
+  // One key event: debug line, the runtime's own repeat, Tab traversal, then the application.
+  void handle_key(const window::KeyEvent& event) {
+    RuntimeState<A>& s = *state_;
+    if (eventloop::helpers::debug_key_enabled()) {
+      const auto since = std::chrono::system_clock::now().time_since_epoch();
+      const auto ms = since.count() > 0 ? std::chrono::duration_cast<std::chrono::milliseconds>(since).count() : 0;
+      eventloop::aviso_error(eventloop::helpers::depurar_tecla(event, s.modifiers, static_cast<std::uint64_t>(ms)));
+    }
+    const bool pressed = event.state == window::ElementState::Pressed;
+    if (event.repeat) {
+      s.os_repeat = true;
+      s.key_repeat.reset();
+    } else if (pressed) {
+      if (!s.os_repeat) {
+        if (tecla_repetible(event, s.modifiers))
+          s.key_repeat = KeyRepeat{reloj_() + std::chrono::milliseconds(600), event, false};
+        else
+          s.key_repeat.reset();
+      }
+    } else if (s.key_repeat && s.key_repeat->event.logical_key == event.logical_key) {
+      s.key_repeat.reset();
+    }
+    if (pressed) {
+      const brisole_entrada::Key key = tecla_de_ventana(event);
+      if (key.is(brisole_entrada::NamedKey::Tab) && s.render_cache) {
+        const auto order =
+            brisole_compositor::render::hit::focus_order(s.render_cache->main.nodes, s.render_cache->layout);
+        if (!order.empty()) {
+          s.focused = brisole_compositor::render::hit::next_focus(order, s.focused, s.modifiers.shift);
+          s.invalidar_render();
+          s.window->request_redraw();
+          return;
+        }
+      }
+      // Copying the pointer text selection comes with text selection, which is not built yet.
+    }
+    if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
+      if (!s.model) base::fatal("model");
+      if (auto msg = A::on_key(*s.model, evento_de_tecla(event, s.modifiers))) aplicar(std::move(*msg));
+    }
+  }
+
+  // ---- Pointer ----
+
+  // The cursor-motion sequence: cancellations, drag or hover, then pointer-move handlers.
+  void movimiento_cursor(double x, double y) {
+    RuntimeState<A>& s = *state_;
+    s.cursor_x = x;
+    s.cursor_y = y;
+    if (s.pending_long_press &&
+        std::hypot(x - s.pending_long_press->x, y - s.pending_long_press->y) > kCancelaPulsacion)
+      s.pending_long_press.reset();
+    if (s.pending_click && std::hypot(x - s.pending_click->x, y - s.pending_click->y) > kCancelaClic)
+      s.pending_click.reset();
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    namespace hit = brisole_compositor::render::hit;
+    if (s.drag) {
+      mover_arrastre(x, y);
+    } else if (s.render_cache) {
+      const auto tree = eventloop::input::hit_tree(*s.render_cache);
+      std::optional<std::size_t> now_hovered = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Hover);
+      if (now_hovered != s.hovered) {
+        brisole_compositor::OptMsg leave, enter;
+        if (s.hovered && *s.hovered < tree.nodes.size()) leave = tree.nodes[*s.hovered].on_hover_leave;
+        if (now_hovered && *now_hovered < tree.nodes.size()) enter = tree.nodes[*now_hovered].on_hover_enter;
+        auto cursor = hit::hit_test_cursor(tree.nodes, *tree.layout, fx, fy);
+        s.window->set_cursor(eventloop::input::cursor_shape(cursor.value_or(brisole_compositor::CursorKind::None)));
+        s.hovered = now_hovered;
+        s.invalidar_render();
+        s.window->request_redraw();
+        if (leave) aplicar_borrado(*leave);
+        if (enter && state_) aplicar_borrado(*enter);
+      }
+    }
+    if (!state_ || !state_->render_cache) return;
+    const auto tree = eventloop::input::hit_tree(*state_->render_cache);
+    auto index = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::PointerMove);
+    if (!index || *index >= tree.nodes.size()) return;
+    auto r = tree.layout->get(tree.nodes[*index].layout_node);
+    if (!r) return;
+    const auto handler = tree.nodes[*index].on_pointer_move;
+    if (auto msg = handler(fx - r->x, fy - r->y, r->width, r->height)) aplicar_borrado(*msg);
+  }
+
+  // The render cache input hit-tests against, built from the model without painting.
+  bool build_hit_cache() {
+    RuntimeState<A>& s = *state_;
+    if (!s.model) base::fatal("model");
+    const auto size = s.window->inner_size();
+    const float W = static_cast<float>(size.width), H = static_cast<float>(size.height);
+    View main = resolve_layout_builders(W, H);
+    std::optional<View> overlay = eventloop::vigia::aplicar_view_overlay<A>(*s.model, reloj_);
+    return s.construir_cache(std::move(main), std::move(overlay), W, H);
+  }
+
+  void handle_left_press() {
+    if (!state_) return;
+    RuntimeState<A>& s = *state_;
+    const bool vigente = s.render_cache.has_value();
+    if (!vigente) build_hit_cache();
+    const double px = s.cursor_x, py = s.cursor_y;
+    const float fx = static_cast<float>(px), fy = static_cast<float>(py);
+    namespace hit = brisole_compositor::render::hit;
+    if (eventloop::input::click_diag_enabled() && s.render_cache) {
+      for (const std::string& line : eventloop::input::lineas_click_diag(eventloop::input::hit_tree(*s.render_cache),
+                                                                          px, py, vigente))
+        eventloop::aviso_error(line);
+    }
+    // A screen-anchored click ends the press.
+    if (s.render_cache) {
+      const auto tree = eventloop::input::hit_tree(*s.render_cache);
+      if (auto top = eventloop::input::lookup_click_hit(tree.nodes, *tree.layout, fx, fy); top && top->on_click_screen) {
+        brisole_compositor::NodeRect rect{fx, fy, 0.0f, 0.0f};
+        if (top->rect && top->rect->width > 0.5f) rect = {top->rect->x, top->rect->y, top->rect->width, top->rect->height};
+        if (auto msg = top->on_click_screen(rect)) aplicar_borrado(*msg);
+        return;
+      }
+      if (auto focus = hit::hit_test_focusable(tree.nodes, *tree.layout, fx, fy); focus && focus != s.focused) {
+        s.focused = focus;
+        s.invalidar_render();
+      }
+    }
+    const window::Instant now = reloj_();
+    std::optional<window::Instant> tap_deadline;
+    bool suppress = false;
+    auto local = [&](const eventloop::input::HitTree& tree, std::size_t i) {
+      auto r = tree.layout->get(tree.nodes[i].layout_node);
+      return std::array<float, 4>{r ? fx - r->x : fx, r ? fy - r->y : fy, r ? r->width : 0.0f, r ? r->height : 0.0f};
+    };
+    if (state_ && state_->render_cache) {
+      const auto tree = eventloop::input::hit_tree(*state_->render_cache);
+      if (auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::DoubleClick);
+          i && *i < tree.nodes.size()) {
+        const auto& node = tree.nodes[*i];
+        if (double_tap_qualifies(state_->last_tap, now, px, py)) {
+          state_->last_tap.reset();
+          if (node.defer_single_click) {
+            state_->pending_click.reset();
+            suppress = true;
+          }
+          brisole_compositor::OptMsg msg;
+          if (node.on_double_click_at) {
+            auto a = local(tree, *i);
+            msg = node.on_double_click_at(a[0], a[1], a[2], a[3]);
+          } else {
+            msg = node.on_double_click;
+          }
+          if (msg) aplicar_borrado(*msg);
+        } else {
+          state_->last_tap = LastTap{now, px, py};
+          if (node.defer_single_click) tap_deadline = now + kToqueDemora;
+        }
+      }
+    }
+    if (state_ && state_->render_cache) {
+      const auto tree = eventloop::input::hit_tree(*state_->render_cache);
+      if (auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::LongPress);
+          i && *i < tree.nodes.size()) {
+        const auto& node = tree.nodes[*i];
+        PendingLongPress press;
+        if (node.on_long_press_at) {
+          press.handler = node.on_long_press_at;
+          auto a = local(tree, *i);
+          press.args = a;
+        } else {
+          press.msg = node.on_long_press;
+        }
+        press.deadline = now + kPulsacionLarga;
+        press.x = px;
+        press.y = py;
+        state_->pending_long_press = std::move(press);
+      }
+    }
+    if (state_ && state_->render_cache) {
+      const auto tree = eventloop::input::hit_tree(*state_->render_cache);
+      if (auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Ripple);
+          i && *i < tree.nodes.size() && tree.nodes[*i].ripple) {
+        const auto spec = *tree.nodes[*i].ripple;
+        const auto a = local(tree, *i);
+        state_->ripples.trigger(spec.key, a[0], a[1], spec.color, spec.duration, now);
+        state_->invalidar_render();
+        state_->window->request_redraw();
+      }
+    }
+    if (!state_) return;
+    std::optional<ClickHit> target;
+    std::optional<eventloop::input::HitTree> tree;
+    if (state_->render_cache) {
+      tree = eventloop::input::hit_tree(*state_->render_cache);
+      target = eventloop::input::lookup_click_hit(tree->nodes, *tree->layout, fx, fy);
+    } else {
+      const auto size = state_->window->inner_size();
+      const float W = static_cast<float>(size.width), H = static_cast<float>(size.height);
+      View main = resolve_layout_builders(W, H);
+      std::optional<View> overlay = eventloop::vigia::aplicar_view_overlay<A>(*state_->model, reloj_);
+      target = state_->click_en_arboles_frescos(std::move(main), std::move(overlay), W, H, fx, fy);
+    }
+    if (!target) return;
+    auto local_of = [&](const ClickHit& h) {
+      return std::array<float, 4>{h.rect ? fx - h.rect->x : fx, h.rect ? fy - h.rect->y : fy,
+                                  h.rect ? h.rect->width : 0.0f, h.rect ? h.rect->height : 0.0f};
+    };
+    auto deferir = [&](brisole_compositor::Msg msg) {
+      state_->pending_click = PendingClick{std::move(msg), tap_deadline, px, py, false};
+    };
+    DragState drag;
+    drag.source = target->index;
+    drag.last_x = px;
+    drag.last_y = py;
+    drag.payload = target->drag_payload;
+    bool dragging = false;
+    if (target->draggable_fling) {
+      drag.kind = DragState::Kind::Fling;
+      drag.at = target->draggable_fling;
+      dragging = true;
+    } else if (target->draggable_at && target->rect) {
+      const auto a = local_of(*target);
+      if (target->on_click_at) {
+        if (auto msg = target->on_click_at(a[0], a[1], a[2], a[3]); msg && !suppress) {
+          if (target->drag_payload || tap_deadline)
+            deferir(std::move(*msg));
+          else
+            aplicar_borrado(*msg);
+        }
+      }
+      drag.kind = DragState::Kind::At;
+      drag.at = target->draggable_at;
+      drag.press_x = a[0];
+      drag.press_y = a[1];
+      dragging = true;
+    } else if (target->draggable) {
+      drag.kind = DragState::Kind::Plain;
+      drag.plain = target->draggable;
+      dragging = true;
+    } else if (target->on_click_at && target->rect) {
+      const auto a = local_of(*target);
+      if (auto msg = target->on_click_at(a[0], a[1], a[2], a[3]); msg && !suppress) {
+        if (tap_deadline)
+          deferir(std::move(*msg));
+        else
+          aplicar_borrado(*msg);
+      }
+    } else if (target->on_click && !suppress) {
+      deferir(*target->on_click);
+    }
+    if (dragging && state_) {
+      state_->drag = std::move(drag);
+      state_->window->request_redraw();
+    }
+  }
+
+  void handle_left_release() {
+    if (!state_) return;
+    RuntimeState<A>& s = *state_;
+    s.pending_long_press.reset();
+    if (std::optional<PendingClick> click = std::exchange(s.pending_click, std::nullopt)) {
+      if (click->deadline && reloj_() < *click->deadline) {
+        click->released = true;
+        s.pending_click = std::move(click);
+      } else if (click->msg) {
+        aplicar_borrado(*click->msg);
+      }
+    }
+    if (!state_) return;
+    if (std::optional<DragState> drag = std::exchange(state_->drag, std::nullopt)) {
+      terminar_arrastre(std::move(*drag));
+      if (state_) {
+        state_->invalidar_render();
+        state_->window->request_redraw();
+      }
+    }
+  }
+
+  void handle_right_press() {
+    if (!state_) return;
+    if (!state_->render_cache && !build_hit_cache()) return;
+    RuntimeState<A>& s = *state_;
+    const float fx = static_cast<float>(s.cursor_x), fy = static_cast<float>(s.cursor_y);
+    const auto tree = eventloop::input::hit_tree(*s.render_cache);
+    namespace hit = brisole_compositor::render::hit;
+    auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::RightClick);
+    if (!i || *i >= tree.nodes.size()) return;
+    const auto& node = tree.nodes[*i];
+    auto r = tree.layout->get(node.layout_node);
+    const float w = r ? r->width : 0.0f, h = r ? r->height : 0.0f;
+    brisole_compositor::OptMsg msg;
+    if (node.on_right_click_screen)
+      msg = node.on_right_click_screen(fx, fy, w, h);
+    else if (node.on_right_click_at)
+      msg = node.on_right_click_at(r ? fx - r->x : fx, r ? fy - r->y : fy, w, h);
+    else
+      msg = node.on_right_click;
+    if (msg) aplicar_borrado(*msg);
+  }
+
+  void handle_middle_press() {
+    if (!state_) return;
+    if (!state_->render_cache && !build_hit_cache()) return;
+    RuntimeState<A>& s = *state_;
+    const auto tree = eventloop::input::hit_tree(*s.render_cache);
+    namespace hit = brisole_compositor::render::hit;
+    auto i = hit::hit_test_pred(tree.nodes, *tree.layout, static_cast<float>(s.cursor_x), static_cast<float>(s.cursor_y),
+                                hit::HitKind::MiddleClick);
+    if (!i || *i >= tree.nodes.size()) return;
+    brisole_compositor::OptMsg msg = tree.nodes[*i].on_middle_click;
+    if (msg) aplicar_borrado(*msg);
   }
 
   // ---- User events ----
@@ -278,19 +629,24 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void rebuild_gpu_after_device_loss() {
     if (!state_) return;
     RuntimeState<A>& s = *state_;
+    // A rebuild that keeps failing is retried paced, not at every redraw: until the pause after the
+    // last failure is over the loss stays marked and `temporizadores` wakes the loop then.
+    const window::Instant now = reloj_();
+    if (!ritmo_rebuild_.puede_intentar(now)) return;
     s.device_lost = false;
     s.surface.reset();
     auto device = gpu_->device();
     std::expected<std::unique_ptr<gpu::Surface>, std::string> surface = std::unexpected(std::string());
     if (device) surface = (*device)->surface(s.window);
     if (!device || !surface) {
-      eventloop::aviso_error(texto::format("brisole-ui: rebuild de device tras DeviceLost falló: {}; reintento al "
-                                         "próximo frame",
-                                         device ? surface.error() : device.error()));
+      // One notice per burst of failures.
+      if (ritmo_rebuild_.fallo(now)) {
+        eventloop::aviso_error(brisole_hal::aviso_rebuild_fallido(device ? surface.error() : device.error()));
+      }
       s.device_lost = true;
-      s.window->request_redraw();
       return;
     }
+    ritmo_rebuild_.exito();
     s.device = std::move(*device);
     s.surface = std::move(*surface);
     s.invalidar_render();
@@ -322,6 +678,40 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   // A message a view carried: applied when it is the application's own type.
   void aplicar_borrado(const brisole_compositor::Msg& msg) {
     if (const Msg* own = msg.get<Msg>()) aplicar(*own);
+  }
+
+  // A drag's motion: the handler gets the delta since the last position.
+  void mover_arrastre(double x, double y) {
+    DragState& d = *state_->drag;
+    const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
+    d.last_x = x;
+    d.last_y = y;
+    brisole_compositor::OptMsg msg;
+    switch (d.kind) {
+      case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
+      case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
+      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f); break;
+    }
+    if (msg) aplicar_borrado(*msg);
+  }
+
+  // The end of a drag: the handler once more with zero deltas, then the drop on the main tree.
+  void terminar_arrastre(DragState d) {
+    brisole_compositor::OptMsg msg;
+    switch (d.kind) {
+      case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f); break;
+      case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, d.press_x, d.press_y); break;
+      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, 0.0f, 0.0f); break;
+    }
+    if (msg) aplicar_borrado(*msg);
+    if (!d.payload || !state_ || !state_->render_cache) return;
+    const auto& cache = *state_->render_cache;
+    namespace hit = brisole_compositor::render::hit;
+    auto i = hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(state_->cursor_x),
+                                static_cast<float>(state_->cursor_y), hit::HitKind::Drop);
+    if (!i || *i >= cache.main.nodes.size()) return;
+    const auto handler = cache.main.nodes[*i].on_drop;
+    if (auto dropped = handler(*d.payload)) aplicar_borrado(*dropped);
   }
 
   static std::pair<float, float> normalizar_rueda(const window::ScrollDelta& delta) {
@@ -396,6 +786,14 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     }
     std::optional<window::Instant> earliest;
     auto consider = [&](window::Instant at) { earliest = earliest ? std::min(*earliest, at) : at; };
+    if (state_->device_lost && ritmo_rebuild_.hasta()) {
+      // A paced rebuild retry: the redraw that runs it, once its pause is over.
+      if (*ritmo_rebuild_.hasta() <= now) {
+        state_->window->request_redraw();
+      } else {
+        consider(*ritmo_rebuild_.hasta());
+      }
+    }
     if (!state_->os_repeat && state_->key_repeat) consider(state_->key_repeat->deadline);
     if (state_->pending_long_press) consider(state_->pending_long_press->deadline);
     if (state_->pending_click && state_->pending_click->released && state_->pending_click->deadline)
@@ -403,10 +801,12 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     loop.set_control_flow(earliest ? window::ControlFlow::wait_until(*earliest) : window::ControlFlow::wait());
   }
 
-  // One synthetic key repeat, handed to the application's key handler.
-  void disparar_repeticion(const window::KeyEvent& event) {
+  // One synthetic key repeat of the held key, with the current modifiers.
+  void disparar_repeticion(const window::KeyEvent& held) {
     RuntimeState<A>& s = *state_;
-    if constexpr (requires { A::on_key(*s.model, event); }) {
+    if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
+      if (!s.model) base::fatal("model");
+      brisole_entrada::KeyEvent event{tecla_de_ventana(held), held.text, s.modifiers, false, true};
       if (auto msg = A::on_key(*s.model, event)) aplicar(std::move(*msg));
     }
   }
@@ -418,6 +818,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   std::unique_ptr<RuntimeState<A>> state_;
   std::optional<Model> parked_;
   std::optional<std::uint64_t> touch_;  // the touch that drives the pointer
+  brisole_hal::RitmoRebuild ritmo_rebuild_;
 };
 
 // Runs the application over a window backend and a GPU layer until the loop ends; the error text

@@ -178,14 +178,19 @@ bc::View view(const PickerState& state, const std::vector<Path>& files, const Pa
     const std::size_t i = state.matches[k];
     if (i >= files.size()) continue;
     const bool elegida = k == state.sel;
-    hijos.push_back(bc::View::new_()
-                        .width(bc::percent(1.0f))
-                        .height(20.0f)
-                        .padding(10.0f, 8.0f, 0.0f, 0.0f)
-                        .background(elegida ? palette.selected : palette.panel)
-                        .text_aligned(row_text(files[i], root), 11.0f, elegida ? palette.selected_text : palette.text, 0));
+    hijos.push_back(
+        bc::View::new_()
+            .width(bc::percent(1.0f))
+            .height(20.0f)
+            .padding(10.0f, 8.0f, 0.0f, 0.0f)
+            .background(elegida ? palette.selected : palette.panel)
+            .text_aligned(row_text(files[i], root), 11.0f, elegida ? palette.selected_text : palette.text, 0));
   }
-  return bc::View::column().width(bc::percent(1.0f)).height(220.0f).background(palette.panel).children(std::move(hijos));
+  return bc::View::column()
+      .width(bc::percent(1.0f))
+      .height(220.0f)
+      .background(palette.panel)
+      .children(std::move(hijos));
 }
 
 }  // namespace brisole_module_file_picker

@@ -125,7 +125,7 @@ TEST(FilePicker, ViewRowsAndHeader) {
   const bc::View v = view(s, files, root, p, to_app);
   ASSERT_EQ(v.children().size(), 2u + 9u);
   EXPECT_NE(tk::find_text_containing(v, "11 / 12"), nullptr);
-  EXPECT_EQ(tk::text_of(v.children()[2]), "f12.png    dir");  // match 2 first
+  EXPECT_EQ(tk::text_of(v.children()[2]), "f12.png    dir");   // match 2 first
   EXPECT_EQ(tk::text_of(v.children()[10]), "f20.png    dir");  // the selected one last
   EXPECT_EQ(v.children()[10].background(), p.selected);
   EXPECT_EQ(v.children()[9].background(), p.panel);

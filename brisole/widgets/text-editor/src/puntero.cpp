@@ -96,8 +96,7 @@ void EditorState::pointer_drag(const EditorMetrics& m, float px, float py, float
   }
   drag.dx += dx;
   drag.dy += dy;
-  const std::uint64_t line =
-      std::min(sumar(scroll_row, fila_de(py + drag.dy, m.line_height)), buffer.len_lines() - 1);
+  const std::uint64_t line = std::min(sumar(scroll_row, fila_de(py + drag.dy, m.line_height)), buffer.len_lines() - 1);
   const std::uint64_t column = std::min(columna_de(px + drag.dx, m.char_width), buffer.line_len_chars(line));
   if (!cursor.anchor) cursor.anchor = cursor.caret;
   cursor.caret = {line, column};

@@ -128,6 +128,13 @@ Lines EditorState::highlighted_rows(Language language, std::uint64_t first, std:
   first = std::min(first, lines);
   count = std::min(count, lines - first);
   if (language == Language::Text || count == 0) return {};
+  // A parsed language goes through the whole text: its tree follows the buffer's edits, and a
+  // window of the text parsed with that tree would break both.
+  if (es_analizado(language)) {
+    Lines spans = highlighted_spans(language);
+    return Lines(spans.begin() + static_cast<std::ptrdiff_t>(first),
+                 spans.begin() + static_cast<std::ptrdiff_t>(first + count));
+  }
   if (highlight_cache && highlight_cache->revision == revision && highlight_cache->language == language &&
       highlight_cache->spans.size() >= first + count)
     return Lines(highlight_cache->spans.begin() + static_cast<std::ptrdiff_t>(first),

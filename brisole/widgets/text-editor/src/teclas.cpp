@@ -119,7 +119,8 @@ void EditorState::seguir_extras(const std::vector<Desplazables>& antes, const Ed
   for (std::size_t i = 0; i < antes.size() && i < extra_cursors.size(); ++i) {
     Cursor& c = extra_cursors[i];
     const std::uint64_t caret = seguir(antes[i].caret, d.at, removed, inserted);
-    if (caret == antes[i].caret && (!antes[i].anchor || seguir(*antes[i].anchor, d.at, removed, inserted) == *antes[i].anchor))
+    if (caret == antes[i].caret &&
+        (!antes[i].anchor || seguir(*antes[i].anchor, d.at, removed, inserted) == *antes[i].anchor))
       continue;
     c.caret = buffer.offset_to_pos(caret);
     c.preferred_col = c.caret.column;
@@ -190,8 +191,7 @@ std::uint8_t EditorState::tecla_nombrada(const KeyEvent& event) {
   switch (event.key.named) {
     case NamedKey::Enter:
       if (options.single_line) return kIgnorada;
-      apply_edit_all([](Buffer& b, Cursor& c) { return std::optional(ops::insert_newline_auto_indent(b, c)); },
-                     false);
+      apply_edit_all([](Buffer& b, Cursor& c) { return std::optional(ops::insert_newline_auto_indent(b, c)); }, false);
       return kCambio;
     case NamedKey::Backspace:
       return control ? edicion(ops::delete_word_backward) : edicion(ops::delete_backward);
@@ -314,7 +314,9 @@ std::uint8_t EditorState::tecla_control(char b, bool shift, Clipboard& clipboard
 std::uint8_t EditorState::pegar(Clipboard& clipboard) {
   std::optional<std::string> t = clipboard.get();
   if (!t || t->empty()) return kIgnorada;
-  if (options.single_line) std::replace_if(t->begin(), t->end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  if (options.single_line)
+    std::replace_if(
+        t->begin(), t->end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   const auto extras = tomar_extras();
   EditDelta d = ops::replace_selection(buffer, cursor, *t);
   seguir_extras(extras, d);

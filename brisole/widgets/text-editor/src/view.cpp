@@ -130,9 +130,10 @@ std::vector<Tramo> Ventana::tramos(std::uint64_t linea, std::uint64_t s, std::ui
 }
 
 EditorPalette EditorPalette::por_defecto() {
-  return EditorPalette{rgb(16, 20, 28),    rgb(22, 26, 36),    rgb(58, 78, 128),  rgb(18, 22, 30),  rgb(214, 222, 232),
-                       rgb(140, 152, 170), rgb(214, 222, 232), rgb(110, 140, 220), rgb(54, 64, 86), rgb(54, 64, 86),
-                       rgb(220, 110, 110), rgb(229, 192, 123), rgb(97, 175, 239), rgb(140, 152, 170)};
+  return EditorPalette{rgb(16, 20, 28),    rgb(22, 26, 36),    rgb(58, 78, 128),   rgb(18, 22, 30),
+                       rgb(214, 222, 232), rgb(140, 152, 170), rgb(214, 222, 232), rgb(110, 140, 220),
+                       rgb(54, 64, 86),    rgb(54, 64, 86),    rgb(220, 110, 110), rgb(229, 192, 123),
+                       rgb(97, 175, 239),  rgb(140, 152, 170)};
 }
 
 }  // namespace brisole_widget_text_editor::view

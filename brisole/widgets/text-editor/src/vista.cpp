@@ -102,7 +102,9 @@ void snap_cursor_off_guard(Cursor& c, const Buffer& buf, const std::vector<std::
   if (guards.empty()) return;
   const std::int64_t n = static_cast<std::int64_t>(buf.len_lines());
   const std::int64_t line = static_cast<std::int64_t>(std::min<std::uint64_t>(c.caret.line, buf.len_lines() - 1));
-  auto guard = [&](std::int64_t l) { return std::binary_search(guards.begin(), guards.end(), static_cast<std::uint64_t>(l)); };
+  auto guard = [&](std::int64_t l) {
+    return std::binary_search(guards.begin(), guards.end(), static_cast<std::uint64_t>(l));
+  };
   if (!guard(line)) return;
   const std::int64_t step = direction < 0 ? -1 : 1;
   auto buscar = [&](std::int64_t s) -> std::optional<std::int64_t> {

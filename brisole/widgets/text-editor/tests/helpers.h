@@ -23,7 +23,9 @@ inline constexpr Modifiers kCtrlShift{.shift = true, .ctrl = true};
 inline constexpr Modifiers kCtrlAlt{.ctrl = true, .alt = true};
 
 // A character key whose text is the same as the key's.
-inline KeyEvent tecla(const std::string& t, Modifiers m = {}) { return KeyEvent{Key::character(t), t, m, false, false}; }
+inline KeyEvent tecla(const std::string& t, Modifiers m = {}) {
+  return KeyEvent{Key::character(t), t, m, false, false};
+}
 
 inline KeyEvent nombrada(NamedKey k, Modifiers m = {}, std::optional<std::string> text = std::nullopt) {
   return KeyEvent{Key::named_key(k), std::move(text), m, false, false};

@@ -40,7 +40,7 @@ TEST(Pointer, ClickSeries) {
     std::uint32_t count;
   };
   const std::vector<Case> cases = {
-      {"451 ms later", 2, 5, 451, 1}, {"exactly 450 ms", 2, 5, 450, 2}, {"another line", 3, 5, 100, 1},
+      {"451 ms later", 2, 5, 451, 1},     {"exactly 450 ms", 2, 5, 450, 2},   {"another line", 3, 5, 100, 1},
       {"two columns away", 2, 7, 100, 1}, {"earlier instant", 2, 4, -300, 2},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,14 @@
+#include "brisole_widget_text_editor/state.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "brisole_widget_text_editor/state.h"
 #include "brisole_widget_text_editor_core/edit.h"
+#include "brisole_widget_text_editor_highlight/highlighter.h"
 #include "brisole_widget_text_editor_highlight/sintaxis.h"
 #include "helpers.h"
 
@@ -165,15 +168,72 @@ TEST(EditorState, HighlightAfterUndoRedoPasteCutAndPairsIsFresh) {
   brisole_widget_text_editor_core::clipboard::MemClipboard clip;
   EditorState e;
   e.set_text("let a = 1;\n");
-  const std::vector<prueba::KeyEvent> keys = {
-      tecla("("),           tecla("q"),           nombrada(NamedKey::End), tecla("z", kCtrl),
-      tecla("y", kCtrl),    tecla("a", kCtrl),    tecla("x", kCtrl),      tecla("v", kCtrl),
-      tecla("v", kCtrl),    tecla("\""),          tecla("z", kCtrl),      tecla("z", kCtrl)};
+  const std::vector<prueba::KeyEvent> keys = {tecla("("),        tecla("q"),        nombrada(NamedKey::End),
+                                              tecla("z", kCtrl), tecla("y", kCtrl), tecla("a", kCtrl),
+                                              tecla("x", kCtrl), tecla("v", kCtrl), tecla("v", kCtrl),
+                                              tecla("\""),       tecla("z", kCtrl), tecla("z", kCtrl)};
   for (const auto& k : keys) {
     e.apply_key_with_clipboard(k, clip);
     EditorState fresh;
     fresh.set_text(e.text());
     EXPECT_EQ(e.highlighted_spans(Language::Rust), fresh.highlighted_spans(Language::Rust)) << e.text();
+  }
+}
+
+// Typing, pasting and undoing hand every change to the parsed tree: where the text is complete
+// again, the spans equal those of a fresh parse on a thread with no cached tree.
+TEST(EditorState, ParsedHighlightFollowsTypedEdits) {
+  namespace hl = brisole_widget_text_editor_core::highlight;
+  auto fresh = [](Language language, const std::string& text) {
+    st::Lines out;
+    std::thread([&] { out = hl::Highlighter{language}.highlight(text); }).join();
+    return out;
+  };
+  struct Sample {
+    Language language;
+    std::string start;
+    std::pair<std::uint64_t, std::uint64_t> caret;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Sample> samples = {
+      {Language::Rust,
+       "fn main() {\n}\n",
+       {0, 11},
+       {"let v = Vec::new();", "// nota \xC3\xA9", "let s = \"a\xC3\xB1\";", "f(v, s);", "/// doc", "struct P;"}},
+      {Language::Python,
+       "def main():\n    pass\n",
+       {0, 11},
+       {"x = None", "# nota \xC3\xA9", "s = 'a\xC3\xB1'", "f(x, key=s)", "class Foo(Base): pass"}},
+  };
+  brisole_widget_text_editor_core::clipboard::MemClipboard clip;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(hl::rotulo(sample.language));
+    EditorState e;
+    e.set_text(sample.start);
+    e.cursor.set_caret(e.buffer, sample.caret.first, sample.caret.second);
+    (void)e.highlighted_spans(sample.language);
+    for (const std::string& line : sample.lines) {
+      e.apply_key(nombrada(NamedKey::Enter));
+      // A request after every key, as when each key is drawn: the tree goes through broken texts.
+      for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = 1;
+        while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+        e.apply_key(tecla(line.substr(i, n)));
+        (void)e.highlighted_spans(sample.language);
+        i += n;
+      }
+      e.apply_key(nombrada(NamedKey::End));
+      ASSERT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text())) << e.text();
+    }
+    const std::string typed = e.text();
+    e.apply_key(tecla("a", kCtrl));
+    e.apply_key_with_clipboard(tecla("c", kCtrl), clip);
+    e.apply_key(nombrada(NamedKey::End, kCtrl));
+    e.apply_key_with_clipboard(tecla("v", kCtrl), clip);
+    EXPECT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text())) << e.text();
+    while (e.apply_key(tecla("z", kCtrl)) == st::kCambio) (void)e.highlighted_spans(sample.language);
+    EXPECT_EQ(e.text(), sample.start);
+    EXPECT_EQ(e.highlighted_spans(sample.language), fresh(sample.language, e.text()));
   }
 }
 
@@ -191,18 +251,42 @@ TEST(EditorState, RandomEditsUndoAndRedoExactly) {
     for (int paso = 0; paso < 30; ++paso) {
       prueba::KeyEvent k;
       switch (rng() % 12) {
-        case 0: k = tecla(piezas[rng() % piezas.size()]); break;
-        case 1: k = nombrada(NamedKey::Backspace); break;
-        case 2: k = nombrada(NamedKey::Delete, rng() % 2 ? kCtrl : prueba::Modifiers{}); break;
-        case 3: k = nombrada(NamedKey::Enter); break;
-        case 4: k = nombrada(NamedKey::Tab, rng() % 2 ? kShift : prueba::Modifiers{}); break;
-        case 5: k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kAlt); break;
-        case 6: k = nombrada(static_cast<NamedKey>(11 + rng() % 4), rng() % 2 ? kShift : prueba::Modifiers{}); break;
-        case 7: k = tecla(rng() % 2 ? "d" : "/", kCtrl); break;
-        case 8: k = tecla(rng() % 2 ? "x" : "c", kCtrl); break;
-        case 9: k = tecla("v", kCtrl); break;
-        case 10: k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kCtrlAlt); break;
-        default: k = nombrada(NamedKey::Home, kShift); break;
+        case 0:
+          k = tecla(piezas[rng() % piezas.size()]);
+          break;
+        case 1:
+          k = nombrada(NamedKey::Backspace);
+          break;
+        case 2:
+          k = nombrada(NamedKey::Delete, rng() % 2 ? kCtrl : prueba::Modifiers{});
+          break;
+        case 3:
+          k = nombrada(NamedKey::Enter);
+          break;
+        case 4:
+          k = nombrada(NamedKey::Tab, rng() % 2 ? kShift : prueba::Modifiers{});
+          break;
+        case 5:
+          k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kAlt);
+          break;
+        case 6:
+          k = nombrada(static_cast<NamedKey>(11 + rng() % 4), rng() % 2 ? kShift : prueba::Modifiers{});
+          break;
+        case 7:
+          k = tecla(rng() % 2 ? "d" : "/", kCtrl);
+          break;
+        case 8:
+          k = tecla(rng() % 2 ? "x" : "c", kCtrl);
+          break;
+        case 9:
+          k = tecla("v", kCtrl);
+          break;
+        case 10:
+          k = nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kCtrlAlt);
+          break;
+        default:
+          k = nombrada(NamedKey::Home, kShift);
+          break;
       }
       e.apply_key_with_clipboard(k, clip);
     }

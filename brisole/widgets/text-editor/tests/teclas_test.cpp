@@ -93,9 +93,13 @@ TEST(Keys, SingleLineEnterAndPaste) {
   EditorState e(o);
   EXPECT_EQ(e.apply_key(nombrada(NamedKey::Enter)), st::kIgnorada);
   MemClipboard clip;
-  clip.set("a\r\nb\xE2\x80\xA8" "c\x0C");
+  clip.set(
+      "a\r\nb\xE2\x80\xA8"
+      "c\x0C");
   EXPECT_EQ(e.apply_key_with_clipboard(tecla("v", kCtrl), clip), st::kCambio);
-  EXPECT_EQ(e.text(), "a  b\xE2\x80\xA8" "c\x0C");
+  EXPECT_EQ(e.text(),
+            "a  b\xE2\x80\xA8"
+            "c\x0C");
   EXPECT_EQ(e.apply_key(KeyEvent{Key::character("x"), "x\x0C", {}, false, false}), st::kIgnorada);
   // Pairing is off in a single-line field.
   EditorState g(o);
@@ -144,7 +148,7 @@ TEST(Keys, TypedTextRefusesControlChars) {
     std::uint8_t answer;
   };
   const std::vector<Case> cases = {{"\x7F", st::kIgnorada}, {"a\xC2\x85", st::kIgnorada}, {"\xC2\x9F", st::kIgnorada},
-                                   {"\t", st::kIgnorada},   {"\xC2\xA0", st::kCambio},     {"", st::kIgnorada}};
+                                   {"\t", st::kIgnorada},   {"\xC2\xA0", st::kCambio},    {"", st::kIgnorada}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EditorState e;

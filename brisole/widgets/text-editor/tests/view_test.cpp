@@ -1,10 +1,11 @@
+#include "brisole_widget_text_editor/view.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "brisole_widget_text_editor/view.h"
 #include "helpers.h"
 
 namespace {
@@ -102,8 +103,7 @@ TEST(Window, LocateAndSegments) {
   ASSERT_EQ(d.filas_visibles(), 3u);
   const vw::Ventana todo{d, 0, 3};
   EXPECT_TRUE(todo.tramos(0, 4, 4).empty());
-  EXPECT_EQ(todo.tramos(0, 5, 25),
-            (std::vector<vw::Tramo>{{0, 5, 10, false}, {1, 0, 10, false}, {2, 0, 5, true}}));
+  EXPECT_EQ(todo.tramos(0, 5, 25), (std::vector<vw::Tramo>{{0, 5, 10, false}, {1, 0, 10, false}, {2, 0, 5, true}}));
   const vw::Ventana media{d, 1, 1};
   EXPECT_EQ(media.tramos(0, 5, 25), (std::vector<vw::Tramo>{{0, 0, 10, false}}));
   EXPECT_EQ(media.ubicar(0, 12), (std::pair<std::uint64_t, std::uint64_t>{0, 2}));

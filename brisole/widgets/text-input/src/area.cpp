@@ -202,9 +202,13 @@ void place_caret_2d_at(TextInputState& s, float x, float y, Instant now) {
   s.editor.register_click_at(l, c, now);
 }
 
-void place_caret_2d(TextInputState& s, float x, float y) { place_caret_2d_at(s, x, y, std::chrono::steady_clock::now()); }
+void place_caret_2d(TextInputState& s, float x, float y) {
+  place_caret_2d_at(s, x, y, std::chrono::steady_clock::now());
+}
 
-void fijar_ancho_caja(TextInputState& s, float w) { s.ancho_caja->store(w > 0.0f ? w : 0.0f, std::memory_order_relaxed); }
+void fijar_ancho_caja(TextInputState& s, float w) {
+  s.ancho_caja->store(w > 0.0f ? w : 0.0f, std::memory_order_relaxed);
+}
 
 float ancho_caracter(const TextInputState& s) { return prefix_width_m("0", 1, s.metricas()); }
 
@@ -221,9 +225,9 @@ bool move_vertical_visual(TextInputState& s, int direction, bool extend) {
   const auto rows = visual_layout(text, ancho_envoltura(s), m);
   const auto& caret = s.editor.cursor.caret;
   const std::size_t i = caret_vrow(rows, caret.line, caret.column);
-  const float goal = s.x_deseada ? *s.x_deseada
-                                 : seg_width(nth_line(text, caret.line), rows[i].start,
-                                             std::max(caret.column, rows[i].start), m);
+  const float goal =
+      s.x_deseada ? *s.x_deseada
+                  : seg_width(nth_line(text, caret.line), rows[i].start, std::max(caret.column, rows[i].start), m);
   const std::int64_t t = static_cast<std::int64_t>(i) + direction;
   std::pair<std::uint64_t, std::uint64_t> pos;
   if (t < 0) {

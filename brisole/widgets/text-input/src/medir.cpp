@@ -11,7 +11,8 @@ namespace brisole_widget_text_input {
 
 namespace {
 
-float ancho(brisole_text::Typesetter& ts, std::string_view text, float size, const std::optional<std::string>& familia) {
+float ancho(brisole_text::Typesetter& ts, std::string_view text, float size,
+            const std::optional<std::string>& familia) {
   std::optional<std::string_view> family;
   if (familia) family = *familia;
   return ts.layout(text, size, std::nullopt, 0, 1.2f, false, family, 400.0f, false, false, 0.0f, 0.0f).width();
@@ -89,9 +90,7 @@ std::uint64_t col_from_x_pad_m(std::string_view text, float x, float padding, co
   return (antes + despues) * 0.5f > xp ? *k - 1 : *k;
 }
 
-float ancho_con_ts(brisole_text::Typesetter& ts, std::string_view text) {
-  return ancho(ts, text, 13.0f, std::nullopt);
-}
+float ancho_con_ts(brisole_text::Typesetter& ts, std::string_view text) { return ancho(ts, text, 13.0f, std::nullopt); }
 
 float prefijo_con_ts(brisole_text::Typesetter& ts, std::string_view text, std::uint64_t n) {
   return con_espacios(text, n, [&](std::string_view s) { return ancho_con_ts(ts, s); });

@@ -1,7 +1,8 @@
 #include "brisole_widget_text_input/state.h"
 
-#include <algorithm>
 #include <immintrin.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "base/utf8.h"
@@ -100,9 +101,7 @@ bool TextInputState::handle_at(const TextInputEvent& event, Clipboard& clipboard
       event.evento);
 }
 
-bool TextInputState::apply_key(const brisole_entrada::KeyEvent& key) {
-  return editor.apply_key(key) != st::kIgnorada;
-}
+bool TextInputState::apply_key(const brisole_entrada::KeyEvent& key) { return editor.apply_key(key) != st::kIgnorada; }
 
 bool TextInputState::apply_key_with_clipboard(const brisole_entrada::KeyEvent& key, Clipboard& clipboard) {
   return editor.apply_key_with_clipboard(key, clipboard) != st::kIgnorada;

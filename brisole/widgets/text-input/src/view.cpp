@@ -38,7 +38,8 @@ void pintar_brillo(scene::Scene& s, bc::NodeRect r, float radius, const Color& f
                                          {0.5f, Color{1.0f, 1.0f, 1.0f, 0.0f}},
                                          {1.0f, Color{0.0f, 0.0f, 0.0f, 20.0f / 255.0f}}});
   rellenar(s, brillo,
-           geometry::RoundedRect(geometry::Rect::from_origin_size(x, y, w, h), geometry::RoundedRectRadii{rad, rad, rad, rad}));
+           geometry::RoundedRect(geometry::Rect::from_origin_size(x, y, w, h),
+                                 geometry::RoundedRectRadii{rad, rad, rad, rad}));
 }
 
 void pintar_caret(scene::Scene& s, brisole_text::Typesetter& ts, bc::NodeRect r, const CaretPintado& p,
@@ -103,14 +104,16 @@ bc::View build_input(const TextInputState& state, std::string_view placeholder, 
   cuerpo.style().align_items = bc::AlignItems::Center;
   if (palette.relief) {
     const float radius = palette.radius;
-    cuerpo = std::move(cuerpo).paint_with(
-        [radius, fondo](scene::Scene& s, brisole_text::Typesetter&, bc::NodeRect r) { pintar_brillo(s, r, radius, fondo); });
+    cuerpo = std::move(cuerpo).paint_with([radius, fondo](scene::Scene& s, brisole_text::Typesetter&, bc::NodeRect r) {
+      pintar_brillo(s, r, radius, fondo);
+    });
   }
   if (pintado) {
     std::shared_ptr<std::atomic<float>> ancho = state.ancho_caja;
-    cuerpo = std::move(cuerpo).paint_over([pintado, ancho](scene::Scene& s, brisole_text::Typesetter& ts, bc::NodeRect r) {
-      pintar_caret(s, ts, r, *pintado, *ancho);
-    });
+    cuerpo =
+        std::move(cuerpo).paint_over([pintado, ancho](scene::Scene& s, brisole_text::Typesetter& ts, bc::NodeRect r) {
+          pintar_caret(s, ts, r, *pintado, *ancho);
+        });
   }
   cuerpo = std::move(cuerpo).children(std::move(texto));
 
@@ -155,8 +158,9 @@ bc::View build_input(const TextInputState& state, std::string_view placeholder, 
 
 bc::View text_input_view_full(const TextInputState& state, std::string_view placeholder, bool focused,
                               const TextInputPalette& palette, bc::Msg (*on_event)(TextInputEvent)) {
-  return build_input(state, placeholder, focused, palette,
-                     TextInputHandler{TextInputCallback([on_event](TextInputEvent e) { return on_event(std::move(e)); })});
+  return build_input(
+      state, placeholder, focused, palette,
+      TextInputHandler{TextInputCallback([on_event](TextInputEvent e) { return on_event(std::move(e)); })});
 }
 
 float float_target(bool focused, const EditorState& editor) { return !focused && editor.is_empty() ? 0.0f : 1.0f; }

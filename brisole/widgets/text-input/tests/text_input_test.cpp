@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,7 +156,8 @@ TEST(TextInputState, PointerEvents) {
 
   EXPECT_TRUE(s.handle(TextInputEvent{tecla("x")}, clip));
   EXPECT_EQ(s.text(), "x");
-  EXPECT_FALSE(s.handle(TextInputEvent{KeyEvent{Key::named_key(brisole_entrada::NamedKey::Enter), {}, {}, false, false}}, clip));
+  EXPECT_FALSE(
+      s.handle(TextInputEvent{KeyEvent{Key::named_key(brisole_entrada::NamedKey::Enter), {}, {}, false, false}}, clip));
   EXPECT_TRUE(s.handle(TextInputEvent{brisole_entrada::ImeEvent::commit("y")}, clip));
   EXPECT_FALSE(s.apply_ime(brisole_entrada::ImeEvent::enabled()));
 }
@@ -190,6 +190,11 @@ TEST(TextInputView, FramesByFocus) {
   s.set_text("abc");
   const bc::View foco = text_input_view_full(s, "Nombre", true, p, mapear);
   EXPECT_EQ(foco.background(), p.border_focused);
+  EXPECT_EQ(vacio.style().padding.left, bc::LengthPercent(1.0f));
+  EXPECT_EQ(foco.style().padding.top, bc::LengthPercent(2.0f));
+  EXPECT_EQ(foco.children()[0].style().padding.left, bc::LengthPercent(10.0f));
+  EXPECT_EQ(foco.children()[0].style().padding.top, bc::LengthPercent(0.0f));
+  EXPECT_DOUBLE_EQ(foco.children()[0].radius(), 7.0);
   EXPECT_EQ(foco.rare()->shadow->color, bc::Color::rgba8(0, 0, 0, 60));
   EXPECT_DOUBLE_EQ(foco.rare()->shadow->blur, 6.0);
   EXPECT_EQ(foco.children()[0].background(), p.background_focused);
@@ -207,6 +212,19 @@ TEST(TextInputView, FramesByFocus) {
       tk::as<Evento>(foco.rare()->draggable_at(bc::DragPhase::Ended, 0, 0, 20, 9))->e.evento));
   EXPECT_TRUE(std::holds_alternative<ContextMenu>(
       tk::as<Evento>(foco.rare()->on_right_click_screen(300, 200, 0, 0))->e.evento));
+
+  // A scrolled focused field shifts its text left; unfocused it shows the start.
+  TextInputState largo;
+  largo.set_text("una frase bastante larga para no caber en la caja del campo");
+  largo.ancho_caja->store(122.0f);
+  const float scroll = largo.scroll_x(largo.display_text());
+  ASSERT_GT(scroll, 0.0f);
+  const bc::View desplazado = build_input(largo, "", true, p, TextInputHandler{bc::Msg(Clic{})});
+  const bc::View& texto = desplazado.children()[0].children()[0];
+  ASSERT_TRUE(texto.rare() && texto.rare()->transform);
+  EXPECT_DOUBLE_EQ(texto.rare()->transform->e, -static_cast<double>(scroll));
+  const bc::View quieto = build_input(largo, "", false, p, TextInputHandler{bc::Msg(Clic{})});
+  EXPECT_FALSE(quieto.children()[0].children()[0].rare() && quieto.children()[0].children()[0].rare()->transform);
 
   TextInputState m = TextInputState::masked();
   m.set_text("abc");
@@ -305,7 +323,7 @@ TEST(Rico, BlinkChaseAndWidthLog) {
   std::string linea;
   std::getline(in, linea);
   EXPECT_EQ(linea, "#0 ancho 100.0 -> 120.2");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(ruta.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A symbolic link at the path is not followed.

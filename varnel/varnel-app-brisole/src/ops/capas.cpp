@@ -440,6 +440,33 @@ bool convertir_texto_a_vector(Model& m, const base::Uuid& id) {
   return true;
 }
 
+bool agregar_capa_desde_archivo(Model& m, const std::filesystem::path& ruta) {
+  const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
+  auto img = comun::cargar_imagen(ruta);
+  if (!img) {
+    m.estado = "error decodificando " + ruta.string();
+    return false;
+  }
+  auto ajustada = comun::ajustar_a_lienzo(img->bytes, img->ancho, img->alto, w, h);
+  if (!ajustada) {
+    m.estado = "error ajustando " + comun::numero(img->ancho) + "×" + comun::numero(img->alto) + " → " +
+               comun::numero(w) + "×" + comun::numero(h);
+    return false;
+  }
+  const std::string nombre = nombre_de_archivo(ruta);
+  Capa nueva = Capa::raster(nombre, m.almacen.insertar(std::move(*ajustada)));
+  const base::Uuid nid = nueva.id;
+  comun::insertar_encima_de_la_seleccionada(m, std::move(nueva));
+  activar_y_recomponer(m, nid);
+  std::string sufijo;
+  if (img->ancho != w || img->alto != h) {
+    sufijo = " (ajustada " + comun::numero(img->ancho) + "×" + comun::numero(img->alto) + " → " + comun::numero(w) +
+             "×" + comun::numero(h) + ")";
+  }
+  m.estado = "agregada capa '" + nombre + "'" + sufijo;
+  return true;
+}
+
 std::string nombre_de_archivo(const std::filesystem::path& ruta) {
   const std::string nombre = ruta.filename().native();
   if (nombre.empty()) return "imagen";

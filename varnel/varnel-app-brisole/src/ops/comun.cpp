@@ -1,12 +1,19 @@
 #include "comun.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
-#include <set>
 #include <type_traits>
 
+#include <fstream>
+#include <iterator>
+
+#include "base/numeric.h"
 #include "lonte_localize/localize.h"
+#include "varnel/compose.h"
+#include "varnel/historial.h"
+#include "varnel_paint/pintura.h"
+#include "varnel_render/decodificar.h"
+#include "varnel_render/remuestreo.h"
 #include "varnel_ops/regenerar.h"
 #include "varnel_render/compositor.h"
 
@@ -15,89 +22,20 @@ namespace varnel::ops::comun {
 namespace capa = varnel_core::capa;
 namespace comando = varnel_core::comando;
 
-bool mandar(Model& m, Carga carga) {
-  comando::Comando c{comando::Causa::Usuario{}, std::move(carga), base::Uuid::v4()};
-  auto r = m.pasos.mandar(m.lienzo, std::move(c));
-  if (!r) {
-    m.estado = "comando rechazado: " + r.error().texto();
-    return false;
-  }
-  return true;
-}
-
-void propagar_stale(Model& m, const base::Uuid& id) {
-  // Breadth-first over the dependants, each visited once, so cycles end the walk.
-  std::set<base::Uuid> vistos{id};
-  std::deque<base::Uuid> cola{id};
-  std::vector<base::Uuid> orden;
-  while (!cola.empty()) {
-    const base::Uuid actual = cola.front();
-    cola.pop_front();
-    for (const Capa& c : m.lienzo.capas) {
-      const auto madres = c.madres();
-      if (std::find(madres.begin(), madres.end(), actual) == madres.end()) continue;
-      if (!vistos.insert(c.id).second) continue;
-      cola.push_back(c.id);
-      orden.push_back(c.id);
-    }
-  }
-  for (const base::Uuid& d : orden) {
-    const Capa* c = m.lienzo.capa(d);
-    if (c == nullptr || c->origen.frescura() == nullptr || *c->origen.frescura() == capa::Frescura::Stale) continue;
-    capa::OrigenCapa origen = c->origen;
-    *origen.frescura() = capa::Frescura::Stale;
-    mandar(m, Carga::CambiarOrigen{d, std::move(origen)});
-  }
-}
-
-bool marcar_stale(Model& m, const base::Uuid& id) {
-  bool aplicado = false;
-  if (const Capa* c = m.lienzo.capa(id); c != nullptr && c->origen.frescura() != nullptr) {
-    capa::OrigenCapa origen = c->origen;
-    *origen.frescura() = capa::Frescura::Stale;
-    aplicado = mandar(m, Carga::CambiarOrigen{id, std::move(origen)});
-  }
-  propagar_stale(m, id);
-  return aplicado;
-}
-
+// The operations go through the shell's own history and pipeline.
+bool mandar(Model& m, Carga carga) { return historial::mandar(m, std::move(carga)); }
+void propagar_stale(Model& m, const base::Uuid& id) { historial::propagar_stale(m, id); }
+bool marcar_stale(Model& m, const base::Uuid& id) { return historial::marcar_stale(m, id); }
 bool insertar_capa(Model& m, Capa capa, std::uint64_t indice) {
-  return mandar(m, Carga::InsertarCapa{std::move(capa), indice});
+  return historial::insertar_capa(m, std::move(capa), indice);
 }
-
 bool insertar_encima_de(Model& m, Capa capa, const base::Uuid& referencia) {
-  const auto& capas = m.lienzo.capas;
-  const auto it = std::find_if(capas.begin(), capas.end(), [&](const Capa& c) { return c.id == referencia; });
-  const std::uint64_t indice = it == capas.end() ? capas.size() : static_cast<std::uint64_t>(it - capas.begin()) + 1;
-  return insertar_capa(m, std::move(capa), indice);
+  return historial::insertar_encima_de(m, std::move(capa), referencia);
 }
-
 bool insertar_encima_de_la_seleccionada(Model& m, Capa capa) {
-  if (!m.capa_activa) return insertar_capa(m, std::move(capa), m.lienzo.capas.size());
-  return insertar_encima_de(m, std::move(capa), *m.capa_activa);
+  return historial::insertar_encima_de_la_seleccionada(m, std::move(capa));
 }
-
-void aplicar_y_recomponer(Model& m) {
-  m.almacen.preparar(m.lienzo, model::hashes_protegidos(m));
-  m.almacen.recolectar(model::hashes_alcanzables(m));
-  auto regeneradas = m.proveedor ? varnel_ops::regenerar_stale_con_ia(m.lienzo, m.almacen, *m.proveedor)
-                                 : varnel_ops::regenerar_stale(m.lienzo, m.almacen);
-  if (regeneradas) {
-    m.estado = regeneradas->empty() ? "listo" : "regeneradas " + numero(regeneradas->size());
-    for (const Capa& c : *regeneradas) {
-      mandar(m, Carga::ReemplazarContenido{c.id, c.contenido});
-      mandar(m, Carga::CambiarOrigen{c.id, c.origen});
-    }
-  } else {
-    m.estado = "error ops: " + regeneradas.error().texto();
-  }
-  auto img = varnel_render::componer(m.lienzo, m.almacen);
-  if (!img) {
-    m.estado = "error compositor";
-    return;
-  }
-  m.compuesto = imagen(std::move(img->bytes), img->ancho, img->alto);
-}
+void aplicar_y_recomponer(Model& m) { compose::aplicar_y_recomponer(m); }
 
 std::string t(std::string_view id) { return lonte_localize::t(id); }
 
@@ -141,5 +79,40 @@ std::string diagnostico(const varnel_render::Error& e) {
 }
 
 std::string numero(std::uint64_t n) { return std::to_string(n); }
+
+std::optional<Imagen> cargar_imagen(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) return std::nullopt;
+  const Bytes bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) return std::nullopt;
+  std::string extension = ruta.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  auto img = varnel_render::decodificar_imagen(bytes, extension);
+  if (!img) return std::nullopt;
+  return Imagen{img->ancho, img->alto, std::move(img->bytes)};
+}
+
+std::optional<Bytes> ajustar_a_lienzo(std::span<const std::uint8_t> rgba, std::uint32_t ancho, std::uint32_t alto,
+                                      std::uint32_t lienzo_ancho, std::uint32_t lienzo_alto) {
+  if (ancho == lienzo_ancho && alto == lienzo_alto) return Bytes(rgba.begin(), rgba.end());
+  if (ancho == 0 || alto == 0 || lienzo_ancho == 0 || lienzo_alto == 0) return std::nullopt;
+  const std::uint64_t largo = std::uint64_t{ancho} * alto * 4;
+  if (largo / 4 / alto != ancho || largo > rgba.size()) return std::nullopt;
+  const float s = std::min(static_cast<float>(lienzo_ancho) / static_cast<float>(ancho),
+                           static_cast<float>(lienzo_alto) / static_cast<float>(alto));
+  const auto lado = [](float v, std::uint32_t maximo) {
+    return std::clamp<std::uint32_t>(base::round_cast<std::uint32_t>(v), 1, maximo);
+  };
+  const std::uint32_t fw = lado(static_cast<float>(ancho) * s, lienzo_ancho);
+  const std::uint32_t fh = lado(static_cast<float>(alto) * s, lienzo_alto);
+  const Bytes ajustada = varnel_render::redimensionar_lanczos3(rgba, ancho, alto, fw, fh);
+  if (ajustada.empty()) return std::nullopt;
+  const Bytes vacio(std::size_t{lienzo_ancho} * lienzo_alto * 4, 0);
+  auto r = varnel_paint::blit_alpha_sobre(vacio, lienzo_ancho, lienzo_alto, ajustada, fw, fh,
+                                          static_cast<std::int32_t>((lienzo_ancho - fw) / 2),
+                                          static_cast<std::int32_t>((lienzo_alto - fh) / 2));
+  if (!r) return std::nullopt;
+  return std::move(*r);
+}
 
 }  // namespace varnel::ops::comun

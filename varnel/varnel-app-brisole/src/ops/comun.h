@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,5 +53,18 @@ scene::Image imagen(std::vector<std::uint8_t> rgba, std::uint32_t ancho, std::ui
 std::string diagnostico(const varnel_render::Error& e);
 
 std::string numero(std::uint64_t n);
+
+// A raster file decoded to RGBA8 (the format told by its bytes, else its extension);
+// nothing when it cannot be read or decoded.
+struct Imagen {
+  std::uint32_t ancho = 0, alto = 0;
+  Bytes bytes;
+};
+std::optional<Imagen> cargar_imagen(const std::filesystem::path& ruta);
+// The picture fitted into a canvas-sized buffer: unchanged at the canvas size, else
+// scaled uniformly (Lanczos, radius 3) and centred on transparency; nothing for empty
+// or short input.
+std::optional<Bytes> ajustar_a_lienzo(std::span<const std::uint8_t> rgba, std::uint32_t ancho, std::uint32_t alto,
+                                      std::uint32_t lienzo_ancho, std::uint32_t lienzo_alto);
 
 }  // namespace varnel::ops::comun

@@ -25,21 +25,34 @@ struct Objetivo {
   bool mascara = false;
 };
 
-std::optional<Objetivo> objetivo(Model& m, bool admite_mascara) {
+// The buffer to paint on. With `tomar`, a buffer the store also keeps as tiles is
+// taken out of memory instead of copied (the old version stays readable from its
+// tiles), which spares a canvas-sized allocation per stroke segment; the caller
+// must hand it back through `confirmar`.
+std::optional<Bytes> copia_de(Model& m, const base::Hash32& hash, bool tomar) {
+  if (tomar && m.almacen.mosaicos.contains(hash)) {
+    if (auto nodo = m.almacen.materializados.extract(hash)) return std::move(nodo.mapped());
+  }
+  auto b = m.almacen.traer(hash);
+  if (!b) return std::nullopt;
+  return Bytes(b->begin(), b->end());
+}
+
+std::optional<Objetivo> objetivo(Model& m, bool admite_mascara, bool tomar = false) {
   Capa* capa = comun::activa(m);
   if (capa == nullptr) return std::nullopt;
   if (admite_mascara && m.editando_mascara && capa->mascara) {
-    auto b = m.almacen.traer(*capa->mascara);
+    auto b = copia_de(m, *capa->mascara, tomar);
     if (!b) return std::nullopt;
-    return Objetivo{capa->id, *capa->mascara, Bytes(b->begin(), b->end()), true};
+    return Objetivo{capa->id, *capa->mascara, std::move(*b), true};
   }
   if (!comun::es_plana(*capa)) {
     m.estado = t("varnel-layer-derived");
     return std::nullopt;
   }
-  auto b = m.almacen.traer(capa->contenido);
+  auto b = copia_de(m, capa->contenido, tomar);
   if (!b) return std::nullopt;
-  return Objetivo{capa->id, capa->contenido, Bytes(b->begin(), b->end()), false};
+  return Objetivo{capa->id, capa->contenido, std::move(*b), false};
 }
 
 // Stores the copy and sends its command; false when nothing changed.
@@ -61,7 +74,7 @@ varnel_paint::Recorte recorte(const Model& m) { return comun::rect(m); }
 
 bool pincel(Model& m, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, bool segmento,
             std::int32_t radio, bool borrar, float dureza, std::uint8_t simetria) {
-  auto o = objetivo(m, true);
+  auto o = objetivo(m, true, true);
   if (!o) return false;
   const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
   const model::Rgba color = m.color.value_or(kGris);

@@ -17,6 +17,7 @@
 #include "varnel_render/ventana.h"
 #include "varnel_render/vista.h"
 #include "varnel_tiles/almacen_baldosas.h"
+#include "varnel_tiles/arbol_hash.h"
 #include "varnel_tiles/mosaico.h"
 
 namespace varnel_render {
@@ -41,6 +42,12 @@ class AlmacenEnMemoria {
   Hash32 insertar(std::vector<std::uint8_t> bytes);
   // As insertar, backing up against the previous version so unchanged tiles are not hashed.
   Hash32 insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes);
+  // As insertar_desde from an operation that knows where it changed the
+  // buffer: the pixels outside `sucio` (ends exclusive) must be those of
+  // `previo`. Only the tiles the rectangle touches are hashed, the others are
+  // not compared, and when `previo` is in memory its own hash is brought up to
+  // date from the rows the rectangle covers instead of hashing the whole buffer.
+  Hash32 insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes, const varnel_tiles::Rect& sucio);
 
   // The whole buffer, rebuilt from tiles and kept in memory when needed.
   std::optional<std::span<const std::uint8_t>> traer(const Hash32& hash);
@@ -55,7 +62,8 @@ class AlmacenEnMemoria {
   std::optional<VistaMosaico> vista_mascara(const Hash32& hash) const;
   const varnel_tiles::Mosaico* mosaico(const Hash32& hash) const;
 
-  void respaldar_contra(const Hash32& hash, std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo);
+  void respaldar_contra(const Hash32& hash, std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo,
+                        const std::optional<varnel_tiles::Rect>& sucio = std::nullopt);
 
   // Turns tiling on for the document's size and keeps in memory exactly the
   // needed buffers (plus any that cannot be tiled); returns how many it freed.
@@ -72,6 +80,16 @@ class AlmacenEnMemoria {
   varnel_tiles::AlmacenBaldosas baldosas;
   // The canvas size tiling is on for; absent until the first preparar.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> tamano;
+  // The hash trees of the canvas-sized buffers in memory (a subset of
+  // materializados), which let a new version be hashed by its changed rows.
+  std::unordered_map<Hash32, varnel_tiles::ArbolHash, HashDeHash> arboles;
+
+ private:
+  // The buffer's hash, from the previous version's tree where one fits; keeps the new tree.
+  Hash32 hash_de(std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo,
+                 const std::optional<varnel_tiles::Rect>& sucio);
+  // Forgets the trees of buffers no longer in memory.
+  void podar_arboles();
 };
 
 }  // namespace varnel_render

@@ -77,13 +77,15 @@ struct Reserva {
   std::vector<Acumulador> accs;
   std::vector<Cobertura> covs;
 
-  Acumulador acumulador(std::size_t floats) {
+  // Zeroed, or with `ceros` false, of that size with unspecified contents
+  // (for a caller that writes every value before reading any).
+  Acumulador acumulador(std::size_t floats, bool ceros = true) {
     Acumulador a;
     if (!accs.empty()) {
       a = std::move(accs.back());
       accs.pop_back();
     }
-    a.assign(floats, 0.0f);
+    if (ceros || a.size() != floats) a.assign(floats, 0.0f);
     return a;
   }
   Cobertura cobertura() {
@@ -101,11 +103,14 @@ struct Mascara8 {
   std::size_t paso = 0;
 };
 
-// Both fill `cov` (resized to the region) with the layer's coverage.
+// Both fill `cov` (resized to the region) with the layer's coverage. With
+// `vacio` the accumulator is taken as all zero whatever it holds (a fresh one
+// not zeroed yet; the blend writes every value). Not for dissolve, which
+// leaves pixels unwritten.
 void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
-                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov);
+                  Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov, bool vacio = false);
 void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
-                     const float* clip, const Ventana& region, Cobertura& cov);
+                     const float* clip, const Ventana& region, Cobertura& cov, bool vacio = false);
 void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
                            Mascara8 mascara, const float* clip, std::size_t ancho_region);
 void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
@@ -145,7 +150,13 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
                                                    const Ventana& region, std::vector<base::Uuid>& cadena,
                                                    Reserva& reserva) {
   using varnel_core::capa::ClaseCapa;
-  Acumulador acc = reserva.acumulador(region.pixeles() * 4);
+  // Zeroed only when something reads it before a blend has written it all.
+  Acumulador acc = reserva.acumulador(region.pixeles() * 4, false);
+  bool vacio = true;
+  const auto en_ceros = [&] {
+    if (vacio) std::fill(acc.begin(), acc.end(), 0.0f);
+    vacio = false;
+  };
   std::optional<Cobertura> base_clip;
   for (const std::size_t indice : lienzo.hijos_directos(padre)) {
     const varnel_core::capa::Capa& capa = lienzo.capas[indice];
@@ -159,6 +170,10 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
     const Mascara8 m8{mascara ? mascara->datos() : nullptr, mascara ? mascara->paso : 0};
     const float* clip = capa.clipping && base_clip ? base_clip->data() : nullptr;
     Cobertura cov = reserva.cobertura();
+    // A blend (not dissolve) over the untouched accumulator writes every value itself.
+    const bool sobre_vacio = vacio && capa.modo != varnel_core::capa::ModoFusion::Disolver &&
+                             !std::holds_alternative<ClaseCapa::Ajuste>(capa.clase);
+    if (!sobre_vacio) en_ceros();
     if (const auto* ajuste = std::get_if<ClaseCapa::Ajuste>(&capa.clase)) {
       aplicar_ajuste_region(acc, ajuste->op, capa.opacidad, m8, clip, region.ancho_region());
       reserva.devolver(std::move(cov));
@@ -174,12 +189,14 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
         if (!g) return std::unexpected(g.error());
         grupo = std::move(*g);
       }
-      fundir_flotante(acc, grupo.data(), capa, m8, clip, region, cov);
+      fundir_flotante(acc, grupo.data(), capa, m8, clip, region, cov, sobre_vacio);
+      vacio = false;
       reserva.devolver(std::move(grupo));
     } else {
       auto px = bytes_region(fuente, capa.contenido, region, 4);
       if (!px) return std::unexpected(px.error());
-      fundir_rgba8(acc, px->datos(), px->paso, capa, m8, clip, region, cov);
+      fundir_rgba8(acc, px->datos(), px->paso, capa, m8, clip, region, cov, sobre_vacio);
+      vacio = false;
     }
     if (capa.clipping) {
       reserva.devolver(std::move(cov));
@@ -189,6 +206,7 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
     }
   }
   if (base_clip) reserva.devolver(std::move(*base_clip));
+  en_ceros();
   return acc;
 }
 

@@ -15,3 +15,12 @@ std::vector<std::uint8_t> redimensionar_lanczos3(std::span<const std::uint8_t> r
                                                  std::uint32_t nuevo_alto);
 
 }  // namespace varnel_render
+
+namespace varnel_render {
+
+// Separable Gaussian blur of each channel on its own, σ = sigma pixels, the
+// kernel cut at 3σ, edges extended. A sigma that is not positive (or not a
+// number) leaves the image as it is; the bytes must be ancho × alto × 4.
+void desenfoque_gaussiano(std::span<std::uint8_t> rgba, std::uint32_t ancho, std::uint32_t alto, float sigma);
+
+}  // namespace varnel_render

@@ -10,7 +10,7 @@
 namespace brisole_widget_text_input::rico {
 
 struct CaretEstilo {
-  std::uint64_t retardo_ms = 500;       // idle time before blinking starts
+  std::uint64_t retardo_ms = 500;        // idle time before blinking starts
   std::uint64_t medio_periodo_ms = 500;  // each visible and hidden phase (0 counts as 1)
   float tau_lejos = 90.0f;               // chase time constant for long moves
   float distancia_ref = 120.0f;          // px at which the long-move constant applies fully

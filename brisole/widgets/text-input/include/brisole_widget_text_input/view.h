@@ -46,8 +46,8 @@ struct TextInputHandler {
 
 brisole_compositor::View build_input(const TextInputState& state, std::string_view placeholder, bool focused,
                                      const TextInputPalette& palette, TextInputHandler on_event);
-brisole_compositor::View text_input_view_full(const TextInputState& state, std::string_view placeholder,
-                                              bool focused, const TextInputPalette& palette,
+brisole_compositor::View text_input_view_full(const TextInputState& state, std::string_view placeholder, bool focused,
+                                              const TextInputPalette& palette,
                                               brisole_compositor::Msg (*on_event)(TextInputEvent));
 // The target of a floating label: 0 when unfocused and empty, else 1.
 float float_target(bool focused, const EditorState& editor);
@@ -68,7 +68,7 @@ struct CaretPintado {
 };
 // Stores the body width into `ancho_caja`, then draws the selection and the caret clamped to the
 // body less 10 px each side; nothing when that range is empty (a body under 20 px).
-void pintar_caret(scene::Scene& s, brisole_text::Typesetter& ts, brisole_compositor::NodeRect r,
-                  const CaretPintado& p, std::atomic<float>& ancho_caja);
+void pintar_caret(scene::Scene& s, brisole_text::Typesetter& ts, brisole_compositor::NodeRect r, const CaretPintado& p,
+                  std::atomic<float>& ancho_caja);
 
 }  // namespace brisole_widget_text_input

@@ -46,6 +46,8 @@ bool booleano_segun_perilla(Model& m, const base::Uuid& id, varnel_core::capa::O
 bool texto_sobre_capa_abajo(Model& m, const base::Uuid& id);
 // Also marks the layer's dependants stale when its pixels changed.
 bool convertir_texto_a_vector(Model& m, const base::Uuid& id);
+// A raster file as a new layer above the active one, fitted to the canvas.
+bool agregar_capa_desde_archivo(Model& m, const std::filesystem::path& ruta);
 // The name of a layer added from a file: the file name when it is valid UTF-8, else "imagen".
 std::string nombre_de_archivo(const std::filesystem::path& ruta);
 

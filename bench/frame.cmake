@@ -1,0 +1,1 @@
+varnel_bench(frame SOURCES frame_bench.cpp DEPS brisole_ui)

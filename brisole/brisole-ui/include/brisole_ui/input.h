@@ -1,0 +1,98 @@
+// What pointer input needs apart from the application type: the hit tree of a render cache, the
+// click and pinch lookups, the double-tap rule, the cursor shapes and the click trace.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "brisole_compositor/mount.h"
+#include "brisole_layout/layout_tree.h"
+#include "brisole_ui_events/entrada.h"
+#include "window/event.h"
+
+namespace brisole_ui {
+
+struct RenderCache;
+struct LastTap;
+
+// The topmost clickable node of a tree and what a press needs of it.
+struct ClickHit {
+  std::size_t index = 0;
+  std::optional<std::uint64_t> drag_payload;
+  brisole_compositor::OptMsg on_click;
+  brisole_compositor::DragHandler draggable;
+  brisole_compositor::DragPointHandler draggable_at;
+  brisole_compositor::DragPointHandler draggable_fling;
+  brisole_compositor::PointHandler on_click_at;
+  brisole_compositor::RectHandler on_click_screen;
+  std::optional<brisole_layout::Rect> rect;
+};
+
+inline constexpr auto kDobleClicVentana = std::chrono::milliseconds(400);
+inline constexpr double kDobleClicDistancia = 16.0;
+inline constexpr auto kToqueDemora = std::chrono::milliseconds(400);
+inline constexpr auto kPulsacionLarga = std::chrono::milliseconds(500);
+inline constexpr double kCancelaClic = 6.0;
+inline constexpr double kCancelaPulsacion = 8.0;
+
+// Two presses within 400 ms and 16 px (both inclusive); a `now` before the tap counts as 0 ms.
+bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y);
+
+// The window library's logical key as the toolkit's key.
+brisole_entrada::Key tecla_de_ventana(const window::KeyEvent& event);
+// The toolkit's key event of a window key event, with the given modifiers.
+brisole_entrada::KeyEvent evento_de_tecla(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers);
+// Whether a press of this key arms the runtime's own repeat.
+bool tecla_repetible(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers);
+
+namespace eventloop::helpers {
+// A character key whose text starts with `letter`, ASCII case ignored.
+bool key_is_char(const brisole_entrada::Key& key, char letter);
+// BRISOLE_DEBUG_KEY, read once per process: on unless unset or exactly "0".
+bool debug_key_enabled();
+// The debug line of one key event.
+std::string depurar_tecla(const window::KeyEvent& event, const std::optional<brisole_entrada::Modifiers>& modifiers,
+                          std::uint64_t epoch_ms);
+}  // namespace eventloop::helpers
+
+namespace eventloop::input {
+
+// The tree pointer input searches: the overlay tree when there is one, else the main tree.
+struct HitTree {
+  std::span<const brisole_compositor::MountedNode> nodes;
+  const brisole_layout::ComputedLayout* layout = nullptr;
+  bool overlay = false;
+};
+HitTree hit_tree(const RenderCache& cache);
+
+std::optional<ClickHit> lookup_click_hit(std::span<const brisole_compositor::MountedNode> nodes,
+                                         const brisole_layout::ComputedLayout& layout, float x, float y);
+
+// TELSO_CLICK_DIAG, read once per process: on when set.
+bool click_diag_enabled();
+// The trace of one left press (the lines, without their line feeds).
+std::vector<std::string> lineas_click_diag(const HitTree& tree, double x, double y, bool cache_vigente);
+
+window::CursorShape cursor_shape(brisole_compositor::CursorKind kind);
+
+// The pinch or rotation phase of the window library's phase.
+brisole_compositor::GesturePhase fase_gesto(window::TouchPhase phase);
+// 1 + delta for an update with a finite delta, else 1.
+float escala_pinza(window::TouchPhase phase, double delta);
+// Degrees to radians for an update with a finite delta, else 0.
+float angulo_giro(window::TouchPhase phase, float degrees);
+
+}  // namespace eventloop::input
+
+namespace eventloop::helpers {
+// The topmost pinch node of the cache's hit tree, with the point relative to its origin.
+std::optional<std::tuple<brisole_compositor::GestureHandler, float, float>> scale_hit_from_cache(
+    const RenderCache& cache, float x, float y);
+}  // namespace eventloop::helpers
+
+}  // namespace brisole_ui

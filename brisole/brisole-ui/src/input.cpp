@@ -1,0 +1,293 @@
+#include "brisole_ui/input.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "brisole_compositor/hit.h"
+#include "brisole_ui/estado.h"
+#include "brisole_ui/eventloop.h"
+#include "brisole_ui/texto.h"
+
+namespace brisole_ui {
+
+namespace hit = brisole_compositor::render::hit;
+
+bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y) {
+  if (!last) return false;
+  const auto elapsed = now < last->at ? window::Instant::duration::zero() : now - last->at;
+  if (elapsed > kDobleClicVentana) return false;
+  return std::hypot(x - last->x, y - last->y) <= kDobleClicDistancia;
+}
+
+brisole_entrada::Key tecla_de_ventana(const window::KeyEvent& event) {
+  using brisole_entrada::Key;
+  using N = brisole_entrada::NamedKey;
+  if (const auto* c = std::get_if<window::Character>(&event.logical_key)) return Key::character(c->text);
+  const auto* named = std::get_if<window::Named>(&event.logical_key);
+  if (!named) return Key::named_key(N::Other);
+  using W = window::NamedKey;
+  switch (named->key) {
+    case W::Enter: return Key::named_key(N::Enter);
+    case W::Escape: return Key::named_key(N::Escape);
+    case W::Backspace: return Key::named_key(N::Backspace);
+    case W::Tab: return Key::named_key(N::Tab);
+    case W::Space: return Key::named_key(N::Space);
+    case W::Delete: return Key::named_key(N::Delete);
+    case W::Insert: return Key::named_key(N::Insert);
+    case W::Home: return Key::named_key(N::Home);
+    case W::End: return Key::named_key(N::End);
+    case W::PageUp: return Key::named_key(N::PageUp);
+    case W::PageDown: return Key::named_key(N::PageDown);
+    case W::ArrowUp: return Key::named_key(N::ArrowUp);
+    case W::ArrowDown: return Key::named_key(N::ArrowDown);
+    case W::ArrowLeft: return Key::named_key(N::ArrowLeft);
+    case W::ArrowRight: return Key::named_key(N::ArrowRight);
+    case W::Shift: return Key::named_key(N::Shift);
+    case W::Control: return Key::named_key(N::Control);
+    case W::Alt: return Key::named_key(N::Alt);
+    case W::Meta: return Key::named_key(N::Meta);
+    case W::CapsLock: return Key::named_key(N::CapsLock);
+    default: break;
+  }
+  const auto f = static_cast<int>(named->key) - static_cast<int>(W::F1);
+  if (f >= 0 && f < 12) return Key::named_key(static_cast<N>(static_cast<int>(N::F1) + f));
+  return Key::named_key(N::Other);
+}
+
+brisole_entrada::KeyEvent evento_de_tecla(const window::KeyEvent& event, const brisole_entrada::Modifiers& modifiers) {
+  return brisole_entrada::KeyEvent{tecla_de_ventana(event), event.text, modifiers,
+                                   event.state == window::ElementState::Released, event.repeat};
+}
+
+bool tecla_repetible(const window::KeyEvent& event, const brisole_entrada::Modifiers& m) {
+  if (const auto* named = std::get_if<window::Named>(&event.logical_key)) {
+    using W = window::NamedKey;
+    switch (named->key) {
+      case W::ArrowDown: case W::ArrowLeft: case W::ArrowRight: case W::ArrowUp: case W::Backspace: case W::Delete:
+        return true;
+      default: break;
+    }
+  }
+  return event.text.has_value() && !m.ctrl && !m.alt && !m.meta;
+}
+
+namespace eventloop::helpers {
+
+bool key_is_char(const brisole_entrada::Key& key, char letter) {
+  if (!key.is_character() || key.text.empty()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(key.text[0]) == lower(letter);
+}
+
+bool debug_key_enabled() {
+  static const bool on = [] {
+    const char* v = std::getenv("BRISOLE_DEBUG_KEY");
+    return v != nullptr && std::string_view(v) != "0";
+  }();
+  return on;
+}
+
+namespace {
+std::string quoted(const std::string& t) { return "\"" + t + "\""; }
+std::string logical_debug(const window::Key& key) {
+  if (const auto* c = std::get_if<window::Character>(&key)) return "Character(" + quoted(c->text) + ")";
+  if (const auto* n = std::get_if<window::Named>(&key)) return "Named(" + std::to_string(static_cast<int>(n->key)) + ")";
+  if (const auto* u = std::get_if<window::Unidentified>(&key))
+    return "Unidentified(" + std::to_string(u->native_code) + ")";
+  const auto& d = std::get<window::Dead>(key);
+  return d.text ? "Dead(Some(" + quoted(*d.text) + "))" : "Dead(None)";
+}
+std::string b(bool v) { return v ? "true" : "false"; }
+}  // namespace
+
+std::string depurar_tecla(const window::KeyEvent& event, const std::optional<brisole_entrada::Modifiers>& m,
+                          std::uint64_t epoch_ms) {
+  std::string mods = "None";
+  if (m)
+    mods = "Some(Modifiers { shift: " + b(m->shift) + ", ctrl: " + b(m->ctrl) + ", alt: " + b(m->alt) +
+           ", meta: " + b(m->meta) + " })";
+  return "brisole-key: t=" + std::to_string(epoch_ms) +
+         " state=" + (event.state == window::ElementState::Pressed ? "Pressed" : "Released") +
+         " repeat=" + b(event.repeat) + " logical=" + logical_debug(event.logical_key) +
+         " text=" + (event.text ? "Some(" + quoted(*event.text) + ")" : std::string("None")) +
+         " text_all_mods=None mods=" + mods;
+}
+
+}  // namespace eventloop::helpers
+
+namespace eventloop::input {
+
+HitTree hit_tree(const RenderCache& cache) {
+  if (cache.overlay) return {cache.overlay->tree.nodes, &cache.overlay->layout, true};
+  return {cache.main.nodes, &cache.layout, false};
+}
+
+std::optional<ClickHit> lookup_click_hit(std::span<const brisole_compositor::MountedNode> nodes,
+                                         const brisole_layout::ComputedLayout& layout, float x, float y) {
+  auto index = hit::hit_test_pred(nodes, layout, x, y, hit::HitKind::Click);
+  if (!index || *index >= nodes.size()) return std::nullopt;
+  const auto& n = nodes[*index];
+  ClickHit h;
+  h.index = *index;
+  h.drag_payload = n.drag_payload;
+  h.on_click = n.on_click;
+  h.draggable = n.draggable;
+  h.draggable_at = n.draggable_at;
+  h.draggable_fling = n.draggable_fling;
+  h.on_click_at = n.on_click_at;
+  h.on_click_screen = n.on_click_screen;
+  h.rect = layout.get(n.layout_node);
+  return h;
+}
+
+bool click_diag_enabled() {
+  static const bool on = std::getenv("TELSO_CLICK_DIAG") != nullptr;
+  return on;
+}
+
+namespace {
+std::string n0(double v) { return texto::fijo(v, 0); }
+std::string rect_diag(const std::optional<brisole_layout::Rect>& r) {
+  if (!r) return "None";
+  return "(" + n0(r->x) + "," + n0(r->y) + "," + n0(r->width) + "," + n0(r->height) + ")";
+}
+}  // namespace
+
+std::vector<std::string> lineas_click_diag(const HitTree& tree, double x, double y, bool cache_vigente) {
+  std::vector<std::string> lines;
+  lines.push_back("[click-diag] handle_left_press cursor=(" + n0(x) + "," + n0(y) +
+                  ") cache=" + (cache_vigente ? "vigente" : "frío→reconstruido"));
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  auto winner = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Click);
+  if (winner && *winner < tree.nodes.size()) {
+    const auto& n = tree.nodes[*winner];
+    lines.push_back("[click-diag] cursor=(" + n0(x) + "," + n0(y) + ") GANA idx=" + std::to_string(*winner) +
+                    " rect=" + rect_diag(tree.layout->get(n.layout_node)) +
+                    " on_click=" + (n.on_click ? "true" : "false") +
+                    " on_click_screen=" + (n.on_click_screen ? "true" : "false") +
+                    " over_layer=" + (n.overlay ? "true" : "false"));
+  } else {
+    lines.push_back("[click-diag] cursor=(" + n0(x) + "," + n0(y) + ") sin hit");
+  }
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const auto& n = tree.nodes[i];
+    if (!n.overlay) continue;
+    auto r = tree.layout->get(n.layout_node);
+    if (!r || !(fx >= r->x && fx < r->x + r->width && fy >= r->y && fy < r->y + r->height)) continue;
+    lines.push_back("[click-diag]   over idx=" + std::to_string(i) + " subtree_end=" + std::to_string(n.subtree_end) +
+                    " rect=(" + n0(r->x) + "," + n0(r->y) + "," + n0(r->width) + "," + n0(r->height) +
+                    ") → contiene el cursor");
+  }
+  return lines;
+}
+
+window::CursorShape cursor_shape(brisole_compositor::CursorKind kind) {
+  const auto v = static_cast<std::uint8_t>(kind);
+  if (v > static_cast<std::uint8_t>(window::CursorShape::ZoomOut)) return window::CursorShape::Default;
+  return static_cast<window::CursorShape>(v);
+}
+
+brisole_compositor::GesturePhase fase_gesto(window::TouchPhase phase) {
+  switch (phase) {
+    case window::TouchPhase::Started: return brisole_compositor::GesturePhase::Started;
+    case window::TouchPhase::Moved: return brisole_compositor::GesturePhase::Changed;
+    default: return brisole_compositor::GesturePhase::Ended;
+  }
+}
+
+float escala_pinza(window::TouchPhase phase, double delta) {
+  if (phase != window::TouchPhase::Moved || !std::isfinite(delta)) return 1.0f;
+  return static_cast<float>(1.0 + delta);
+}
+
+float angulo_giro(window::TouchPhase phase, float degrees) {
+  if (phase != window::TouchPhase::Moved || !std::isfinite(degrees)) return 0.0f;
+  return degrees * 0.017453292f;
+}
+
+}  // namespace eventloop::input
+
+namespace eventloop::helpers {
+
+std::optional<std::tuple<brisole_compositor::GestureHandler, float, float>> scale_hit_from_cache(
+    const RenderCache& cache, float x, float y) {
+  const auto tree = input::hit_tree(cache);
+  auto index = hit::hit_test_pred(tree.nodes, *tree.layout, x, y, hit::HitKind::Pinch);
+  if (!index || *index >= tree.nodes.size()) return std::nullopt;
+  const auto& n = tree.nodes[*index];
+  auto r = tree.layout->get(n.layout_node);
+  return std::tuple{n.on_pinch, r ? x - r->x : 0.0f, r ? y - r->y : 0.0f};
+}
+
+}  // namespace eventloop::helpers
+
+}  // namespace brisole_ui
+
+namespace brisole_ui {
+
+namespace {
+
+struct Arbol {
+  brisole_layout::LayoutTree tree;
+  brisole_compositor::Mounted mounted;
+  brisole_layout::ComputedLayout layout;
+};
+
+}  // namespace
+
+bool EstadoBase::construir_cache(View main, std::optional<View> overlay, float width, float height) {
+  // A fresh tree; the retained buffers go, so the next frame mounts from scratch.
+  retained.reset();
+  main_layout_tree.clear();
+  auto inc = brisole_compositor::render::retenido::mount_incremental_reciclando(main_layout_tree, std::move(main),
+                                                                                std::nullopt, std::nullopt);
+  Mounted mounted = std::move(inc.mounted);
+  brisole_layout::MeasureContext ctx{*typesetter_, mounted.texts, &mounted.intrinsic};
+  auto layout = main_layout_tree.compute_with_measure_reciclando(mounted.root, width, height, ctx, std::nullopt);
+  if (!layout) {
+    eventloop::aviso_error("brisole-ui: no pude armar el árbol de entrada (layout: " + layout.error().display() + ")");
+    main_layout_tree.clear();
+    return false;
+  }
+  std::optional<OverlayCache> overlay_cache;
+  if (overlay) {
+    overlay_layout_tree.clear();
+    OverlayCache oc;
+    oc.tree = brisole_compositor::render::montaje::mount(overlay_layout_tree, std::move(*overlay));
+    brisole_layout::MeasureContext octx{*typesetter_, oc.tree.texts, &oc.tree.intrinsic};
+    auto olayout = overlay_layout_tree.compute_with_measure_reciclando(oc.tree.root, width, height, octx, std::nullopt);
+    if (!olayout) {
+      eventloop::aviso_error("brisole-ui: no pude armar el árbol de entrada (layout overlay: " +
+                             olayout.error().display() + ")");
+      return false;
+    }
+    oc.layout = std::move(*olayout);
+    oc.hover = hit::hit_test_pred(oc.tree.nodes, oc.layout, static_cast<float>(cursor_x), static_cast<float>(cursor_y),
+                                  hit::HitKind::Hover);
+    overlay_cache = std::move(oc);
+  }
+  render_cache = RenderCache{std::nullopt, std::move(overlay_cache), std::move(mounted), std::move(*layout)};
+  prev_frame.gpu_work = 2;
+  return true;
+}
+
+std::optional<ClickHit> EstadoBase::click_en_arboles_frescos(View main, std::optional<View> overlay, float width,
+                                                            float height, float x, float y) {
+  auto build = [&](View view) -> std::optional<Arbol> {
+    Arbol a;
+    a.mounted = brisole_compositor::render::montaje::mount(a.tree, std::move(view));
+    brisole_layout::MeasureContext ctx{*typesetter_, a.mounted.texts, &a.mounted.intrinsic};
+    auto layout = a.tree.compute_with_measure_reciclando(a.mounted.root, width, height, ctx, std::nullopt);
+    if (!layout) {
+      eventloop::aviso_error("brisole-ui: no pude armar el árbol de entrada (layout: " + layout.error().display() + ")");
+      return std::nullopt;
+    }
+    a.layout = std::move(*layout);
+    return a;
+  };
+  std::optional<Arbol> tree = overlay ? build(std::move(*overlay)) : build(std::move(main));
+  if (!tree) return std::nullopt;
+  return eventloop::input::lookup_click_hit(tree->mounted.nodes, tree->layout, x, y);
+}
+
+}  // namespace brisole_ui

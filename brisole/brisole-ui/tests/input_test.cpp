@@ -1,0 +1,445 @@
+// Pointer input over scripted events: hover and cursor shapes, clicks on release, cancellations,
+// double clicks with deferral, long presses, precedence of screen and right clicks, gestures,
+// drags, input before the first frame, the click trace.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "brisole_compositor/hit.h"
+#include "brisole_ui/input.h"
+#include "brisole_ui/runtime.h"
+#include "prueba_app.h"
+#include "window/fake.h"
+
+namespace {
+
+using brisole_compositor::View;
+using prueba::Msg;
+using Runtime = brisole_ui::Runtime<prueba::App>;
+using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
+using namespace std::chrono_literals;
+
+Msg note(std::string text) { return Msg{Msg::Kind::Note, 0, std::move(text)}; }
+
+struct Banco {
+  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
+  window::FakeBackend* backend = nullptr;
+  std::optional<Loop> loop;
+  std::unique_ptr<Runtime> rt;
+  std::vector<std::function<void()>> pasos;
+  std::size_t paso = 0;
+
+  explicit Banco(std::function<View(const prueba::Model&)> vista) {
+    auto fake = std::make_unique<window::FakeBackend>();
+    backend = fake.get();
+    auto created = Loop::create(std::move(fake));
+    EXPECT_TRUE(created.has_value());
+    loop.emplace(std::move(*created));
+    window::FakeBackend* clock = backend;
+    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
+                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu),
+                                   brisole_ui::Ajustes{});
+    prueba::mandos = {};
+    prueba::mandos.clock = backend;
+    prueba::mandos.vista = std::move(vista);
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::pair{0.0, 0.0});
+    backend->on_idle([this] {
+      if (paso < pasos.size())
+        pasos[paso++]();
+      else
+        rt->handle().quit();
+      backend->wake();
+    });
+  }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    prueba::mandos = {};
+  }
+  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
+  brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
+  std::vector<std::string>& notes() { return state().model->notes; }
+  void push(window::WindowEvent event, std::optional<window::Instant> at = std::nullopt) {
+    backend->push(1, std::move(event), at);
+  }
+  void move(double x, double y, std::optional<window::Instant> at = std::nullopt) {
+    push(window::CursorMoved{0, {x, y}}, at);
+  }
+  void press(window::MouseButton b = window::MouseButton::Left, std::optional<window::Instant> at = std::nullopt) {
+    push(window::MouseInput{0, window::ElementState::Pressed, b}, at);
+  }
+  void release(std::optional<window::Instant> at = std::nullopt) {
+    push(window::MouseInput{0, window::ElementState::Released, window::MouseButton::Left}, at);
+  }
+  void click_at(double x, double y) {
+    move(x, y);
+    press();
+    release();
+  }
+};
+
+// A 100 × 50 box at (0, 0) and another at (0, 60), on a 1180 × 720 root.
+View dos_cajas(View a, View b) {
+  return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+      .gap(0, 10).children(std::move(a).width(100).height(50), std::move(b).width(100).height(50));
+}
+
+TEST(Hover, EnterAndLeaveInOrderWithTheCursorShape) {
+  const brisole_compositor::Color c{0.5f, 0.5f, 0.5f, 1};
+  Banco banco([c](const prueba::Model&) {
+    return dos_cajas(View::new_().hover_background(c).on_hover_enter(note("enter A")).on_hover_leave(note("leave A"))
+                         .cursor(brisole_compositor::CursorKind::Pointer),
+                     View::new_().hover_background(c).on_hover_enter(note("enter B")).on_hover_leave(note("leave B"))
+                         .cursor(brisole_compositor::CursorKind::Text));
+  });
+  std::vector<std::pair<std::vector<std::string>, window::CursorShape>> seen;
+  auto look = [&] {
+    seen.emplace_back(banco.notes(), banco.backend->window(1)->cursor());
+  };
+  banco.pasos.push_back([&] { banco.move(10, 10); });
+  banco.pasos.push_back([&] { look(); banco.move(20, 20); });
+  banco.pasos.push_back([&] { look(); banco.move(10, 70); });
+  banco.pasos.push_back([&] { look(); banco.move(500, 500); });
+  banco.pasos.push_back(look);
+  banco.correr();
+  using S = window::CursorShape;
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], std::pair(std::vector<std::string>{"enter A"}, S::Pointer));
+  EXPECT_EQ(seen[1], seen[0]);  // the same node: nothing
+  EXPECT_EQ(seen[2], std::pair(std::vector<std::string>{"enter A", "leave A", "enter B"}, S::Text));
+  EXPECT_EQ(seen[3], std::pair(std::vector<std::string>{"enter A", "leave A", "enter B", "leave B"}, S::Default));
+}
+
+TEST(Clic, FiresOnReleaseAndAMoveOfSevenPixelsLosesIt) {
+  Banco banco([](const prueba::Model&) { return dos_cajas(View::new_().on_click(note("clic")), View::new_()); });
+  std::vector<std::string> after_press;
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+  });
+  banco.pasos.push_back([&] {
+    after_press = banco.notes();
+    banco.release();
+  });
+  banco.pasos.push_back([&] {
+    banco.move(30, 20);
+    banco.press();
+    banco.move(37, 20);
+    banco.release();
+  });
+  banco.correr();
+  EXPECT_TRUE(after_press.empty());
+  EXPECT_EQ(banco.notes(), std::vector<std::string>{"clic"});
+}
+
+TEST(Clic, LongPressFiresWhileHeldWithinEightPixels) {
+  struct Caso {
+    const char* nombre;
+    double dx, dy;
+    bool release_early;
+    bool fires;
+  };
+  for (const Caso& c : {Caso{"held", 0, 0, false, true}, Caso{"7.81 px", 5, 6, false, true},
+                        Caso{"8.49 px", 6, 6, false, false}, Caso{"released", 0, 0, true, false}}) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco([](const prueba::Model&) {
+      return dos_cajas(View::new_().on_long_press(note("larga")).on_click(note("clic")), View::new_());
+    });
+    banco.pasos.push_back([&] {
+      banco.move(40, 20);
+      banco.press();
+      if (c.dx != 0 || c.dy != 0) banco.move(40 + c.dx, 20 + c.dy);
+      if (c.release_early) banco.release();
+    });
+    window::Instant t0{};
+    banco.pasos.push_back([&] { t0 = banco.backend->now(); });
+    banco.correr();
+    const auto& notes = banco.notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "larga"), c.fires ? 1 : 0);
+  }
+}
+
+TEST(Clic, DoubleClickWithDeferralAndItsLimits) {
+  struct Caso {
+    const char* nombre;
+    std::chrono::milliseconds gap;
+    double dx;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Caso> casos = {
+      {"300 ms, 10 px", 300ms, 10, {"doble"}},
+      {"400 ms, 16 px", 400ms, 16, {"doble"}},
+      {"401 ms", 401ms, 0, {"clic", "clic"}},
+      // The move of 17 px also drops the first deferred click: no double click, one single.
+      {"17 px", 100ms, 17, {"clic"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco([](const prueba::Model&) {
+      return dos_cajas(
+          View::new_().width(200).on_click(note("clic")).on_double_click(note("doble")).defer_single_click(),
+          View::new_());
+    });
+    banco.pasos.push_back([&] {
+      const window::Instant t = banco.backend->now();
+      banco.move(20, 20, t);
+      banco.press(window::MouseButton::Left, t);
+      banco.release(t + 10ms);
+      banco.move(20 + c.dx, 20, t + c.gap);
+      banco.press(window::MouseButton::Left, t + c.gap);
+      banco.release(t + c.gap + 10ms);
+    });
+    banco.pasos.push_back([] {});
+    banco.correr();
+    EXPECT_EQ(banco.notes(), c.expected);
+  }
+}
+
+TEST(Clic, ADeferredSingleClickWaitsForItsDeadline) {
+  Banco banco([](const prueba::Model&) {
+    return dos_cajas(View::new_().on_click(note("clic")).on_double_click(note("doble")).defer_single_click(),
+                     View::new_());
+  });
+  window::Instant pressed{};
+  std::vector<std::string> right_after;
+  banco.pasos.push_back([&] {
+    pressed = banco.backend->now();
+    banco.click_at(20, 20);
+  });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), std::vector<std::string>{"clic"});
+  EXPECT_GE(banco.backend->now() - pressed, 400ms);
+}
+
+TEST(Clic, ScreenClickAndRightClickPrecedence) {
+  Banco banco([](const prueba::Model&) {
+    return dos_cajas(View::new_()
+                         .on_click(note("clic"))
+                         .focusable(5)
+                         .on_click_screen([](brisole_compositor::NodeRect r) -> std::optional<Msg> {
+                           return note("pantalla " + std::to_string(int(r.x)) + "," + std::to_string(int(r.width)));
+                         }),
+                     View::new_().on_right_click(note("derecho")).on_right_click_screen(
+                         [](float x, float y, float w, float) -> std::optional<Msg> {
+                           return note("derecho pantalla " + std::to_string(int(x)) + "," + std::to_string(int(y)) +
+                                       " " + std::to_string(int(w)));
+                         }));
+  });
+  banco.pasos.push_back([&] { banco.click_at(20, 20); });
+  banco.pasos.push_back([&] {
+    banco.move(30, 80);
+    banco.press(window::MouseButton::Right);
+  });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"pantalla 0,100", "derecho pantalla 30,80 100"}));
+  EXPECT_FALSE(banco.state().focused.has_value());
+}
+
+TEST(Gestos, PinchScaleAndRotationAngle) {
+  auto show = [](const char* what) {
+    return [what](brisole_compositor::GesturePhase phase, float v, float x, float y) -> std::optional<Msg> {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "%s %d %.7f %.0f %.0f", what, static_cast<int>(phase), v, x, y);
+      return note(buf);
+    };
+  };
+  Banco banco([&](const prueba::Model&) {
+    return dos_cajas(View::new_().on_pinch(show("pinza")).on_rotate(show("giro")), View::new_());
+  });
+  banco.pasos.push_back([&] {
+    banco.move(30, 20);
+    banco.push(window::PinchGesture{0, 0.05, window::TouchPhase::Moved});
+  });
+  banco.pasos.push_back([&] { banco.push(window::PinchGesture{0, std::nan(""), window::TouchPhase::Moved}); });
+  banco.pasos.push_back([&] { banco.push(window::PinchGesture{0, 0.3, window::TouchPhase::Started}); });
+  banco.pasos.push_back([&] { banco.push(window::RotationGesture{0, 90.0f, window::TouchPhase::Moved}); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"pinza 1 1.0500000 30 20", "pinza 1 1.0000000 30 20",
+                                                      "pinza 0 1.0000000 30 20", "giro 1 1.5707964 30 20"}));
+}
+
+TEST(Arrastre, DeltasThenEndedAndNoClickMessage) {
+  Banco banco([](const prueba::Model&) {
+    return dos_cajas(View::new_().on_click(note("clic")).draggable(
+                         [](brisole_compositor::DragPhase phase, float dx, float dy) -> std::optional<Msg> {
+                           return note((phase == brisole_compositor::DragPhase::Moved ? "mueve " : "fin ") +
+                                       std::to_string(int(dx)) + "," + std::to_string(int(dy)));
+                         }),
+                     View::new_());
+  });
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+  });
+  banco.pasos.push_back([&] { banco.move(30, 25); });
+  banco.pasos.push_back([&] { banco.release(); });
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+  });
+  banco.pasos.push_back([&] { banco.push(window::Focused{false}); });
+  banco.pasos.push_back([&] { banco.push(window::Focused{true}); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"mueve 10,5", "fin 0,0", "fin 0,0"}));
+}
+
+TEST(CacheDeEntrada, APressBeforeTheFirstFrameBuildsItAndTheFrameIsFull) {
+  Banco banco([](const prueba::Model&) { return dos_cajas(View::new_().on_click(note("clic")), View::new_()); });
+  const std::uint64_t retenidos = brisole_ui::eventloop::perf::RETENIDOS.load();
+  banco.move(20, 20);
+  banco.press();
+  banco.release();
+  banco.correr();
+  EXPECT_EQ(banco.notes(), std::vector<std::string>{"clic"});
+  EXPECT_EQ(brisole_ui::eventloop::perf::RETENIDOS.load(), retenidos);
+  EXPECT_GE(banco.gpu->presents, 1);
+}
+
+TEST(CacheDeEntrada, ClickTraceLines) {
+  brisole_layout::LayoutTree tree;
+  auto mounted = brisole_compositor::render::montaje::mount(
+      tree, View::column().children(View::new_().width(100).height(50).on_click(note("x")),
+                                    View::new_().width(40).height(20).overlay(true)));
+  auto layout = tree.compute(mounted.root, 300, 200);
+  ASSERT_TRUE(layout);
+  brisole_ui::eventloop::input::HitTree hit{mounted.nodes, &*layout, false};
+  EXPECT_EQ(brisole_ui::eventloop::input::lineas_click_diag(hit, 10.4, 20.6, false),
+            (std::vector<std::string>{
+                "[click-diag] handle_left_press cursor=(10,21) cache=frío→reconstruido",
+                "[click-diag] cursor=(10,21) GANA idx=1 rect=(0,0,100,50) on_click=true on_click_screen=false "
+                "over_layer=false"}));
+  auto lines = brisole_ui::eventloop::input::lineas_click_diag(hit, 5, 55, true);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[click-diag] handle_left_press cursor=(5,55) cache=vigente");
+  EXPECT_EQ(lines[1], "[click-diag] cursor=(5,55) sin hit");
+  EXPECT_EQ(lines[2], "[click-diag]   over idx=2 subtree_end=3 rect=(0,50,40,20) → contiene el cursor");
+}
+
+TEST(CacheDeEntrada, DoubleTapRule) {
+  const window::Instant t = window::Instant{} + 1h;
+  const std::optional<brisole_ui::LastTap> last = brisole_ui::LastTap{t, 0, 0};
+  EXPECT_TRUE(brisole_ui::double_tap_qualifies(last, t + 400ms, 16, 0));
+  EXPECT_FALSE(brisole_ui::double_tap_qualifies(last, t + 401ms, 0, 0));
+  EXPECT_FALSE(brisole_ui::double_tap_qualifies(last, t + 1ms, 17, 0));
+  EXPECT_TRUE(brisole_ui::double_tap_qualifies(last, t - 5ms, 0, 0));  // a clock before the tap: 0 ms
+  EXPECT_FALSE(brisole_ui::double_tap_qualifies(std::nullopt, t, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+window::KeyEvent tecla(window::Key key, std::optional<std::string> text, bool pressed, bool repeat = false) {
+  window::KeyEvent e;
+  e.logical_key = std::move(key);
+  e.text = pressed ? std::move(text) : std::nullopt;
+  e.state = pressed ? window::ElementState::Pressed : window::ElementState::Released;
+  e.repeat = repeat;
+  return e;
+}
+const window::Key kIzquierda = window::Named{window::NamedKey::ArrowLeft};
+const window::Key kTab = window::Named{window::NamedKey::Tab};
+
+TEST(Teclas, HeldKeysRepeatOnlyWhenTheyMay) {
+  struct Caso {
+    const char* nombre;
+    window::Key key;
+    std::optional<std::string> text;
+    window::Modifiers mods;
+    bool os_repeat_first;
+    bool release_other;
+    int repeats;
+  };
+  const std::vector<Caso> casos = {
+      {"left arrow", kIzquierda, std::nullopt, {}, false, false, 3},
+      {"shift+a", window::Character{"A"}, "A", {true, false, false, false}, false, false, 3},
+      {"control+a", window::Character{"a"}, "a", {false, true, false, false}, false, false, 0},
+      // The one repeat counted is the platform's own.
+      {"after an OS repeat", kIzquierda, std::nullopt, {}, true, false, 1},
+      {"another key released", kIzquierda, std::nullopt, {}, false, true, 3},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco([](const prueba::Model&) { return View::new_(); });
+    prueba::mandos.keys_to_quit = 1000;
+    banco.pasos.push_back([&] {
+      const window::Instant t = banco.backend->now();
+      banco.push(window::ModifiersChanged{c.mods}, t);
+      if (c.os_repeat_first) banco.push(window::KeyboardInput{0, tecla(window::Character{"x"}, "x", true, true)}, t);
+      banco.push(window::KeyboardInput{0, tecla(c.key, c.text, true)}, t);
+      if (c.release_other) banco.push(window::KeyboardInput{0, tecla(window::Character{"b"}, {}, false)}, t + 100ms);
+      banco.push(window::KeyboardInput{0, tecla(c.key, {}, false)}, t + 700ms);
+    });
+    banco.pasos.push_back([] {});
+    banco.correr();
+    EXPECT_EQ(banco.state().model->keys, c.repeats);
+    if (c.repeats > 1) {
+      const auto& times = banco.state().model->key_times;
+      ASSERT_EQ(times.size(), 3u);
+      EXPECT_EQ(times[1] - times[0], 40ms);
+    }
+  }
+}
+
+TEST(Teclas, TabMovesTheFocusAndTheApplicationSeesOnlyTheRelease) {
+  Banco banco([](const prueba::Model&) {
+    return View::column().children(View::new_().width(10).height(10).focusable(1),
+                                   View::new_().width(10).height(10).focusable(2),
+                                   View::new_().width(10).height(10).focusable(3));
+  });
+  std::vector<std::optional<std::uint64_t>> focus;
+  auto tab = [&](bool shift) {
+    banco.push(window::ModifiersChanged{{shift, false, false, false}});
+    banco.push(window::KeyboardInput{0, tecla(kTab, "\t", true)});
+    banco.push(window::KeyboardInput{0, tecla(kTab, {}, false)});
+  };
+  banco.pasos.push_back([&] { tab(false); });
+  banco.pasos.push_back([&] {
+    focus.push_back(banco.state().focused);
+    tab(true);
+  });
+  banco.pasos.push_back([&] {
+    focus.push_back(banco.state().focused);
+    tab(false);
+  });
+  banco.pasos.push_back([&] { focus.push_back(banco.state().focused); });
+  banco.correr();
+  EXPECT_EQ(focus, (std::vector<std::optional<std::uint64_t>>{1, 3, 1}));
+  EXPECT_EQ(banco.notes(), std::vector<std::string>(3, "tecla #3 suelta"));
+}
+
+TEST(Teclas, TabWithoutFocusableNodesReachesTheApplication) {
+  Banco banco([](const prueba::Model&) { return View::new_(); });
+  banco.pasos.push_back([&] { banco.push(window::KeyboardInput{0, tecla(kTab, "\t", true)}); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), std::vector<std::string>{"tecla #3"});
+}
+
+TEST(Teclas, WindowKeysConvertAndTheDebugLine) {
+  using N = brisole_entrada::NamedKey;
+  struct Caso {
+    window::Key key;
+    brisole_entrada::Key expected;
+  };
+  const std::vector<Caso> casos = {
+      {window::Character{"ñ"}, brisole_entrada::Key::character("ñ")},
+      {window::Named{window::NamedKey::F1}, brisole_entrada::Key::named_key(N::F1)},
+      {window::Named{window::NamedKey::F12}, brisole_entrada::Key::named_key(N::F12)},
+      {window::Named{window::NamedKey::F13}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::Super}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::AltGraph}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Named{window::NamedKey::Meta}, brisole_entrada::Key::named_key(N::Meta)},
+      {window::Dead{"´"}, brisole_entrada::Key::named_key(N::Other)},
+      {window::Unidentified{77}, brisole_entrada::Key::named_key(N::Other)},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(brisole_ui::tecla_de_ventana(tecla(c.key, {}, true)), c.expected);
+  EXPECT_TRUE(brisole_ui::eventloop::helpers::key_is_char(brisole_entrada::Key::character("C"), 'c'));
+  EXPECT_FALSE(brisole_ui::eventloop::helpers::key_is_char(brisole_entrada::Key::character(""), 'c'));
+  EXPECT_EQ(brisole_ui::eventloop::helpers::depurar_tecla(tecla(window::Character{"a"}, "a", true),
+                                                          brisole_entrada::Modifiers{false, true, false, false}, 5),
+            "brisole-key: t=5 state=Pressed repeat=false logical=Character(\"a\") text=Some(\"a\") text_all_mods=None "
+            "mods=Some(Modifiers { shift: false, ctrl: true, alt: false, meta: false })");
+}
+
+}  // namespace

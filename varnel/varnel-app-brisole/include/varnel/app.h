@@ -1,0 +1,41 @@
+// The editor as an application of the GUI runtime: the model and message
+// types, start-up, the update behind the runtime's handle, and the views.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "brisole_compositor/view.h"
+#include "brisole_ui/app.h"
+#include "varnel/handle.h"
+#include "varnel/model.h"
+
+namespace varnel {
+
+// The runtime's handle seen through the update's seam; delayed messages share one timer thread.
+class HandleRuntime final : public Handle {
+ public:
+  explicit HandleRuntime(brisole_ui::Handle<model::Msg>& handle) : handle_(handle) {}
+  void spawn(std::function<model::Msg()> trabajo) override;
+  void enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) override;
+
+ private:
+  brisole_ui::Handle<model::Msg>& handle_;
+};
+
+struct Varnel {
+  using Msg = model::Msg;
+  using Model = model::Model;
+
+  static std::string title() { return "varnel · editor de imágenes por capas"; }
+  static Model init();
+  static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle);
+  static brisole_compositor::View view(const Model& model);
+  static std::optional<Msg> on_wheel(const Model& model, float dx, float dy, float x, float y);
+  static std::optional<Msg> on_file_drop(std::string path);
+};
+
+// The canvas: the composite at the viewport's placement; records where it was painted.
+brisole_compositor::View vista_lienzo(const model::Model& m);
+
+}  // namespace varnel

@@ -1,0 +1,34 @@
+// The after-change pipeline: trim the store, regenerate stale derived and
+// composite layers, compose the picture (GPU first, CPU when it is unavailable
+// or fails), then refresh the histogram and the layer thumbnails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "scene/scene.h"
+#include "varnel/model.h"
+
+namespace varnel::compose {
+
+// Process-wide: while off, compositions run on the CPU and the GPU compositor is never created.
+void usar_gpu(bool si);
+bool gpu_en_uso();
+
+void aplicar_y_recomponer(model::Model& m);
+// The composite as a scene image; none when the CPU composition fails.
+std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen);
+// Thumbnails only for content and mask hashes that have none; entries of gone hashes dropped.
+void sincronizar_thumbs(model::Model& m);
+// Red, green and blue counts over every whole pixel; alpha and trailing bytes ignored.
+model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba);
+
+// RGBA8 bytes as a scene image: straight alpha, pad edges, medium sampling, alpha 1.
+scene::Image imagen_escena(std::uint32_t ancho, std::uint32_t alto, std::vector<std::uint8_t> rgba);
+// A 22 × 22 thumbnail by area averaging; each source pixel falls in one target pixel.
+std::vector<std::uint8_t> miniatura_rgba(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
+                                         std::uint32_t alto);
+
+}  // namespace varnel::compose

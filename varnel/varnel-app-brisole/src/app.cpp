@@ -1,0 +1,79 @@
+#include "varnel/app.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "varnel/carga.h"
+#include "varnel/update.h"
+#include "varnel/viewport.h"
+
+namespace varnel {
+
+static_assert(brisole_ui::App<Varnel>);
+
+using brisole_compositor::Color;
+using brisole_compositor::NodeRect;
+using brisole_compositor::View;
+
+void HandleRuntime::spawn(std::function<model::Msg()> trabajo) { handle_.spawn(std::move(trabajo)); }
+
+void HandleRuntime::enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) {
+  // One timer for the whole program, delivering through a copy of the first handle that asked.
+  static std::once_flag una_vez;
+  static std::unique_ptr<Temporizador> temporizador;
+  std::call_once(una_vez, [this] {
+    temporizador = std::make_unique<Temporizador>(
+        [h = handle_](model::Msg m) { h.despachar(std::move(m)); });
+  });
+  temporizador->programar(retraso, std::move(msg));
+}
+
+model::Model Varnel::init() { return carga::inicializar(); }
+
+model::Model Varnel::update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle) {
+  HandleRuntime h(handle);
+  return update::update(std::move(model), std::move(msg), h);
+}
+
+View vista_lienzo(const model::Model& m) {
+  const std::optional<scene::Image> imagen = m.compuesto;
+  const float zoom = m.zoom;
+  const auto pan = m.pan;
+  return View::new_()
+      .flex_grow(1)
+      .clip(true)
+      .background(Color::rgba8(0x1b, 0x1d, 0x22))
+      .paint_with([imagen, zoom, pan](scene::Scene& escena, brisole_text::Typesetter&, NodeRect r) {
+        viewport::lienzo_rect_set({r.x, r.y, r.width, r.height});
+        if (!imagen || !imagen->valid()) return;
+        const auto t = viewport::transform_lienzo(imagen->width, imagen->height, r.width, r.height, zoom,
+                                                  pan.first, pan.second);
+        if (!t || !(t->escala > 0)) return;
+        escena.draw_image(*imagen, geometry::Affine::translate(r.x + t->ox, r.y + t->oy) *
+                                       geometry::Affine::scale(t->escala));
+      });
+}
+
+View Varnel::view(const Model& m) {
+  const Color tinta = Color::rgba8(0xd8, 0xdb, 0xe2);
+  return View::column()
+      .width(brisole_compositor::percent(1.0f))
+      .height(brisole_compositor::percent(1.0f))
+      .background(Color::rgba8(0x14, 0x15, 0x19))
+      .children(View::new_().padding(10, 10, 6, 6).text(m.estado, 12, tinta), vista_lienzo(m));
+}
+
+std::optional<model::Msg> Varnel::on_wheel(const Model&, float, float dy, float x, float y) {
+  const auto rect = viewport::lienzo_rect_get();
+  if (!rect) return std::nullopt;
+  if (x < rect->x || y < rect->y || x > rect->x + rect->w || y > rect->y + rect->h) return std::nullopt;
+  return model::Msg::Zoom{model::AnclaZoom{rect->x, rect->y, rect->w, rect->h, x, y},
+                          static_cast<float>(std::pow(1.1, -static_cast<double>(dy)))};
+}
+
+std::optional<model::Msg> Varnel::on_file_drop(std::string path) {
+  return model::Msg::AgregarCapaDesdeArchivo{std::filesystem::path(std::move(path))};
+}
+
+}  // namespace varnel

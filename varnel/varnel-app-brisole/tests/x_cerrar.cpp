@@ -1,0 +1,19 @@
+// Xlib kept apart: its macros (None, Bool, Status) clash with the toolkit's headers.
+#include <X11/Xlib.h>
+
+// What a window manager sends when the user closes the window; false without a display.
+bool pedir_cierre_x11(unsigned long id) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, id, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+  return true;
+}
