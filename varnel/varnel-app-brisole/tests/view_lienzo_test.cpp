@@ -6,7 +6,7 @@
 
 #include "varnel/view/lienzo.h"
 #include "varnel/view/tema.h"
-#include "varnel/view/viewport.h"
+#include "varnel/viewport.h"
 #include "varnel_core/capa.h"
 #include "view_kit.h"
 
@@ -87,7 +87,7 @@ TEST(Lienzo, PlacementAndClip) {
   EXPECT_TRUE(r[1].image_brush);
   EXPECT_EQ(r[1].bounds(), (std::array<double, 4>{10, 120, 410, 320}));
   EXPECT_EQ(r[2].kind, Kind::PopLayer);
-  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (varnel::viewport::Rect{10, 20, 400, 400}));
+  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (std::optional<varnel::viewport::Rect>{varnel::viewport::Rect{10, 20, 400, 400}}));
 
   // Zoom and pan, unrounded.
   m.zoom = 1.5f;
@@ -100,10 +100,10 @@ TEST(Lienzo, RecordsTheRectangleEvenWhenItDrawsNothing) {
   model::Model m = con_compuesto(0, 0);
   m.compuesto = scene::Image{std::make_shared<const scene::ImageData>(std::vector<std::uint8_t>{}), 0, 0};
   EXPECT_TRUE(pintar(m, {1, 2, 300, 200}).empty());
-  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (varnel::viewport::Rect{1, 2, 300, 200}));
+  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (std::optional<varnel::viewport::Rect>{varnel::viewport::Rect{1, 2, 300, 200}}));
   model::Model n = con_compuesto(10, 10);
   EXPECT_TRUE(pintar(n, {5, 6, 0, 200}).empty());
-  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (varnel::viewport::Rect{5, 6, 0, 200}));
+  EXPECT_EQ(varnel::viewport::lienzo_rect_get(), (std::optional<varnel::viewport::Rect>{varnel::viewport::Rect{5, 6, 0, 200}}));
 }
 
 TEST(Lienzo, GridThreshold) {

@@ -11,7 +11,7 @@
 #include "geometry/shapes.h"
 #include "geometry/stroke.h"
 #include "varnel/ops/vectores.h"
-#include "varnel/view/viewport.h"
+#include "varnel/viewport.h"
 #include "varnel_core/trazado.h"
 
 namespace varnel::view::lienzo {
@@ -105,7 +105,7 @@ void circulo(scene::Scene& sc, Point centro, double r, Color relleno, Color bord
 }
 
 void pintar(const Pintura& p, scene::Scene& sc, bc::NodeRect r) {
-  viewport::lienzo_rect_set(r.x, r.y, r.width, r.height);
+  viewport::lienzo_rect_set({r.x, r.y, r.width, r.height});
   const std::uint32_t iw = p.compuesto.width, ih = p.compuesto.height;
   const auto col = colocar(iw, ih, r.x, r.y, r.width, r.height, p.zoom, p.pan);
   if (!col) return;
