@@ -7,6 +7,9 @@
 #include "varnel/carga.h"
 #include "varnel/update.h"
 #include "varnel/viewport.h"
+#include "varnel/view/capas.h"
+#include "varnel/view/lienzo.h"
+#include "varnel/view/tema.h"
 
 namespace varnel {
 
@@ -56,12 +59,22 @@ View vista_lienzo(const model::Model& m) {
 }
 
 View Varnel::view(const Model& m) {
-  const Color tinta = Color::rgba8(0xd8, 0xdb, 0xe2);
+  const view::Theme tema = view::dark_theme();
+  // Until the right sidebar lands, the layers panel stands in its place at the drawer's width.
+  View lado = View::new_()
+                  .width(460)
+                  .height(brisole_compositor::percent(1.0f))
+                  .children(view::capas::panel_capas(tema, m));
+  lado.style().flex_shrink = 0.0f;
   return View::column()
       .width(brisole_compositor::percent(1.0f))
       .height(brisole_compositor::percent(1.0f))
-      .background(Color::rgba8(0x14, 0x15, 0x19))
-      .children(View::new_().padding(10, 10, 6, 6).text(m.estado, 12, tinta), vista_lienzo(m));
+      .background(tema.background)
+      .children(view::capas::header(tema, m),
+                View::row()
+                    .width(brisole_compositor::percent(1.0f))
+                    .flex_grow(1)
+                    .children(view::lienzo::panel_lienzo(tema, m), std::move(lado)));
 }
 
 std::optional<model::Msg> Varnel::on_wheel(const Model&, float, float dy, float x, float y) {

@@ -2,13 +2,16 @@
 // or accessible label, read the messages they carry and invoke their handlers as input would.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brisole_compositor/view.h"
+#include "scene/scene.h"
 
 namespace brisole_compositor::testkit {
 
@@ -64,6 +67,65 @@ OptMsg hover_leave(const View& view);
 OptMsg drag(const View& view, DragPhase phase, float dx, float dy);
 OptMsg scroll(const View& view, float dx, float dy);
 OptMsg drop(const View& view, std::uint64_t payload);
+
+// ---- Looks and sizes ----------------------------------------------------------------------------
+
+// The cursor the node asks for (`CursorKind::None` when unset).
+CursorKind cursor_of(const View& view);
+// The node's background / hover background, when set.
+std::optional<Color> background_of(const View& view);
+std::optional<Color> hover_of(const View& view);
+// The declared width / height in pixels; none when automatic or a percentage.
+std::optional<float> width_px(const View& view);
+std::optional<float> height_px(const View& view);
+// Every node whose tooltip equals `text`, in pre-order.
+std::vector<const View*> find_all_by_tooltip(const View& root, std::string_view text);
+// Every node in pre-order carrying a click message or a click-at handler.
+std::vector<const View*> clickables(const View& root);
+
+// A drag step with a press point, for `draggable_at` handlers (else as `drag`).
+OptMsg drag_at(const View& view, DragPhase phase, float dx, float dy, float press_x, float press_y);
+// Whether the node has a click-at handler / any drag handler.
+bool has_click_at(const View& view);
+bool has_drag(const View& view);
+
+// ---- A recorded scene, read back -------------------------------------------------------------------
+
+// One command of a scene as a test reads it: fills, strokes, layers pushed (their clip shape) and
+// popped, images and the rest by kind. Points are the path's own, before the transform.
+struct Recorded {
+  enum class Kind { Fill, Stroke, PushLayer, PopLayer, Image, Glyphs, BlurRect };
+  struct Segment {
+    scene::PathTag verb = scene::PathTag::Move;
+    std::vector<geometry::Point> points;  // 1 for move and line, 2 for quad, 3 for cubic, 0 for close
+  };
+  Kind kind = Kind::Fill;
+  std::vector<Segment> path;
+  geometry::Affine transform;
+  // Solid brushes only; gradients and images leave it empty.
+  std::optional<Color> color;
+  bool image_brush = false;
+  float width = 0;
+  float miter_limit = 0;
+  geometry::Join join = geometry::Join::Round;
+  geometry::Cap start_cap = geometry::Cap::Round;
+  geometry::Cap end_cap = geometry::Cap::Round;
+  bool even_odd = false;
+  std::vector<float> dashes;
+  float alpha = 1;  // a layer's alpha
+
+  // Every point of the path, in order.
+  std::vector<geometry::Point> points() const;
+  // The bounding box of the points, mapped through the transform: x0, y0, x1, y1.
+  std::array<double, 4> bounds() const;
+};
+
+// The commands of a scene in recording order.
+std::vector<Recorded> read_scene(const scene::Scene& scene);
+// Calls the node's painter (and its paint-over painter) on a fresh scene with the rectangle.
+scene::Scene paint_node(const View& view, NodeRect rect);
+// The two above together.
+std::vector<Recorded> record_painter(const View& view, NodeRect rect);
 
 // The message's value when it holds a T, else null.
 template <class T>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "brisole_text/types.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_accordion {
 
@@ -11,16 +12,8 @@ namespace bc = brisole_compositor;
 
 namespace {
 
-// Layout settings the builders do not cover.
-bc::View&& no_flex(bc::View&& v) {
-  v.style().flex_shrink = 0.0f;
-  return std::move(v).flex_grow(0.0f);
-}
-bc::View&& centred(bc::View&& v) {
-  v.style().align_items = bc::AlignItems::Center;
-  v.style().justify_content = bc::AlignContent::Center;
-  return std::move(v);
-}
+using brisole_widget_support::no_flex;
+constexpr auto& centred = brisole_widget_support::centre_both;
 
 bc::View header(Seccion& s, std::size_t i, bool open, const AccordionPalette& pal, const ToggleFn& on_toggle) {
   const Color c = s.enabled ? pal.text : pal.text_disabled;

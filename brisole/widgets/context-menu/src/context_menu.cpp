@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "brisole_icons/icons.h"
 #include "brisole_text/types.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_context_menu {
 
@@ -17,24 +18,10 @@ namespace bc = brisole_compositor;
 
 namespace {
 
-bc::View&& shrink(bc::View&& v, float s) {
-  v.style().flex_shrink = s;
-  return std::move(v);
-}
-bc::View&& grow_none(bc::View&& v) {
-  v.style().flex_grow = 0.0f;
-  v.style().flex_shrink = 0.0f;
-  return std::move(v);
-}
-bc::View&& centre_cross(bc::View&& v) {
-  v.style().align_items = bc::AlignItems::Center;
-  return std::move(v);
-}
-bc::View&& centre_both(bc::View&& v) {
-  v.style().align_items = bc::AlignItems::Center;
-  v.style().justify_content = bc::AlignContent::Center;
-  return std::move(v);
-}
+using brisole_widget_support::centre_both;
+using brisole_widget_support::centre_cross;
+using brisole_widget_support::shrink;
+constexpr auto& grow_none = brisole_widget_support::no_flex;
 
 float row_height(const ContextMenuItem& item) { return item.separator ? kSeparatorHeight : kRowHeight; }
 

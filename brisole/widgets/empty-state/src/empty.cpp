@@ -5,23 +5,19 @@
 #include <vector>
 
 #include "brisole_text/types.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_empty {
 
 namespace bc = brisole_compositor;
 
-namespace {
-bc::View&& no_shrink(bc::View&& v) {
-  v.style().flex_shrink = 0.0f;
-  return std::move(v);
-}
-}  // namespace
+using brisole_widget_support::no_shrink;
 
-bc::View empty_view(const IconViewFn& icon, std::string_view title, std::optional<std::string_view> body,
+bc::View empty_view(brisole_icons::Icon icon, std::string_view title, std::optional<std::string_view> body,
                     const EmptyPalette& palette) {
   std::vector<bc::View> kids;
   bc::View box = no_shrink(bc::View::new_().width(72).height(72));
-  if (icon) box = std::move(box).children(icon(palette.icon, 1.4f));
+  if (!icon.is_none()) box = std::move(box).children(brisole_icons::icon_view(icon, palette.icon, 1.4f));
   kids.push_back(std::move(box));
 
   bc::View heading = no_shrink(bc::View::new_()

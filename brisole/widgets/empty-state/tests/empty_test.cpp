@@ -13,14 +13,7 @@ const EmptyPalette kPalette{bc::Color{1, 1, 1, 96 / 255.0f}, bc::Color{1, 1, 1, 
 }
 
 TEST(Empty, TitleBodyAndIcon) {
-  float stroke = 0;
-  bc::Color colour;
-  IconViewFn icon = [&](bc::Color c, float w) {
-    colour = c;
-    stroke = w;
-    return bc::View::new_().tooltip("imagen");
-  };
-  bc::View v = empty_view(icon, "Sin composición",
+  bc::View v = empty_view(brisole_icons::Icon::image, "Sin composición",
                           "Abrí una imagen (Ctrl+P) o agrega una capa para empezar a pintar.", kPalette);
   EXPECT_EQ(v.semantics()->role, bc::semantics::Role::Status);
   EXPECT_EQ(tk::label_of(v), "Sin composición");
@@ -31,9 +24,16 @@ TEST(Empty, TitleBodyAndIcon) {
   EXPECT_FALSE(v.on_click().has_value());
   ASSERT_EQ(v.children().size(), 3u);
   EXPECT_EQ(v.children()[0].style().size.width, bc::Length(72.0f));
-  EXPECT_EQ(tk::tooltip_of(v.children()[0].children().at(0)), "imagen");
-  EXPECT_EQ(colour, kPalette.icon);
-  EXPECT_EQ(stroke, 1.4f);
+  // The icon comes from the icon set: its painter strokes the image outline in the icon colour.
+  const bc::View& icon = v.children()[0].children().at(0);
+  const auto drawn = tk::record_painter(icon, {0, 0, 72, 72});
+  ASSERT_FALSE(drawn.empty());
+  for (const auto& d : drawn) {
+    EXPECT_EQ(d.kind, tk::Recorded::Kind::Stroke);
+    EXPECT_EQ(d.color, kPalette.icon);
+  }
+  // 1.4 in the 24-unit design box, scaled to 72 px.
+  EXPECT_NEAR(drawn[0].width * drawn[0].transform.a, 1.4 * 3.0, 1e-4);
   const bc::View& title = v.children()[1];
   EXPECT_EQ(title.text()->size, 15.5f);
   EXPECT_EQ(title.text()->color, kPalette.title);
@@ -46,7 +46,7 @@ TEST(Empty, TitleBodyAndIcon) {
 }
 
 TEST(Empty, WithoutBodyOrIcon) {
-  bc::View v = empty_view({}, "Nada", std::nullopt, kPalette);
+  bc::View v = empty_view(brisole_icons::Icon::none(), "Nada", std::nullopt, kPalette);
   ASSERT_EQ(v.children().size(), 2u);
   EXPECT_TRUE(v.children()[0].children().empty());
   EXPECT_EQ(tk::label_of(v), "Nada");

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_scroll {
 
@@ -16,10 +17,7 @@ constexpr float kEpsilon = 1.1920929e-7f;  // 2⁻²³: a smaller consumed amoun
 
 float max_offset(float content, float viewport) { return std::max(content - viewport, 0.0f); }
 
-bc::View&& absolute(bc::View&& v) {
-  v.style().position = bc::Position::Absolute;
-  return std::move(v);
-}
+using brisole_widget_support::absolute;
 
 }  // namespace
 

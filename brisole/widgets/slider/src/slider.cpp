@@ -8,6 +8,7 @@
 #include "brisole_text/types.h"
 #include "geometry/shapes.h"
 #include "scene/scene.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_slider {
 
@@ -15,19 +16,9 @@ namespace bc = brisole_compositor;
 
 namespace {
 
-// Layout settings the builders do not cover.
-bc::View&& fixed(bc::View&& v) {
-  v.style().flex_shrink = 0.0f;
-  return std::move(v);
-}
-bc::View&& centre_cross(bc::View&& v) {
-  v.style().align_items = bc::AlignItems::Center;
-  return std::move(v);
-}
-bc::View&& centre_main(bc::View&& v) {
-  v.style().justify_content = bc::AlignContent::Center;
-  return std::move(v);
-}
+using brisole_widget_support::centre_cross;
+using brisole_widget_support::centre_main;
+constexpr auto& fixed = brisole_widget_support::no_shrink;
 
 void fill_sheen(scene::Scene& s, const geometry::RoundedRect& shape, double x, double y, double h,
                 std::uint8_t alpha) {

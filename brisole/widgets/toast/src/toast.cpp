@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "brisole_text/types.h"
+#include "brisole_widget_support/estilo.h"
 
 namespace brisole_widget_toast {
 
@@ -11,19 +12,9 @@ namespace bc = brisole_compositor;
 
 namespace {
 
-// Layout settings the builders do not cover.
-bc::View&& shrink(bc::View&& v, float s) {
-  v.style().flex_shrink = s;
-  return std::move(v);
-}
-bc::View&& centre_cross(bc::View&& v) {
-  v.style().align_items = bc::AlignItems::Center;
-  return std::move(v);
-}
-bc::View&& absolute(bc::View&& v) {
-  v.style().position = bc::Position::Absolute;
-  return std::move(v);
-}
+using brisole_widget_support::absolute;
+using brisole_widget_support::centre_cross;
+using brisole_widget_support::shrink;
 
 Toast make(ToastKind kind, std::uint64_t id, std::string text, std::chrono::steady_clock::duration ttl) {
   Toast t;
@@ -47,15 +38,15 @@ Toast Toast::success(std::uint64_t id, std::string text, std::chrono::steady_clo
 ToastLook look_of(ToastKind kind) {
   switch (kind) {
     case ToastKind::Info:
-      return {Color::rgba8(0x1c, 0x38, 0x58, 245), Color::rgba8(0xb4, 0xdc, 0xfa), "info"};
+      return {Color::rgba8(0x1c, 0x38, 0x58, 245), Color::rgba8(0xb4, 0xdc, 0xfa), brisole_icons::Icon::info};
     case ToastKind::Success:
-      return {Color::rgba8(0x1c, 0x48, 0x2c, 245), Color::rgba8(0xb4, 0xf0, 0xc8), "check"};
+      return {Color::rgba8(0x1c, 0x48, 0x2c, 245), Color::rgba8(0xb4, 0xf0, 0xc8), brisole_icons::Icon::check};
     case ToastKind::Warning:
-      return {Color::rgba8(0x58, 0x40, 0x14, 245), Color::rgba8(0xfa, 0xdc, 0xa0), "warning"};
+      return {Color::rgba8(0x58, 0x40, 0x14, 245), Color::rgba8(0xfa, 0xdc, 0xa0), brisole_icons::Icon::warning};
     case ToastKind::Error:
       break;
   }
-  return {Color::rgba8(0x60, 0x20, 0x20, 245), Color::rgba8(0xfa, 0xc8, 0xc8), "error"};
+  return {Color::rgba8(0x60, 0x20, 0x20, 245), Color::rgba8(0xfa, 0xc8, 0xc8), brisole_icons::Icon::error};
 }
 
 StackPlace stack_place(std::size_t count, float window_width, float window_height) {
@@ -64,15 +55,14 @@ StackPlace stack_place(std::size_t count, float window_width, float window_heigh
   return {std::max(window_width - 320.0f - 16.0f, 16.0f), std::max(window_height - h - 16.0f, 16.0f), h};
 }
 
-bc::View single_toast_view(const Toast& toast, bc::Msg on_click, std::vector<ToastAction> actions,
-                           const IconViewFn& icon) {
+bc::View single_toast_view(const Toast& toast, bc::Msg on_click, std::vector<ToastAction> actions) {
   const ToastLook look = look_of(toast.kind);
   std::vector<bc::View> kids;
   // The card has no left padding and does not clip, so the stripe sits on its left edge.
   kids.push_back(shrink(bc::View::new_().width(3).height(bc::percent(1.0f)).background(look.ink), 0.0f));
   {
     bc::View box = shrink(bc::View::new_().width(24).height(24), 0.0f);
-    if (icon) box = std::move(box).children(icon(look.icon, look.ink, 1.6f));
+    box = std::move(box).children(brisole_icons::icon_view(look.icon, look.ink, 1.6f));
     kids.push_back(std::move(box));
   }
   kids.push_back(centre_cross(shrink(bc::View::new_()
@@ -111,12 +101,12 @@ bc::View single_toast_view(const Toast& toast, bc::Msg on_click, std::vector<Toa
 }
 
 bc::View toast_stack_view(std::span<const Toast> toasts, float window_width, float window_height,
-                          const DismissFn& dismiss, const IconViewFn& icon) {
+                          const DismissFn& dismiss) {
   const StackPlace at = stack_place(toasts.size(), window_width, window_height);
   std::vector<bc::View> cards;
   cards.reserve(toasts.size());
   // The toasts' own actions are never shown in the stack.
-  for (const Toast& t : toasts) cards.push_back(single_toast_view(t, dismiss(t.id), {}, icon));
+  for (const Toast& t : toasts) cards.push_back(single_toast_view(t, dismiss(t.id), {}));
   bc::View column = absolute(bc::View::column()
                                  .inset(at.x, bc::auto_len, at.y, bc::auto_len)
                                  .width(320)

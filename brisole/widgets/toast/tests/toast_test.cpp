@@ -22,12 +22,6 @@ struct Undo {};
 
 const DismissFn kDismiss = [](std::uint64_t id) -> bc::Msg { return Expired{id}; };
 
-// Records which icon the card asked for and how.
-struct IconCall {
-  std::string name;
-  bc::Color colour;
-  float stroke = 0;
-};
 
 }  // namespace
 
@@ -104,12 +98,7 @@ TEST(Toast, CardLooksByKind) {
     t.text = "Hola";
     t.id = 99;
     t.kind = c.kind;
-    auto calls = std::make_shared<std::vector<IconCall>>();
-    IconViewFn icon = [calls](std::string_view name, bc::Color colour, float stroke) {
-      calls->push_back({std::string(name), colour, stroke});
-      return bc::View::new_().tooltip("icono");
-    };
-    bc::View card = single_toast_view(t, Expired{99}, {}, icon);
+    bc::View card = single_toast_view(t, Expired{99}, {});
     EXPECT_EQ(card.background(), c.bg);
     EXPECT_EQ(card.style().size.height, bc::Length(44.0f));
     EXPECT_EQ(card.style().padding.right, bc::LengthPercent(12.0f));
@@ -127,11 +116,12 @@ TEST(Toast, CardLooksByKind) {
     ASSERT_EQ(card.children().size(), 3u);
     EXPECT_EQ(card.children()[0].background(), c.ink);  // stripe
     EXPECT_EQ(card.children()[0].style().size.width, bc::Length(3.0f));
-    EXPECT_EQ(tk::tooltip_of(card.children()[1].children().at(0)), "icono");
-    ASSERT_EQ(calls->size(), 1u);
-    EXPECT_EQ((*calls)[0].name, c.icon);
-    EXPECT_EQ((*calls)[0].colour, c.ink);
-    EXPECT_EQ((*calls)[0].stroke, 1.6f);
+    EXPECT_EQ(look_of(c.kind).icon.name(), c.icon);
+    // The icon box holds the icon set's view of that icon, stroked in the ink colour.
+    const auto drawn = tk::record_painter(card.children()[1].children().at(0), {0, 0, 24, 24});
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& d : drawn) EXPECT_EQ(d.color, c.ink);
+    EXPECT_NEAR(drawn[0].width * drawn[0].transform.a, 1.6, 1e-4);
     EXPECT_EQ(card.children()[2].text()->color, c.ink);
     EXPECT_EQ(card.children()[2].text()->align, brisole_text::Alignment::Start);
   }

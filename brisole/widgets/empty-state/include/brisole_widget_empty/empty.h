@@ -7,6 +7,7 @@
 
 #include "brisole_compositor/msg.h"
 #include "brisole_compositor/view.h"
+#include "brisole_icons/icons.h"
 
 namespace brisole_widget_empty {
 
@@ -18,11 +19,8 @@ struct EmptyPalette {
   Color body;
 };
 
-// Makes the icon's view stroked in a colour at a stroke width; the view fills its box. The icon
-// set is the caller's; without one the icon box stays empty.
-using IconViewFn = brisole_compositor::Handler<brisole_compositor::View(Color, float)>;
-
-brisole_compositor::View empty_view(const IconViewFn& icon, std::string_view title,
+// The icon is stroked 1.4 px wide in a 72 × 72 box; `Icon::none()` leaves the box empty.
+brisole_compositor::View empty_view(brisole_icons::Icon icon, std::string_view title,
                                     std::optional<std::string_view> body, const EmptyPalette& palette);
 
 }  // namespace brisole_widget_empty

@@ -13,6 +13,7 @@
 
 #include "brisole_compositor/msg.h"
 #include "brisole_compositor/view.h"
+#include "brisole_icons/icons.h"
 
 namespace brisole_widget_toast {
 
@@ -33,17 +34,13 @@ struct Toast {
 };
 
 // Colours and icon of a kind: card background (alpha 245/255), text / stripe / icon colour, and
-// the icon's name in the icon set ("info", "check", "warning", "error").
+// the icon (info, check, warning, error).
 struct ToastLook {
   Color background;
   Color ink;
-  std::string_view icon;
+  brisole_icons::Icon icon;
 };
 ToastLook look_of(ToastKind kind);
-
-// Makes the view of a named icon stroked in a colour at a stroke width; the view fills its box.
-// The icon set is the caller's; without one the icon box stays empty.
-using IconViewFn = brisole_compositor::Handler<brisole_compositor::View(std::string_view, Color, float)>;
 
 // Toast id → the message a click on that toast sends.
 using DismissFn = brisole_compositor::Handler<brisole_compositor::Msg(std::uint64_t)>;
@@ -61,9 +58,9 @@ struct StackPlace {
 StackPlace stack_place(std::size_t count, float window_width, float window_height);
 
 brisole_compositor::View toast_stack_view(std::span<const Toast> toasts, float window_width, float window_height,
-                                          const DismissFn& dismiss, const IconViewFn& icon = {});
+                                          const DismissFn& dismiss);
 
 brisole_compositor::View single_toast_view(const Toast& toast, brisole_compositor::Msg on_click,
-                                           std::vector<ToastAction> actions, const IconViewFn& icon = {});
+                                           std::vector<ToastAction> actions);
 
 }  // namespace brisole_widget_toast

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <concepts>
+#include <string>
+#include <type_traits>
+
+#include "varnel/view/capas.h"
+#include "varnel/view/tema.h"
+#include "view_kit.h"
+
+namespace {
+
+using namespace view_kit;
+namespace capas = varnel::view::capas;
+namespace model = varnel::model;
+namespace capa = varnel_core::capa;
+using capa::Capa;
+using varnel::view::dark_theme;
+
+const varnel::view::Theme kT = dark_theme();
+
+base::Hash32 hash_de(std::uint8_t b) {
+  base::Hash32 h{};
+  h.fill(b);
+  return h;
+}
+
+TEST(Header, TextParts) {
+  model::Model m;
+  m.lienzo.ancho = 640;
+  m.lienzo.alto = 480;
+  m.lienzo.capas.push_back(Capa::raster("a", hash_de(1)));
+  m.lienzo.capas.push_back(Capa::raster("b", hash_de(2)));
+  m.proveedor_texto = "mock";
+  m.estado = "listo";
+  m.herramienta = model::Herramienta::Degrade;
+  EXPECT_EQ(capas::texto_header(m), "varnel · 640×480 · 2 capas · IA: mock · ⌨ degradé · listo");
+
+  struct Caso {
+    float zoom;
+    std::optional<model::Rgba> color;
+    std::string vista, color_texto;
+  };
+  const std::vector<Caso> casos = {
+      {1.00005f, std::nullopt, "", ""},
+      {0.99995f, std::nullopt, "", ""},
+      {0.5f, std::nullopt, " · vista 50%", ""},
+      {1.5f, std::nullopt, " · vista 150%", ""},
+      {1.0f, model::Rgba{255, 0, 16, 128}, "", " · 🎨 #FF0010 α=128"},
+  };
+  for (const Caso& c : casos) {
+    m.zoom = c.zoom;
+    m.color = c.color;
+    EXPECT_EQ(capas::texto_header(m),
+              "varnel · 640×480 · 2 capas · IA: mock" + c.vista + " · ⌨ degradé" + c.color_texto + " · listo");
+  }
+  const std::array<std::string_view, model::kHerramientas> nombres = {
+      "mover", "cuentagotas", "marco", "balde", "pincel", "borrador", "degradé",
+      "varita", "lazo", "lazo poligonal", "texto", "clonar", "sanar", "pluma"};
+  m.color.reset();
+  m.zoom = 1;
+  for (std::size_t i = 0; i < nombres.size(); ++i) {
+    m.herramienta = static_cast<model::Herramienta>(i);
+    EXPECT_NE(capas::texto_header(m).find(" · ⌨ " + std::string(nombres[i]) + " · listo"), std::string::npos);
+  }
+
+  const bc::View h = capas::header(kT, m);
+  EXPECT_EQ(tk::height_px(h), 28.0f);
+  EXPECT_EQ(tk::background_of(h), kT.surface);
+  EXPECT_EQ(h.style().padding.left, bc::LengthPercent(12.0f));
+  EXPECT_EQ(h.style().align_items, bc::AlignItems::Center);
+  const bc::View* t = tk::find_text_containing(h, "varnel · ");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->text()->size, 12.0f);
+  EXPECT_EQ(t->text()->color, kT.text_muted);
+  EXPECT_TRUE(tk::clickables(h).empty());
+}
+
+TEST(FilaCapa, Labels) {
+  Capa forma = Capa::vector("forma", hash_de(3), {});
+  forma.clipping = true;
+  forma.mascara = hash_de(4);
+  forma.opacidad = 0.5f;
+  forma.modo = capa::ModoFusion::Multiplicar;
+  EXPECT_EQ(capas::etiqueta_fila(forma), "↳ ⬡ 🎭 forma  ·  vector  ·  α 0.50  ·  multiplicar");
+
+  Capa r = Capa::raster("fondo", hash_de(1));
+  EXPECT_EQ(capas::etiqueta_fila(r), "fondo  ·  raster");
+  r.opacidad = 0.9995f;
+  EXPECT_EQ(capas::etiqueta_fila(r), "fondo  ·  raster");
+  r.opacidad = 0.998f;
+  EXPECT_EQ(capas::etiqueta_fila(r), "fondo  ·  raster  ·  α 1.00");
+  r.opacidad = 1;
+  r.modo = capa::ModoFusion::Disolver;
+  EXPECT_EQ(capas::etiqueta_fila(r), "fondo  ·  raster  ·  disolver");
+
+  Capa d = Capa::derivada("b", r.id, capa::TransformacionPixel::Local{capa::OpLocal::Brillo{0.1f}}, hash_de(2));
+  EXPECT_EQ(capas::etiqueta_fila(d), "b  ·  brillo · stale");
+  std::get<capa::OrigenCapa::Derivada>(d.origen).frescura = capa::Frescura::Fresca;
+  EXPECT_EQ(capas::etiqueta_fila(d), "b  ·  brillo");
+
+  Capa k = Capa::compuesta("u", {r.id, d.id}, capa::OpBooleano::Union, hash_de(5));
+  EXPECT_EQ(capas::etiqueta_fila(k), "u  ·  booleano ∪ ×2");
+  std::get<capa::OrigenCapa::Compuesta>(k.origen).frescura = capa::Frescura::Stale;
+  EXPECT_EQ(capas::etiqueta_fila(k), "u  ·  booleano ∪ ×2 · stale");
+
+  // A vector derived from another shows its kind, not its origin.
+  Capa vd = Capa::vector("v", hash_de(6), {});
+  vd.origen = std::get<capa::OrigenCapa::Derivada>(d.origen);
+  EXPECT_EQ(capas::etiqueta_fila(vd), "⬡ v  ·  vector");
+  EXPECT_EQ(capas::etiqueta_fila(Capa::grupo("g")), "📁 g  ·  grupo");
+  EXPECT_EQ(capas::etiqueta_fila(Capa::ajuste("a", capa::OpLocal::Invertir{})), "◫ a  ·  ajuste");
+
+  const std::array<std::string_view, 27> modos = {
+      "", "multiplicar", "pantalla", "superponer", "aclarar", "oscurecer", "diferencia", "aditivo",
+      "subexp-quemado", "sublineal-quemado", "sobreexp-aclarado", "luz-fuerte", "luz-suave", "luz-viva",
+      "luz-lineal", "luz-punto", "mezcla-dura", "exclusión", "resta", "división", "hsl-tono", "hsl-saturación",
+      "hsl-color", "hsl-luminosidad", "color-más-oscuro", "color-más-claro", "disolver"};
+  for (std::size_t i = 0; i < modos.size(); ++i) {
+    EXPECT_EQ(capas::nombre_modo(static_cast<capa::ModoFusion>(i)), modos[i]);
+  }
+}
+
+TEST(FilaCapa, DepthWalk) {
+  Capa g1 = Capa::grupo("g1");
+  Capa g2 = Capa::grupo("g2");
+  g2.padre = g1.id;
+  Capa hoja = Capa::raster("h", hash_de(1));
+  hoja.padre = g2.id;
+  Capa huerfana = Capa::raster("o", hash_de(2));
+  huerfana.padre = base::Uuid::v4();  // names no layer: still one level
+  Capa a = Capa::grupo("a");
+  Capa b = Capa::grupo("b");
+  a.padre = b.id;
+  b.padre = a.id;
+  model::Model m;
+  for (const Capa& c : {g1, g2, hoja, huerfana, a, b}) m.lienzo.capas.push_back(c);
+  const auto padres = capas::mapa_padres(m.lienzo);
+  EXPECT_EQ(capas::profundidad(padres, g1), 0u);
+  EXPECT_EQ(capas::profundidad(padres, g2), 1u);
+  EXPECT_EQ(capas::profundidad(padres, hoja), 2u);
+  EXPECT_EQ(capas::profundidad(padres, huerfana), 1u);
+  EXPECT_EQ(capas::profundidad(padres, a), 65u);
+
+  const bc::View panel = capas::panel_capas(kT, m);
+  // Rows run top to bottom: b, a, huerfana, hoja, g2, g1 after the title.
+  ASSERT_EQ(panel.children().size(), 7u);
+  const bc::View& fila_hoja = panel.children()[4];
+  EXPECT_EQ(tk::width_px(fila_hoja.children()[0]), 28.0f);
+  EXPECT_EQ(tk::height_px(fila_hoja.children()[0]), 24.0f);
+  EXPECT_EQ(tk::width_px(panel.children()[1].children()[0]), 65.0f * 14.0f);
+  EXPECT_EQ(tk::width_px(panel.children()[6].children()[0]), 24.0f);  // depth 0: the thumbnail first
+}
+
+TEST(PanelCapas, RowsButtonsAndMessages) {
+  model::Model m;
+  const Capa abajo = Capa::raster("abajo", hash_de(1));
+  Capa medio = Capa::raster("medio", hash_de(2));
+  medio.visible = false;
+  medio.mascara = hash_de(9);
+  Capa arriba = Capa::raster("arriba", hash_de(3));
+  arriba.clipping = true;
+  m.lienzo.capas = {abajo, medio, arriba};
+  m.capa_activa = arriba.id;
+  m.thumbs.emplace(hash_de(1), imagen(8, 8));
+  m.thumbs_mascara.emplace(hash_de(9), imagen(8, 8));
+
+  const bc::View panel = capas::panel_capas(kT, m);
+  EXPECT_EQ(tk::background_of(panel), kT.surface);
+  const bc::View& titulo = panel.children().at(0);
+  EXPECT_EQ(tk::text_of(titulo), "capas (top→fondo)");
+  EXPECT_EQ(titulo.text()->size, 11.0f);
+  EXPECT_EQ(tk::height_px(titulo), 22.0f);
+  ASSERT_EQ(panel.children().size(), 4u);
+
+  const std::array<const Capa*, 3> orden = {&arriba, &medio, &abajo};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Capa& c = *orden[i];
+    SCOPED_TRACE(c.nombre);
+    const bc::View& fila = panel.children()[i + 1];
+    EXPECT_EQ(tk::height_px(fila), 28.0f);
+    EXPECT_NE(tk::find_text_containing(fila, c.nombre + "  ·  raster"), nullptr);
+    const auto* sel = msg_as<model::msg::SeleccionarCapa>(tk::click_text(fila, capas::etiqueta_fila(c)));
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->id, c.id);
+    const auto id_de = [&](std::string_view glifo) -> std::optional<base::Uuid> {
+      const bc::OptMsg msg = tk::click_text(fila, glifo);
+      const auto* app = tk::as<model::Msg>(msg);
+      if (!app) return std::nullopt;
+      return std::visit(
+          [](const auto& v) -> std::optional<base::Uuid> {
+            if constexpr (requires { requires std::same_as<std::remove_cvref_t<decltype(v.id)>, base::Uuid>; }) {
+              return v.id;
+            } else {
+              return std::nullopt;
+            }
+          },
+          static_cast<const model::MsgVariante&>(*app));
+    };
+    EXPECT_NE(msg_as<model::msg::AlternarVisible>(tk::click_text(fila, c.visible ? "👁" : "—")), nullptr);
+    EXPECT_NE(msg_as<model::msg::BlendSiguiente>(tk::click_text(fila, "blnd")), nullptr);
+    EXPECT_NE(msg_as<model::msg::SubirCapa>(tk::click_text(fila, "↑")), nullptr);
+    EXPECT_NE(msg_as<model::msg::BajarCapa>(tk::click_text(fila, "↓")), nullptr);
+    EXPECT_NE(msg_as<model::msg::DuplicarCapa>(tk::click_text(fila, "⎘")), nullptr);
+    EXPECT_NE(msg_as<model::msg::CombinarCapaAbajo>(tk::click_text(fila, "⊕")), nullptr);
+    EXPECT_NE(msg_as<model::msg::AlternarClipping>(tk::click_text(fila, "↳")), nullptr);
+    EXPECT_NE(msg_as<model::msg::EliminarCapa>(tk::click_text(fila, "✕")), nullptr);
+    for (std::string_view g : {c.visible ? "👁" : "—", "blnd", "↑", "↓", "⎘", "⊕", "↳", "✕"}) {
+      EXPECT_EQ(id_de(g), c.id) << g;
+    }
+    EXPECT_EQ(fila.rare()->anim->key, capas::clave_fila(c.id));
+  }
+
+  // The label colour follows visibility; the active row's button sits on surface_alt.
+  const bc::View* oculto = tk::find_text_containing(panel.children()[2], "medio  ·  raster");
+  EXPECT_EQ(oculto->text()->color, kT.text_muted);
+  const bc::View* visible = tk::find_text_containing(panel.children()[3], "abajo  ·  raster");
+  EXPECT_EQ(visible->text()->color, kT.text);
+
+  // Thumbnails: an image for a known hash, the placeholder otherwise; the mask thumbnail only when known.
+  const bc::View& fila_abajo = panel.children()[3];
+  EXPECT_TRUE(fila_abajo.children()[0].rare() && fila_abajo.children()[0].rare()->image.has_value());
+  EXPECT_EQ(fila_abajo.children()[0].style().padding.right, bc::LengthPercent(3.0f));
+  const bc::View& fila_arriba = panel.children()[1];
+  EXPECT_EQ(tk::background_of(fila_arriba.children()[0]), kT.surface_alt);
+  EXPECT_EQ(tk::width_px(fila_arriba.children()[0]), 24.0f);
+  const bc::View& fila_medio = panel.children()[2];
+  EXPECT_EQ(tk::width_px(fila_medio.children()[1]), 16.0f);
+  EXPECT_TRUE(fila_medio.children()[1].rare()->image.has_value());
+
+  // 👁 and the clipped layer's ↳ use their own palettes: a clipped layer's is surface_alt.
+  const bc::View* clip = tk::find_by_text(fila_arriba, "↳");
+  const bc::View* boton_clip = tk::clickable_ancestor(fila_arriba, *clip);
+  const bc::View* clip_abajo = tk::clickable_ancestor(fila_abajo, *tk::find_by_text(fila_abajo, "↳"));
+  EXPECT_NE(tk::background_of(*boton_clip), tk::background_of(*clip_abajo));
+  EXPECT_EQ(tk::width_px(*boton_clip), 34.0f);
+  EXPECT_EQ(tk::height_px(*boton_clip), 24.0f);
+}
+
+TEST(PanelCapas, EmptyDocumentShowsTheTitleAlone) {
+  model::Model m;
+  const bc::View panel = capas::panel_capas(kT, m);
+  EXPECT_EQ(panel.children().size(), 1u);
+}
+
+TEST(PanelCapas, RenameFieldOnlyOnTheRenamedRow) {
+  model::Model m;
+  const Capa a = Capa::raster("a", hash_de(1));
+  const Capa b = Capa::raster("b", hash_de(2));
+  m.lienzo.capas = {a, b};
+  m.renombrando = model::EdicionTexto{b.id, {"nuevo b"}};
+  const bc::View panel = capas::panel_capas(kT, m);
+  const bc::View& fila_b = panel.children()[1];
+  const bc::View& fila_a = panel.children()[2];
+  EXPECT_EQ(tk::find_text_containing(fila_b, "b  ·  raster"), nullptr);
+  EXPECT_NE(tk::find_text_containing(fila_a, "a  ·  raster"), nullptr);
+  const bc::View& campo = fila_b.children()[1];
+  EXPECT_EQ(tk::height_px(campo), 26.0f);
+  EXPECT_EQ(campo.style().flex_grow, 1.0f);
+  const auto clicks = tk::clickables(campo);
+  ASSERT_FALSE(clicks.empty());
+  const auto* entrada = msg_as<model::msg::RenombrarEntrada>(tk::click(*clicks.front()));
+  ASSERT_NE(entrada, nullptr);
+  EXPECT_EQ(entrada->id, b.id);
+}
+
+TEST(PanelCapas, OpacitySliderSendsCambiarOpacidad) {
+  model::Model m;
+  const Capa a = Capa::raster("a", hash_de(1));
+  m.lienzo.capas = {a};
+  const bc::View panel = capas::panel_capas(kT, m);
+  const bc::View* pista = tk::find_if(panel, [](const bc::View& v) { return tk::has_drag(v); });
+  ASSERT_NE(pista, nullptr);
+  EXPECT_EQ(tk::width_px(*pista), 56.0f);
+  const auto* cambio = msg_as<model::msg::CambiarOpacidad>(tk::drag(*pista, bc::DragPhase::Moved, 28, 0));
+  ASSERT_NE(cambio, nullptr);
+  EXPECT_EQ(cambio->id, a.id);
+  EXPECT_FLOAT_EQ(cambio->delta, 0.5f);
+  EXPECT_FALSE(tk::drag(*pista, bc::DragPhase::Ended, 0, 0).has_value());
+}
+
+TEST(PanelCapas, EnterAnimationKey) {
+  const base::Uuid id = *base::Uuid::parse("00112233-4455-6677-8899-aabbccddeeff");
+  EXPECT_EQ(capas::clave_fila(id), 0x8899aabbccddeeffull);
+  model::Model m;
+  Capa c = Capa::raster("a", hash_de(1));
+  c.id = id;
+  m.lienzo.capas = {c};
+  const bc::View panel = capas::panel_capas(kT, m);
+  const auto& anim = panel.children()[1].rare()->anim;
+  ASSERT_TRUE(anim.has_value());
+  EXPECT_EQ(anim->key, 0x8899aabbccddeeffull);
+  EXPECT_EQ(anim->duration, std::chrono::milliseconds(160));
+  EXPECT_TRUE(anim->enter);
+  EXPECT_FALSE(anim->exit);
+  EXPECT_EQ(anim->easing(0.5f), bc::anim::ease_out_cubic(0.5f));
+}
+
+// ---- Histogram and curve editor ----
+
+model::Histograma vacio() { return model::Histograma{}; }
+
+TEST(Histograma, EdgeCases) {
+  model::Model m;
+  m.histograma = vacio();
+  EXPECT_TRUE(tk::record_painter(capas::vista_histograma(m), {0, 0, 256, 100}).empty());
+
+  (*m.histograma)[0][10] = 50;
+  (*m.histograma)[1][10] = 50;
+  (*m.histograma)[2][10] = 50;
+  EXPECT_TRUE(tk::record_painter(capas::vista_histograma(m), {0, 0, 0, 100}).empty());
+  EXPECT_TRUE(tk::record_painter(capas::vista_histograma(m), {0, 0, 256, 0}).empty());
+
+  // One bin holding every pixel: one full-height bar per channel, red then green then blue.
+  const auto r = tk::record_painter(capas::vista_histograma(m), {5, 7, 256, 100});
+  ASSERT_EQ(r.size(), 3u);
+  const std::array<scene::Color, 3> colores = {rgba(220, 60, 60, 180), rgba(60, 200, 80, 180), rgba(80, 120, 230, 180)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(r[i].kind, tk::Recorded::Kind::Fill);
+    EXPECT_EQ(r[i].color, colores[i]);
+    EXPECT_EQ(r[i].bounds(), (std::array<double, 4>{15, 7, 16, 107}));
+  }
+
+  // 128 px wide: every bar 1 px wide at half-pixel steps.
+  (*m.histograma)[0][11] = 25;
+  const auto estrecho = tk::record_painter(capas::vista_histograma(m), {0, 0, 128, 100});
+  ASSERT_EQ(estrecho.size(), 4u);
+  EXPECT_EQ(estrecho[1].bounds(), (std::array<double, 4>{5.5, 50, 6.5, 100}));
+
+  model::Model sin;
+  EXPECT_TRUE(tk::record_painter(capas::vista_histograma(sin), {0, 0, 256, 100}).empty());
+}
+
+TEST(EditorCurva, IdentityCurveGridAndPoints) {
+  model::Model m;
+  const base::Uuid id = base::Uuid::v4();
+  const std::vector<std::pair<float, float>> identidad = {{0, 0}, {1, 1}};
+  const auto r = tk::record_painter(capas::vista_editor_curva(kT, m, id, identidad), {10, 20, 200, 100});
+  // No histogram: grid (6), diagonal, border, curve, then fill and outline per point.
+  ASSERT_EQ(r.size(), 6u + 1 + 1 + 1 + 4);
+  const auto rejilla = rgba(120, 120, 130, 90);
+  const std::array<std::array<double, 4>, 6> lineas = {{{60, 20, 60, 120},
+                                                        {10, 95, 210, 95},
+                                                        {110, 20, 110, 120},
+                                                        {10, 70, 210, 70},
+                                                        {160, 20, 160, 120},
+                                                        {10, 45, 210, 45}}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(r[i].kind, tk::Recorded::Kind::Stroke);
+    EXPECT_EQ(r[i].color, rejilla);
+    EXPECT_EQ(r[i].width, 1.0f);
+    EXPECT_EQ(r[i].join, geometry::Join::Round);
+    EXPECT_EQ(r[i].end_cap, geometry::Cap::Round);
+    EXPECT_EQ(r[i].miter_limit, 4.0f);
+    EXPECT_EQ(r[i].bounds(), lineas[i]);
+  }
+  EXPECT_EQ(r[6].color, rgba(120, 120, 130, 120));
+  EXPECT_EQ(r[7].bounds(), (std::array<double, 4>{10, 20, 210, 120}));
+  const auto& curva = r[8];
+  EXPECT_EQ(curva.color, kT.text);
+  EXPECT_EQ(curva.width, 2.0f);
+  const auto pts = curva.points();
+  ASSERT_EQ(pts.size(), 256u);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    // On the diagonal: y falls as x grows.
+    EXPECT_NEAR(pts[i].y, 120 - (pts[i].x - 10) / 2, 1e-3);
+  }
+  EXPECT_EQ(r[9].kind, tk::Recorded::Kind::Fill);
+  EXPECT_EQ(r[9].color, rgba(240, 240, 245));
+  EXPECT_EQ(r[9].bounds(), (std::array<double, 4>{6, 116, 14, 124}));
+  EXPECT_EQ(r[10].color, rgba(30, 30, 35));
+  EXPECT_EQ(r[11].bounds(), (std::array<double, 4>{206, 16, 214, 24}));
+}
+
+TEST(EditorCurva, DraggedPointHistogramAndTinyViews) {
+  model::Model m;
+  m.histograma = vacio();
+  (*m.histograma)[0][0] = 4;
+  (*m.histograma)[2][255] = 2;
+  m.curva_arrastre = model::CurvaArrastre{2, 0, 0};
+  const base::Uuid id = base::Uuid::v4();
+  const std::vector<std::pair<float, float>> puntos = {{0, 0}, {0.25f, 0.5f}, {0.5f, 0.5f}, {1, 1}};
+  const bc::View v = capas::vista_editor_curva(kT, m, id, puntos);
+  const auto r = tk::record_painter(v, {0, 0, 256, 100});
+  // Two summed bars first, in the summed-histogram colour.
+  ASSERT_EQ(r.size(), 2u + 9 + 8);
+  EXPECT_EQ(r[0].color, rgba(150, 150, 160, 60));
+  EXPECT_EQ(r[0].bounds(), (std::array<double, 4>{0, 0, 1, 100}));
+  EXPECT_EQ(r[1].bounds(), (std::array<double, 4>{255, 50, 256, 100}));
+  const auto& arrastrado = r[2 + 9 + 4];
+  EXPECT_EQ(arrastrado.color, rgba(255, 200, 80));
+  EXPECT_EQ(arrastrado.bounds()[2] - arrastrado.bounds()[0], 10.0);
+  for (std::size_t i : {0u, 1u, 3u}) {
+    const auto& p = r[2 + 9 + 2 * i];
+    EXPECT_EQ(p.color, rgba(240, 240, 245));
+    EXPECT_EQ(p.bounds()[2] - p.bounds()[0], 8.0);
+  }
+  EXPECT_TRUE(tk::record_painter(v, {0, 0, 256, 1}).empty());
+  EXPECT_TRUE(tk::record_painter(v, {0, 0, 1, 100}).empty());
+
+  // Press, drag and release carry the layer id.
+  const auto* press = msg_as<model::msg::CurvaPress>(tk::click_at(v, 3, 4, 256, 100));
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(press->id, id);
+  EXPECT_EQ(press->p, (model::Punto{3, 4, 256, 100}));
+  const auto* mover = msg_as<model::msg::CurvaArrastrar>(tk::drag_at(v, bc::DragPhase::Moved, 2, -1, 3, 4));
+  ASSERT_NE(mover, nullptr);
+  EXPECT_EQ(mover->id, id);
+  EXPECT_EQ(mover->d, (model::Delta{2, -1}));
+  const auto* soltar = msg_as<model::msg::CurvaSoltar>(tk::drag_at(v, bc::DragPhase::Ended, 0, 0, 3, 4));
+  ASSERT_NE(soltar, nullptr);
+  EXPECT_EQ(soltar->id, id);
+}
+
+}  // namespace
