@@ -184,7 +184,9 @@ TEST(Teclas, TableOfKeys) {
   con.seleccion = varnel::model::RectSeleccion{0, 0, 4, 4};
   Model sin;  // neither
   sin.herramienta = Herramienta::Pincel;
-  Model pincel = con;
+  Model pincel;
+  pincel.capa_activa = id;
+  pincel.seleccion = con.seleccion;
   pincel.herramienta = Herramienta::Pincel;
   struct Caso {
     const char* nombre;
@@ -224,7 +226,7 @@ TEST(Teclas, TableOfKeys) {
       {"release", &sin, [] { auto e = tecla("z", true); e.released = true; return e; }(), std::nullopt},
       {"delete with selection", &con, nombrada(NamedKey::Delete), Msg::BorrarPixelesSeleccion{}},
       {"shift delete", &con, nombrada(NamedKey::Delete, true), Msg::RellenarSeleccion{}},
-      {"delete without selection", &pincel, nombrada(NamedKey::Backspace), std::nullopt},
+      {"delete without selection", &sin, nombrada(NamedKey::Backspace), std::nullopt},
       {"shift arrow", &con, nombrada(NamedKey::ArrowLeft, true), Msg::MoverSeleccion{-10, 0}},
       {"arrow", &con, nombrada(NamedKey::ArrowDown), Msg::MoverSeleccion{0, 1}},
       {"f2", &con, nombrada(NamedKey::F2), Msg::RenombrarIniciar{id}},
