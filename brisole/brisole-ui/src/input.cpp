@@ -239,8 +239,9 @@ bool EstadoBase::construir_cache(View main, std::optional<View> overlay, float w
   // A fresh tree; the retained buffers go, so the next frame mounts from scratch.
   retained.reset();
   main_layout_tree.clear();
-  auto inc = brisole_compositor::render::retenido::mount_incremental_reciclando(main_layout_tree, std::move(main),
-                                                                                std::nullopt, std::nullopt);
+  // The last frame's tree, if kept, lends its storage (a full mount of a large tree is costly).
+  auto inc = brisole_compositor::render::retenido::mount_incremental_reciclando(
+      main_layout_tree, std::move(main), std::nullopt, std::exchange(spare_main, std::nullopt));
   Mounted mounted = std::move(inc.mounted);
   brisole_layout::MeasureContext ctx{*typesetter_, mounted.texts, &mounted.intrinsic};
   auto layout = main_layout_tree.compute_with_measure_reciclando(mounted.root, width, height, ctx, std::nullopt);

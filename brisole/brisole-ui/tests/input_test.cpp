@@ -443,3 +443,64 @@ TEST(Teclas, WindowKeysConvertAndTheDebugLine) {
 }
 
 }  // namespace
+
+#include "brisole_ui/rueda.h"
+
+namespace {
+
+TEST(Rueda, NormalisedDeltasFollowTheFlags) {
+  struct Caso {
+    bool raton, touchpad, pixels;
+    double x, y;
+    std::pair<float, float> expected;
+  };
+  const std::vector<Caso> casos = {
+      {false, false, false, 1, 2, {1, -2}},     {true, false, false, 1, 2, {-1, 2}},
+      {true, false, true, 40, 20, {2, -1}},     {false, true, true, 40, 20, {-2, 1}},
+      {false, true, false, 0, 3, {0, -3}},
+  };
+  for (const Caso& c : casos) {
+    brisole_entrada::fijar_politica_rueda(c.raton, c.touchpad);
+    EXPECT_EQ(brisole_ui::rueda::normalizar(c.pixels, c.x, c.y), c.expected);
+  }
+  brisole_entrada::fijar_politica_rueda(false, false);
+}
+
+TEST(Rueda, DirectionIdsAndTheDesktopRule) {
+  using brisole_entrada::SentidoRueda;
+  for (const char* id : {"natural", "reverso", "invertido", "invertida"})
+    EXPECT_EQ(brisole_entrada::sentido_desde_id(id), SentidoRueda::Natural) << id;
+  for (const char* id : {"clasico", "clásico", "directo", "no-reverso", "no_reverso"})
+    EXPECT_EQ(brisole_entrada::sentido_desde_id(id), SentidoRueda::Clasico) << id;
+  for (const char* id : {"Natural", " natural", "", "inverso"})
+    EXPECT_EQ(brisole_entrada::sentido_desde_id(id), std::nullopt) << id;
+
+  using brisole_ui::rueda::la_sesion_ya_aplica_la_rueda;
+  EXPECT_FALSE(la_sesion_ya_aplica_la_rueda(std::nullopt));
+  EXPECT_TRUE(la_sesion_ya_aplica_la_rueda("ostrel"));
+  EXPECT_TRUE(la_sesion_ya_aplica_la_rueda("GNOME: OSTREL "));
+  EXPECT_FALSE(la_sesion_ya_aplica_la_rueda("ostrelx:KDE"));
+  EXPECT_FALSE(la_sesion_ya_aplica_la_rueda(""));
+}
+
+TEST(Rueda, ControlWheelZoomsThePinchNode) {
+  Banco banco([](const prueba::Model&) {
+    return View::column().children(View::new_().width(100).height(100).on_pinch(
+        [](brisole_compositor::GesturePhase, float scale, float, float) -> std::optional<Msg> {
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "zoom %.7f", scale);
+          return note(buf);
+        }));
+  });
+  banco.pasos.push_back([&] {
+    banco.move(50, 50);
+    banco.push(window::ModifiersChanged{{false, true, false, false}});
+    banco.push(window::MouseWheel{0, window::LineDelta{0, 1}});
+  });
+  banco.pasos.push_back([&] { banco.push(window::MouseWheel{0, window::LineDelta{0, -1}}); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"zoom 1.1000000", "zoom 0.9090909"}));
+  EXPECT_TRUE(banco.state().model->wheels.empty());
+}
+
+}  // namespace

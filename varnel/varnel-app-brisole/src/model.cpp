@@ -2,18 +2,6 @@
 
 #include <algorithm>
 
-namespace varnel::externo {
-
-float Tween::value(std::chrono::steady_clock::time_point now) const {
-  if (duration <= std::chrono::steady_clock::duration::zero() || now >= start + duration) return to;
-  if (now <= start) return from;
-  const float t = std::chrono::duration<float>(now - start) / std::chrono::duration<float>(duration);
-  const float e = easing ? easing(std::clamp(t, 0.0f, 1.0f)) : t;
-  return from + (to - from) * e;
-}
-
-}  // namespace varnel::externo
-
 namespace varnel::model {
 
 const varnel_core::capa::Capa* Model::activa() const {
@@ -30,7 +18,7 @@ Tween tween_asentado() {
   Tween t;
   t.start = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   t.duration = std::chrono::milliseconds(1);
-  t.easing = &externo::linear;
+  t.easing = brisole_theme::motion::linear;
   t.from = 1.0f;
   t.to = 1.0f;
   return t;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "brisole_module_file_picker/file_picker.h"
+
 namespace varnel::hotkeys {
 
 namespace {
@@ -72,36 +74,6 @@ std::optional<Herramienta> herramienta_de(const KeyEvent& e) {
 
 }  // namespace
 
-model::KeyEvent a_key_event(const KeyEvent& e) {
-  model::KeyEvent k;
-  if (e.key.is_character()) {
-    k.key = e.key.text;
-  } else {
-    const auto n = static_cast<std::uint8_t>(e.key.named);
-    // Enter to Alt share their order; the window's list has AltGraph before Meta and more keys before F1.
-    if (n <= static_cast<std::uint8_t>(NamedKey::Alt)) {
-      k.key = static_cast<window::NamedKey>(n);
-    } else if (e.key.named == NamedKey::Meta) {
-      k.key = window::NamedKey::Meta;
-    } else if (e.key.named == NamedKey::CapsLock) {
-      k.key = window::NamedKey::CapsLock;
-    } else if (n >= static_cast<std::uint8_t>(NamedKey::F1) && n <= static_cast<std::uint8_t>(NamedKey::F12)) {
-      k.key = static_cast<window::NamedKey>(static_cast<std::uint8_t>(window::NamedKey::F1) +
-                                            (n - static_cast<std::uint8_t>(NamedKey::F1)));
-    } else {
-      k.key = std::string();  // a key the editor gives no meaning
-    }
-  }
-  k.text = e.text.value_or("");
-  k.shift = e.modifiers.shift;
-  k.control = e.modifiers.ctrl;
-  k.alt = e.modifiers.alt;
-  k.super = e.modifiers.meta;
-  k.released = e.released;
-  k.repeat = e.repeat;
-  return k;
-}
-
 std::optional<Msg> hotkey_a_msg(const model::Model& m, const KeyEvent& e) {
   if (e.released) return std::nullopt;
   if (!e.key.is_character()) return teclas_con_nombre(m, e);
@@ -152,7 +124,11 @@ std::optional<Msg> hotkey_a_msg(const model::Model& m, const KeyEvent& e) {
 }
 
 std::optional<Msg> on_key(const model::Model& m, const KeyEvent& e) {
-  if (m.picker) return Msg::Picker{model::PickerMsg{model::PickerMsg::Tecla{a_key_event(e)}}};
+  if (m.picker) {
+    auto r = brisole_module_file_picker::on_key(e);
+    if (!r) return std::nullopt;
+    return Msg::Picker{std::move(*r)};
+  }
   if (m.menubar_abierto) {
     if (e.released) return std::nullopt;
     const std::size_t i = *m.menubar_abierto;
@@ -174,12 +150,12 @@ std::optional<Msg> on_key(const model::Model& m, const KeyEvent& e) {
   }
   if (m.texto_editando) {
     if (presion(e, NamedKey::Enter) || presion(e, NamedKey::Escape)) return Msg::TextoListo{};
-    return Msg::TextoTecla{a_key_event(e)};
+    return Msg::TextoTecla{e};
   }
   if (m.renombrando) {
     if (presion(e, NamedKey::Escape)) return Msg::RenombrarCancelar{};
     if (presion(e, NamedKey::Enter)) return Msg::RenombrarConfirmar{};
-    return Msg::RenombrarTecla{a_key_event(e)};
+    return Msg::RenombrarTecla{e};
   }
   const bool nombrada = !e.released && !e.key.is_character();
   if (m.transform && m.transform->modo != model::ModoTransform::Quieto && nombrada) {
@@ -192,8 +168,8 @@ std::optional<Msg> on_key(const model::Model& m, const KeyEvent& e) {
   }
   if (e.key.is(NamedKey::Alt)) return Msg::ClonModificador{!e.released};
   if (e.key.is(NamedKey::Shift)) return Msg::ModoLinea{!e.released};
-  if (!e.released && e.modifiers.ctrl && !e.modifiers.shift && un_caracter(e) && plegado(e) == 'p')
-    return Msg::Picker{model::PickerMsg{model::PickerMsg::Abrir{}}};
+  if (brisole_module_file_picker::open_shortcut(e))
+    return Msg::Picker{model::PickerMsg{brisole_module_file_picker::Open{}}};
   return hotkey_a_msg(m, e);
 }
 

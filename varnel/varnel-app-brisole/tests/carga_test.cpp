@@ -44,7 +44,8 @@ TEST(Inicio, NoArgumentStartsOnTheDemoGradient) {
   EXPECT_TRUE(m.varita_contigua);
   EXPECT_FALSE(m.snap);
   EXPECT_FALSE(m.seleccion || m.portapapeles || m.menubar_abierto || m.picker || m.renombrando || m.trazo.activo);
-  EXPECT_EQ(m.anim_menubar.value(std::chrono::steady_clock::now()), 1.0f);
+  EXPECT_EQ(m.anim_menubar.progress(), 1.0f);
+  EXPECT_EQ(m.anim_menubar.to, 1.0f);
   EXPECT_EQ(m.rag.width, 460.0f);
   EXPECT_TRUE(m.rag.space_fixed);
   EXPECT_EQ(m.proveedor_texto, "mock pixel-dulsa-mock-v0");

@@ -5,6 +5,7 @@
 #include "comun.h"
 #include "varnel/compose.h"
 #include "varnel/historial.h"
+#include "varnel/trabajos.h"
 #include "varnel/update.h"
 
 namespace {
@@ -260,16 +261,17 @@ TEST(Update, ViewArms) {
 TEST(Update, ToastsExpireThroughOneTimer) {
   auto m = demo();
   HandleDePrueba h;
-  m = update::update(std::move(m), model::Msg::TrabajoTerminado{true, "export PSD falló: disco lleno", 7}, h);
+  m = update::update(std::move(m), mensaje_de(foreign_psd::export_::TrabajoTerminado{true, "export PSD falló: disco lleno", 7}), h);
   EXPECT_EQ(m.estado, "export PSD falló: disco lleno");
   ASSERT_EQ(m.toasts.size(), 1u);
   EXPECT_EQ(m.toasts[0].kind, brisole_widget_toast::ToastKind::Error);
   h.avanzar(std::chrono::milliseconds(1000));
-  push_toast(m, h, model::Toast::success(8, "otro", kVidaToast));
+  m = update::update(std::move(m), mensaje_de(foreign_svg::TrabajoTerminado{false, "💾 SVG → a.svg (1 vectores)", 8}), h);
+  EXPECT_EQ(m.toasts.back().kind, brisole_widget_toast::ToastKind::Success);
   EXPECT_TRUE(h.trabajos.empty());  // no thread per toast
   auto vencidos = h.avanzar(std::chrono::milliseconds(3000));
   ASSERT_EQ(vencidos.size(), 1u);
-  EXPECT_EQ(vencidos[0], model::Msg{model::Msg::ToastExpired{7}});
+  EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 7u);
   m = update::update(std::move(m), std::move(vencidos[0]), h);
   ASSERT_EQ(m.toasts.size(), 1u);
   EXPECT_EQ(m.toasts[0].id, 8u);
@@ -277,7 +279,7 @@ TEST(Update, ToastsExpireThroughOneTimer) {
   EXPECT_EQ(m.toasts.size(), 1u);
   vencidos = h.avanzar(std::chrono::milliseconds(1000));
   ASSERT_EQ(vencidos.size(), 1u);
-  EXPECT_EQ(vencidos[0], model::Msg{model::Msg::ToastExpired{8}});
+  EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 8u);
 }
 
 TEST(Update, TimerDeliversEarliestFirst) {

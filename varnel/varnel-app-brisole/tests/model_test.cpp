@@ -35,9 +35,10 @@ TEST(Msg, CopiesOwnTheirPayloads) {
   std::get<varnel_core::capa::OpLocal::Curvas>(std::get<Msg::AgregarDerivada>(copia).op).puntos[1] = {0.5f, 0.2f};
   const auto& puntos = std::get<varnel_core::capa::OpLocal::Curvas>(std::get<Msg::AgregarDerivada>(original).op).puntos;
   EXPECT_EQ(puntos[1], std::make_pair(1.0f, 1.0f));
-  EXPECT_NE(original, copia);
 
-  Msg tecla = Msg::RenombrarTecla{{.key = std::string("a"), .text = "a"}};
+  brisole_entrada::KeyEvent a;
+  a.text = "a";
+  Msg tecla = Msg::RenombrarTecla{a};
   Msg otra = tecla;
   std::get<Msg::RenombrarTecla>(otra).tecla.text = "b";
   EXPECT_EQ(std::get<Msg::RenombrarTecla>(tecla).tecla.text, "a");

@@ -3,6 +3,8 @@
 
 #include "ops_escena.h"
 #include "varnel/ops/capas.h"
+#include "pixel_dulsa_mock/pixel_dulsa_mock.h"
+#include "varnel_ops/regenerar.h"
 #include "varnel_render/codificar.h"
 
 namespace {
@@ -171,6 +173,38 @@ TEST(Composiciones, NombreDeArchivo) {
   EXPECT_EQ(capas::nombre_de_archivo("/tmp/foto.png"), "foto.png");
   EXPECT_EQ(capas::nombre_de_archivo("/tmp/\xff\xfe.png"), "imagen");
   EXPECT_EQ(capas::nombre_de_archivo("/"), "imagen");
+}
+
+}  // namespace
+
+namespace {
+
+// The pipeline after an edit regenerates stale layers in dependency order and logs them,
+// so that a replay of the history reproduces the regenerated document.
+TEST(Regeneracion, CadenaRegistradaYErrorDelProveedor) {
+  Escena e(8, 8);
+  const auto src = e.raster("f", solido(8, 8, {100, 50, 0, 255}));
+  const base::Uuid a_id = base::Uuid::v4();
+  Capa b = Capa::derivada("B", a_id, capa::TransformacionPixel::Local{capa::OpLocal::Invertir{}}, {});
+  const auto idb = e.agregar(b);
+  Capa a = Capa::derivada("A", src, capa::TransformacionPixel::Local{capa::OpLocal::Brillo{0.2f}}, {});
+  a.id = a_id;
+  e.agregar(a);
+  e.empezar(src);
+  EXPECT_EQ(e.m.estado, "regeneradas 2");
+  EXPECT_EQ(e.pixel(idb, 0, 0), (Bytes{255 - 151, 255 - 101, 255 - 51, 255}));
+  EXPECT_EQ(*e.m.pasos.registro.reproducir(), e.m.lienzo);
+  varnel::ops::comun::aplicar_y_recomponer(e.m);
+  EXPECT_EQ(e.m.estado, "listo");
+
+  Escena g(512, 320);
+  const auto f = g.raster("f", solido(512, 320, {1, 2, 3, 255}));
+  g.m.proveedor = std::make_unique<pixel_dulsa_mock::ProveedorMock>();
+  // Given pixels of its own, so that the composition after the failed regeneration succeeds.
+  g.agregar(Capa::derivada("x4", f, varnel_ops::transformacion_ia("pixel-dulsa-mock-v0", pixel_dulsa_core::OpPixel::Escalar{4}),
+                           g.m.lienzo.capa(f)->contenido));
+  g.empezar(f);
+  EXPECT_EQ(g.m.estado, "error ops: op IA devolvió dimensiones inesperadas: esperaba 512×320, vino 2048×1280");
 }
 
 }  // namespace

@@ -137,8 +137,10 @@ TEST(Transform, CajaEscalaYConfirmacion) {
   e.empezar(vacia);
   ASSERT_TRUE(vecops::iniciar_transform(e.m));
   EXPECT_EQ(e.m.transform->caja, (std::array<double, 4>{0, 0, 200, 100}));
+  const std::size_t marcas_antes = e.m.pasos.marcas.size();
   EXPECT_TRUE(vecops::confirmar_transform(e.m));
   EXPECT_EQ(e.m.estado, "transformar · sin cambios");
+  EXPECT_EQ(e.m.pasos.marcas.size(), marcas_antes);
 
   e.m.capa_activa = id;
   ASSERT_TRUE(vecops::iniciar_transform(e.m));

@@ -23,6 +23,7 @@
 #include "brisole_compositor/ripple.h"
 #include "brisole_layout/layout_tree.h"
 #include "brisole_raster/renderer.h"
+#include "brisole_ui/a11y.h"
 #include "brisole_ui/gpu.h"
 #include "brisole_ui/input.h"
 #include "brisole_ui/memo.h"
@@ -206,6 +207,9 @@ class EstadoBase {
   std::optional<std::pair<float, float>> pending_wheel;
   bool os_repeat = false;
   bool last_fullscreen = false;
+
+  // The accessibility bridge's adapter of this window; none when no bus is there.
+  std::unique_ptr<a11y::Adaptador> a11y_adapter;
 
   // Measurements of the last full frame (filled when the report is on).
   Ajustes ajustes;

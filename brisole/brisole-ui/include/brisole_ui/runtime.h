@@ -30,6 +30,7 @@
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/gpu.h"
 #include "brisole_ui/input.h"
+#include "brisole_ui/rueda.h"
 #include "brisole_ui/vigia.h"
 #include "window/sdl.h"
 #include "window/window.h"
@@ -528,9 +529,11 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
             if (state_) state_->window->set_fullscreen(e.fullscreen);
           } else if constexpr (std::same_as<E, evento::FileDrop>) {
             aplicar_file_drop(std::move(e.path));
+          } else if constexpr (std::same_as<E, evento::Accessibility>) {
+            accesibilidad(e.event);
           }
-          // Wake only wakes the loop. Secondary windows and the accessibility bridge are not
-          // built yet: their requests change nothing.
+          // Wake only wakes the loop. Secondary windows are not built yet: their requests change
+          // nothing.
         },
         std::move(event.value));
     if (timed) cronometro.terminar(reloj_());
@@ -577,6 +580,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     const window::Instant now = reloj_();
     std::optional<View> overlay = eventloop::vigia::aplicar_view_overlay<A>(*s.model, reloj_);
     s.cuadro_completo(std::move(main), std::move(overlay), now);
+    publicar_a11y();
     if (eventloop::modo_vsync_activo()) contrato::on_frame<A>(*s.model);
     if (auto wheel = s.tomar_wheel_pendiente()) process_wheel(wheel->first, wheel->second);
   }
@@ -596,6 +600,16 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void process_wheel(float dx, float dy) {
     if (!state_) return;
     RuntimeState<A>& s = *state_;
+    // Control+wheel over a pinch node zooms it, whatever the handler answers.
+    if (s.modifiers.ctrl && s.render_cache) {
+      if (auto target = eventloop::helpers::scale_hit_from_cache(*s.render_cache, static_cast<float>(s.cursor_x),
+                                                                 static_cast<float>(s.cursor_y))) {
+        auto& [handler, lx, ly] = *target;
+        if (auto msg = handler(brisole_compositor::GesturePhase::Changed, std::pow(1.1f, -dy), lx, ly))
+          aplicar_borrado(*msg);
+        return;
+      }
+    }
     if (s.render_cache) {
       const auto& cache = *s.render_cache;
       const bool over = cache.overlay.has_value();
@@ -675,6 +689,50 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     s.model.emplace(eventloop::vigia::aplicar_update<A>(std::move(model), std::move(msg), handle_, reloj_, site));
   }
 
+  // A request of the accessibility bridge, against the trees of the last full frame.
+  void accesibilidad(const AccessibilityEvent& e) {
+    if (!state_) return;
+    RuntimeState<A>& s = *state_;
+    switch (e.kind) {
+      case AccessibilityEvent::Kind::InitialTreeRequested:
+        if (s.render_cache)
+          publicar_a11y();
+        else
+          s.window->request_redraw();  // the tree follows the next frame
+        return;
+      case AccessibilityEvent::Kind::Deactivated:
+        return;
+      case AccessibilityEvent::Kind::ActionRequested:
+        break;
+    }
+    if (!s.render_cache) return;
+    a11y::Pedido pedido = a11y::accion(s.render_cache->main.nodes, s.render_cache->layout, e.action, e.target);
+    switch (pedido.tipo) {
+      case a11y::Pedido::Tipo::Nada:
+        return;
+      case a11y::Pedido::Tipo::Click:
+        aplicar_borrado(*pedido.msg);
+        return;
+      case a11y::Pedido::Tipo::Focus:
+        if (!s.model) base::fatal("model");
+        s.focused = pedido.focus_id;
+        s.invalidar_render();
+        s.window->request_redraw();
+        return;
+    }
+  }
+
+  // The tree of the last full frame to the bridge, when one listens. The adapter is released
+  // before its events are raised, since raising them can push again.
+  void publicar_a11y() {
+    RuntimeState<A>& s = *state_;
+    const RenderCache* rc = s.render_cache ? &*s.render_cache : nullptr;
+    std::vector<AccessibilityEvent> eventos = a11y::push_a11y_tree(
+        s.a11y_adapter.get(), rc ? &rc->main : nullptr, rc ? &rc->layout : nullptr, s.focused);
+    for (const AccessibilityEvent& e : eventos)
+      if (state_) accesibilidad(e);
+  }
+
   // A message a view carried: applied when it is the application's own type.
   void aplicar_borrado(const brisole_compositor::Msg& msg) {
     if (const Msg* own = msg.get<Msg>()) aplicar(*own);
@@ -715,9 +773,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   }
 
   static std::pair<float, float> normalizar_rueda(const window::ScrollDelta& delta) {
-    if (const auto* lines = std::get_if<window::LineDelta>(&delta)) return {lines->x, -lines->y};
+    if (const auto* lines = std::get_if<window::LineDelta>(&delta)) return rueda::normalizar(false, lines->x, lines->y);
     const auto& px = std::get<window::PixelDelta>(delta);
-    return {static_cast<float>(px.x / 20.0), static_cast<float>(-px.y / 20.0)};
+    return rueda::normalizar(true, px.x, px.y);
   }
 
   // One touch at a time drives the pointer, as a mouse would.
@@ -844,6 +902,7 @@ template <App A>
 void run() {
   base::ignore_sigpipe();
   eventloop::timing_hito("run:entrada");
+  rueda::sembrar_politica_rueda();
   auto backend = window::sdl::create_backend();
   if (!backend) {
     eventloop::aviso_error(texto::format(

@@ -95,7 +95,8 @@ bool is_comment_parent(std::string_view parent) { return parent.size() >= 7 && p
 // Byte columns of the tree become char columns of the line; ASCII lines need no table.
 class Columns {
  public:
-  explicit Columns(std::string_view text) : lines_(iterate_lines(text)), tables_(lines_.size()) {}
+  explicit Columns(std::string_view text)
+      : lines_(iterate_lines(text)), ascii_(lines_.size(), kUnknown), tables_(lines_.size()) {}
 
   std::size_t count() const { return lines_.size(); }
   std::size_t length(std::size_t row) { return to_char(row, lines_[row].size()); }
@@ -103,26 +104,31 @@ class Columns {
   std::size_t to_char(std::size_t row, std::uint64_t byte_column) {
     const std::string_view line = lines_[row];
     const std::size_t b = static_cast<std::size_t>(std::min<std::uint64_t>(byte_column, line.size()));
-    std::vector<std::uint32_t>& table = tables_[row];
-    if (table.empty()) {
-      if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return b;
-      // A byte inside a character maps to that character's column.
-      table.resize(line.size() + 1);
-      std::uint32_t chars = 0;
-      for (std::size_t i = 0; i < line.size();) {
-        const std::size_t size = base::decode_utf8(line, i).size;
-        for (std::size_t k = 0; k < size; ++k) table[i + k] = chars;
-        i += size;
-        ++chars;
+    if (ascii_[row] == kUnknown) {
+      const bool ascii =
+          std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      ascii_[row] = ascii ? kAscii : kTable;
+      if (!ascii) {
+        // A byte inside a character maps to that character's column.
+        std::vector<std::uint32_t>& table = tables_[row];
+        table.resize(line.size() + 1);
+        std::uint32_t chars = 0;
+        for (std::size_t i = 0; i < line.size();) {
+          const std::size_t size = base::decode_utf8(line, i).size;
+          for (std::size_t k = 0; k < size; ++k) table[i + k] = chars;
+          i += size;
+          ++chars;
+        }
+        table[line.size()] = chars;
       }
-      table[line.size()] = chars;
     }
-    return table[b];
+    return ascii_[row] == kAscii ? b : tables_[row][b];
   }
 
  private:
+  static constexpr std::uint8_t kUnknown = 0, kAscii = 1, kTable = 2;
   std::vector<std::string_view> lines_;
+  std::vector<std::uint8_t> ascii_;
   std::vector<std::vector<std::uint32_t>> tables_;
 };
 

@@ -165,7 +165,6 @@ struct EstadoTransform {
 struct EdicionTexto {
   Uuid capa;
   TextInputState campo;
-  bool operator==(const EdicionTexto&) const = default;
 };
 
 inline constexpr std::uint16_t kSeccionesIniciales[kDientes] = {0, 7, 31, 3, 31, 3, 1, 1, 1};

@@ -868,7 +868,6 @@ struct Msg : MsgVariante {
   using PanelScroll = msg::PanelScroll;
   using RagSidebar = msg::RagSidebar;
   using MsgVariante::MsgVariante;
-  bool operator==(const Msg&) const = default;
 
   // The variant's position in the declaration order (the arm that handles it).
   std::size_t indice() const { return index(); }

@@ -18,7 +18,4 @@ std::optional<model::Msg> on_key(const model::Model& m, const brisole_entrada::K
 // The global hotkey table; a release gives nothing.
 std::optional<model::Msg> hotkey_a_msg(const model::Model& m, const brisole_entrada::KeyEvent& e);
 
-// The event as the model's messages carry it.
-model::KeyEvent a_key_event(const brisole_entrada::KeyEvent& e);
-
 }  // namespace varnel::hotkeys

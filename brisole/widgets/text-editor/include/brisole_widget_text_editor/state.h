@@ -223,6 +223,7 @@ class EditorState {
   // The spans of `count` lines from `first` alone, for drawing the visible rows of a long text:
   // tokenizes from kContextoResaltado lines above the window, so it agrees with
   // `highlighted_spans` unless a comment or string opened further up runs into the window.
+  // Rust and Python are sliced from `highlighted_spans`: their syntax tree covers the whole text.
   Lines highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const;
 
   // Replace commands, each one undo step.
