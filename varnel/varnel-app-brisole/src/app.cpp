@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "varnel/carga.h"
+#include "varnel/teclas.h"
+#include "varnel/trabajador.h"
 #include "varnel/update.h"
 #include "varnel/viewport.h"
 #include "varnel/view/capas.h"
@@ -19,7 +21,11 @@ using brisole_compositor::Color;
 using brisole_compositor::NodeRect;
 using brisole_compositor::View;
 
-void HandleRuntime::spawn(std::function<model::Msg()> trabajo) { handle_.spawn(std::move(trabajo)); }
+// Background jobs share two worker threads, however fast they are asked for.
+void HandleRuntime::spawn(std::function<model::Msg()> trabajo) {
+  static Trabajador trabajador(2);
+  trabajador.encolar([h = handle_, trabajo = std::move(trabajo)]() mutable { h.despachar(trabajo()); });
+}
 
 void HandleRuntime::enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) {
   // One timer for the whole program, delivering through a copy of the first handle that asked.
@@ -43,7 +49,21 @@ View vista_lienzo(const model::Model& m) {
   const std::optional<scene::Image> imagen = m.compuesto;
   const float zoom = m.zoom;
   const auto pan = m.pan;
-  return View::new_()
+  const bool pinta = m.herramienta == model::Herramienta::Pincel || m.herramienta == model::Herramienta::Borrador;
+  View lienzo = View::new_();
+  if (pinta) {
+    // A press paints a dab, the drag a stroke in per-movement steps, the release ends it.
+    lienzo = std::move(lienzo)
+                 .on_click_at([](float x, float y, float w, float h) -> brisole_compositor::OptMsg {
+                   return model::Msg(model::Msg::PincelPress{model::Punto{x, y, w, h}});
+                 })
+                 .draggable_at([](brisole_compositor::DragPhase fase, float dx, float dy, float,
+                                  float) -> brisole_compositor::OptMsg {
+                   if (fase == brisole_compositor::DragPhase::Ended) return model::Msg(model::Msg::PincelSoltar{});
+                   return model::Msg(model::Msg::PincelArrastrar{model::Delta{dx, dy}});
+                 });
+  }
+  return std::move(lienzo)
       .flex_grow(1)
       .clip(true)
       .background(Color::rgba8(0x1b, 0x1d, 0x22))
@@ -75,6 +95,10 @@ View Varnel::view(const Model& m) {
                     .width(brisole_compositor::percent(1.0f))
                     .flex_grow(1)
                     .children(view::lienzo::panel_lienzo(tema, m), std::move(lado)));
+}
+
+std::optional<model::Msg> Varnel::on_key(const Model& m, const brisole_entrada::KeyEvent& event) {
+  return hotkeys::on_key(m, event);
 }
 
 std::optional<model::Msg> Varnel::on_wheel(const Model&, float, float dy, float x, float y) {

@@ -9,6 +9,7 @@
 #include "varnel/compose.h"
 #include "varnel/historial.h"
 #include "varnel/viewport.h"
+#include "brazos.h"
 
 namespace varnel {
 
@@ -26,11 +27,8 @@ namespace varnel::update {
 namespace {
 
 using model::Msg;
-
-struct Contexto {
-  model::Model& m;
-  Handle& handle;
-};
+using detalle::Contexto;
+using detalle::brazo;
 
 // Arms in variant order. Each takes its payload by value and consumes it.
 
@@ -104,8 +102,6 @@ struct Lista {
   static constexpr bool contiene = (std::is_same_v<V, T> || ...);
 };
 using Pendientes = Lista<
-    Msg::AlternarVisible,
-    Msg::CambiarOpacidad,
     Msg::BlendSiguiente,
     Msg::BlendAnterior,
     Msg::SubirCapa,
@@ -118,9 +114,6 @@ using Pendientes = Lista<
     Msg::VoltearCapa,
     Msg::AlternarClipping,
     Msg::OperacionIa,
-    Msg::ExportarImagen,
-    Msg::ExportarPsd,
-    Msg::ExportarSvg,
     Msg::Picker,
     Msg::AgregarCapaDesdeArchivo,
     Msg::RenombrarIniciar,
@@ -128,7 +121,6 @@ using Pendientes = Lista<
     Msg::RenombrarEntrada,
     Msg::RenombrarConfirmar,
     Msg::RenombrarCancelar,
-    Msg::ElegirHerramienta,
     Msg::Cuentagotas,
     Msg::AgregarCapaRelleno,
     Msg::CombinarCapaAbajo,
@@ -143,7 +135,6 @@ using Pendientes = Lista<
     Msg::MarcoPress,
     Msg::MarcoArrastrar,
     Msg::MarcoSoltar,
-    Msg::LimpiarSeleccion,
     Msg::RecortarASeleccion,
     Msg::BorrarPixelesSeleccion,
     Msg::RellenarSeleccion,
@@ -158,7 +149,6 @@ using Pendientes = Lista<
     Msg::LazoPoligonalClick,
     Msg::LazoPoligonalCerrar,
     Msg::LazoPoligonalCancelar,
-    Msg::SeleccionarTodo,
     Msg::ExpandirSeleccion,
     Msg::VaritaClick,
     Msg::TextoClick,
@@ -179,7 +169,6 @@ using Pendientes = Lista<
     Msg::AlternarGuiones,
     Msg::CombinarVectores,
     Msg::ClipVectores,
-    Msg::AlternarSnap,
     Msg::AlinearCentro,
     Msg::AgregarSombra,
     Msg::TextoACurvas,
@@ -200,18 +189,10 @@ using Pendientes = Lista<
     Msg::ClonPress,
     Msg::ClonArrastrar,
     Msg::ClonSoltar,
-    Msg::ClonModificador,
     Msg::LazoPress,
     Msg::LazoArrastrar,
     Msg::LazoSoltar,
     Msg::BaldeClick,
-    Msg::PincelPress,
-    Msg::PincelArrastrar,
-    Msg::PincelSoltar,
-    Msg::RadioPincel,
-    Msg::DurezaPincel,
-    Msg::ModoLinea,
-    Msg::CiclarSimetria,
     Msg::DegradePress,
     Msg::DegradeArrastrar,
     Msg::DegradeSoltar,

@@ -7,6 +7,7 @@
 
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
+#include "brisole_ui_events/entrada.h"
 #include "varnel/handle.h"
 #include "varnel/model.h"
 
@@ -31,6 +32,7 @@ struct Varnel {
   static Model init();
   static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle);
   static brisole_compositor::View view(const Model& model);
+  static std::optional<Msg> on_key(const Model& model, const brisole_entrada::KeyEvent& event);
   static std::optional<Msg> on_wheel(const Model& model, float dx, float dy, float x, float y);
   static std::optional<Msg> on_file_drop(std::string path);
 };
