@@ -425,7 +425,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   prev_frame = PrevFrame{frame_size.width, frame_size.height, static_cast<std::uint8_t>(animating ? 1 : 0),
                          static_cast<std::uint8_t>(rippling ? 1 : 0), static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
                          static_cast<std::uint8_t>(gpu_work ? 1 : 0)};
-  render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
+  render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout), pressed};
 }
 
 }  // namespace brisole_ui

@@ -12,6 +12,27 @@ namespace brisole_ui {
 
 namespace hit = brisole_compositor::render::hit;
 
+std::pair<float, float> compute_drag_velocity(const AnilloArrastre& samples, window::Instant now) {
+  constexpr auto kVentana = std::chrono::milliseconds(100);
+  if (samples.size() == 0) return {0.0f, 0.0f};
+  // An instant before the clock's origin cannot be had: the window then starts at `now`.
+  const window::Instant cutoff = now.time_since_epoch() >= kVentana ? now - kVentana : now;
+  std::optional<window::Instant> first;
+  double sx = 0.0, sy = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const MuestraArrastre& m = samples[i];
+    if (m.at < cutoff) continue;
+    if (!first) first = m.at;
+    sx += m.dx;
+    sy += m.dy;
+  }
+  if (!first) return {0.0f, 0.0f};
+  const auto span_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *first).count();
+  const float span = static_cast<float>(span_ns / 1'000'000'000) + static_cast<float>(span_ns % 1'000'000'000) / 1e9f;
+  if (span < 0.001f) return {0.0f, 0.0f};
+  return {static_cast<float>(sx) / span, static_cast<float>(sy) / span};
+}
+
 bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y) {
   if (!last) return false;
   const auto elapsed = now < last->at ? window::Instant::duration::zero() : now - last->at;
@@ -267,7 +288,7 @@ bool EstadoBase::construir_cache(View main, std::optional<View> overlay, float w
                                   hit::HitKind::Hover);
     overlay_cache = std::move(oc);
   }
-  render_cache = RenderCache{std::nullopt, std::move(overlay_cache), std::move(mounted), std::move(*layout)};
+  render_cache = RenderCache{std::nullopt, std::move(overlay_cache), std::move(mounted), std::move(*layout), std::nullopt};
   prev_frame.gpu_work = 2;
   return true;
 }

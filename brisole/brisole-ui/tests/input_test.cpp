@@ -284,6 +284,100 @@ TEST(Arrastre, DeltasThenEndedAndNoClickMessage) {
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"mueve 10,5", "fin 0,0", "fin 0,0"}));
 }
 
+TEST(Arrastre, FlingVelocityFromTheLastHundredMilliseconds) {
+  using brisole_ui::MuestraArrastre;
+  const window::Instant t0 = window::Instant{} + std::chrono::hours(1);
+  auto velocidad = [&](std::vector<std::pair<int, double>> motions, int now_ms) {
+    brisole_ui::AnilloArrastre ring;
+    for (auto [ms, dx] : motions) ring.push(MuestraArrastre{t0 + std::chrono::milliseconds(ms), dx, -dx / 2});
+    return brisole_ui::compute_drag_velocity(ring, t0 + std::chrono::milliseconds(now_ms));
+  };
+  EXPECT_EQ(velocidad({}, 50), std::pair(0.0f, 0.0f));
+  auto v = velocidad({{0, 10}, {16, 10}, {32, 10}, {48, 10}}, 50);
+  EXPECT_FLOAT_EQ(v.first, 800.0f);
+  EXPECT_FLOAT_EQ(v.second, -400.0f);
+  EXPECT_EQ(velocidad({{0, 10}, {16, 10}}, 166), std::pair(0.0f, 0.0f));  // the last motion 150 ms ago
+  EXPECT_EQ(velocidad({{40, 10}}, 40), std::pair(0.0f, 0.0f));            // a span under 1 ms
+  // Nine motions within 100 ms: the first (100 px) falls out of the ring of eight.
+  v = velocidad({{0, 100}, {10, 10}, {20, 10}, {30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}, {80, 10}}, 90);
+  EXPECT_FLOAT_EQ(v.first, 80.0f / 0.08f);
+  // Only motions at or after the cutoff count; the span starts at the first one kept.
+  v = velocidad({{0, 50}, {100, 10}, {150, 10}}, 200);
+  EXPECT_FLOAT_EQ(v.first, 20.0f / 0.1f);
+}
+
+TEST(Arrastre, FlingEndsWithItsVelocityAndFocusLossWithNone) {
+  Banco banco([](const prueba::Model&) {
+    return dos_cajas(View::new_().draggable_fling([](brisole_compositor::DragPhase phase, float dx, float, float vx,
+                                                     float) -> std::optional<Msg> {
+      if (phase == brisole_compositor::DragPhase::Moved) return std::nullopt;
+      return note("fin " + std::to_string(int(std::lround(vx))) + " " + std::to_string(int(dx)));
+    }),
+                     View::new_());
+  });
+  window::Instant t0{};
+  banco.pasos.push_back([&] {
+    t0 = banco.backend->now();
+    banco.move(20, 20, t0);
+    banco.press(window::MouseButton::Left, t0);
+    for (int i = 0; i < 4; ++i) banco.move(30 + 10 * i, 20, t0 + std::chrono::milliseconds(16 * i));
+    banco.release(t0 + 50ms);
+  });
+  banco.pasos.push_back([&] {
+    const window::Instant t1 = banco.backend->now() + 1s;
+    banco.move(20, 20, t1);
+    banco.press(window::MouseButton::Left, t1);
+    banco.move(60, 20, t1 + 10ms);
+    banco.push(window::Focused{false}, t1 + 20ms);
+  });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"fin 800 0", "fin 0 0"}));
+}
+
+TEST(Arrastre, APayloadIsTrackedOverDropTargetsAndDroppedBeforeTheEnd) {
+  Banco banco([](const prueba::Model&) {
+    auto fin = [](brisole_compositor::DragPhase phase, float, float) -> std::optional<Msg> {
+      return phase == brisole_compositor::DragPhase::Ended ? std::optional(note("fin")) : std::nullopt;
+    };
+    return dos_cajas(View::new_().drag_payload(7).draggable(fin),
+                     View::new_().on_drop([](std::uint64_t payload) -> std::optional<Msg> {
+                       return note("suelta " + std::to_string(payload));
+                     }));
+  });
+  std::vector<bool> sobre_destino;
+  auto anotar = [&] { sobre_destino.push_back(banco.state().render_cache->drop_target.has_value()); };
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+    banco.move(20, 80);  // over the drop target
+  });
+  banco.pasos.push_back(anotar);
+  banco.pasos.push_back([&] { banco.move(20, 30); });  // back over the dragged box
+  banco.pasos.push_back(anotar);
+  banco.pasos.push_back([&] {
+    banco.move(20, 85);
+    banco.release();
+  });
+  // Focus lost over the target: the drag ends without a drop.
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+    banco.move(20, 80);
+    banco.push(window::Focused{false});
+  });
+  banco.correr();
+  EXPECT_EQ(sobre_destino, (std::vector<bool>{true, false}));
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"suelta 7", "fin", "fin"}));
+}
+
+TEST(ArchivoSoltado, ADroppedFileBecomesTheApplicationsMessage) {
+  Banco banco([](const prueba::Model&) { return dos_cajas(View::new_(), View::new_()); });
+  banco.pasos.push_back([&] { banco.push(window::DroppedFile{"/tmp/capa ñ.png"}); });
+  banco.pasos.push_back([&] { (void)banco.loop->create_proxy().send_event(brisole_ui::UserEvent<Msg>(brisole_ui::evento::FileDrop{"/tmp/otra.png"})); });
+  banco.correr();
+  EXPECT_EQ(banco.state().model->drops, (std::vector<std::string>{"/tmp/capa ñ.png", "/tmp/otra.png"}));
+}
+
 TEST(CacheDeEntrada, APressBeforeTheFirstFrameBuildsItAndTheFrameIsFull) {
   Banco banco([](const prueba::Model&) { return dos_cajas(View::new_().on_click(note("clic")), View::new_()); });
   const std::uint64_t retenidos = brisole_ui::eventloop::perf::RETENIDOS.load();

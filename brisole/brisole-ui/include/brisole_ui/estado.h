@@ -56,6 +56,8 @@ struct RenderCache {
   std::optional<OverlayCache> overlay;
   Mounted main;
   ComputedLayout layout;
+  // The node of the main tree that would take the payload of the drag in progress.
+  std::optional<std::size_t> drop_target;
 };
 
 struct PrevFrame {
@@ -83,6 +85,7 @@ struct DragState {
   float press_x = 0.0f, press_y = 0.0f;     // the local press point of an At drag
   double last_x = 0.0, last_y = 0.0;
   std::optional<std::uint64_t> payload;
+  AnilloArrastre samples;  // motions of a fling drag
 };
 
 struct PendingClick {

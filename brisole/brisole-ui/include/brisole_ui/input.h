@@ -2,12 +2,14 @@
 // click and pinch lookups, the double-tap rule, the cursor shapes and the click trace.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "brisole_compositor/mount.h"
@@ -39,6 +41,35 @@ inline constexpr auto kToqueDemora = std::chrono::milliseconds(400);
 inline constexpr auto kPulsacionLarga = std::chrono::milliseconds(500);
 inline constexpr double kCancelaClic = 6.0;
 inline constexpr double kCancelaPulsacion = 8.0;
+
+// One motion of a fling drag: when it happened and how far the pointer went.
+struct MuestraArrastre {
+  window::Instant at{};
+  double dx = 0.0, dy = 0.0;
+};
+
+// The last eight motions of a fling drag, oldest first once read; fixed storage, no allocation.
+class AnilloArrastre {
+ public:
+  static constexpr std::size_t kCapacidad = 8;
+  void push(const MuestraArrastre& m) {
+    datos_[(inicio_ + n_) % kCapacidad] = m;
+    if (n_ < kCapacidad)
+      ++n_;
+    else
+      inicio_ = (inicio_ + 1) % kCapacidad;
+  }
+  std::size_t size() const { return n_; }
+  const MuestraArrastre& operator[](std::size_t i) const { return datos_[(inicio_ + i) % kCapacidad]; }
+
+ private:
+  std::array<MuestraArrastre, kCapacidad> datos_{};
+  std::size_t inicio_ = 0, n_ = 0;
+};
+
+// Fling velocity in pixels per second from the motions of the last 100 ms before `now`; (0, 0) when
+// none fall in that window or they span less than a millisecond.
+std::pair<float, float> compute_drag_velocity(const AnilloArrastre& samples, window::Instant now);
 
 // Two presses within 400 ms and 16 px (both inclusive); a `now` before the tap counts as 0 ms.
 bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y);

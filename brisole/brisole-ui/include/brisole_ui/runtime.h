@@ -158,7 +158,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         handle_middle_press();
     } else if (const auto* focus = std::get_if<window::Focused>(&event)) {
       if (!focus->focused) {
-        if (std::optional<DragState> drag = std::exchange(s.drag, std::nullopt)) terminar_arrastre(std::move(*drag));
+        if (std::optional<DragState> drag = std::exchange(s.drag, std::nullopt)) terminar_arrastre(std::move(*drag), false);
       }
     } else if (const auto* pinch = std::get_if<window::PinchGesture>(&event)) {
       if (!s.render_cache) return;
@@ -449,8 +449,11 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       deferir(*target->on_click);
     }
     if (dragging && state_) {
+      const bool plain = drag.kind == DragState::Kind::Plain;
+      const bool payload = drag.payload.has_value();
       state_->drag = std::move(drag);
-      state_->window->request_redraw();
+      // A plain drag redraws at its start only when it changes the drop target.
+      if (!plain || (payload && seguir_destino(px, py))) state_->window->request_redraw();
     }
   }
 
@@ -468,7 +471,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     }
     if (!state_) return;
     if (std::optional<DragState> drag = std::exchange(state_->drag, std::nullopt)) {
-      terminar_arrastre(std::move(*drag));
+      terminar_arrastre(std::move(*drag), true);
       if (state_) {
         state_->invalidar_render();
         state_->window->request_redraw();
@@ -691,38 +694,78 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     if (const Msg* own = msg.get<Msg>()) aplicar(*own);
   }
 
-  // A drag's motion: the handler gets the delta since the last position.
+  // The topmost node of the main tree (never the overlay) that takes drops at (x, y) becomes the drop
+  // target; true when that changed it.
+  bool seguir_destino(double x, double y) {
+    if (!state_ || !state_->render_cache) return false;
+    RenderCache& cache = *state_->render_cache;
+    namespace hit = brisole_compositor::render::hit;
+    std::optional<std::size_t> i =
+        hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(x), static_cast<float>(y), hit::HitKind::Drop);
+    if (i && *i >= cache.main.nodes.size()) i.reset();
+    if (i == cache.drop_target) return false;
+    cache.drop_target = i;
+    return true;
+  }
+
+  // A drag's motion: the handler gets the delta since the last position; the render cache stays.
   void mover_arrastre(double x, double y) {
     DragState& d = *state_->drag;
     const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
     d.last_x = x;
     d.last_y = y;
     brisole_compositor::OptMsg msg;
-    switch (d.kind) {
-      case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
-      case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
-      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f); break;
+    if (dx != 0.0f || dy != 0.0f) {
+      switch (d.kind) {
+        case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
+        case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
+        case DragState::Kind::Fling:
+          d.samples.push(MuestraArrastre{reloj_(), dx, dy});
+          msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
+          break;
+      }
     }
-    if (msg) aplicar_borrado(*msg);
+    const std::optional<std::uint64_t> payload = d.payload;
+    bool redraw = false;
+    if (msg) {
+      if (const Msg* own = msg->get<Msg>()) {
+        aplicar_sin_redibujo(*own);
+        redraw = true;
+      }
+    }
+    if (!state_) return;
+    if (payload && seguir_destino(x, y)) redraw = true;
+    if (redraw) state_->window->request_redraw();
   }
 
-  // The end of a drag: the handler once more with zero deltas, then the drop on the main tree.
-  void terminar_arrastre(DragState d) {
+  // The end of a drag. On release (`soltar`) the payload is first dropped on the main tree's node
+  // under the pointer, then the handler is called once more with zero deltas (a fling with its
+  // velocity); on focus loss there is no drop and no velocity.
+  void terminar_arrastre(DragState d, bool soltar) {
+    if (soltar && d.payload && state_) {
+      if (!state_->render_cache) build_hit_cache();
+      if (state_ && state_->render_cache) {
+        const auto& cache = *state_->render_cache;
+        namespace hit = brisole_compositor::render::hit;
+        auto i = hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(state_->cursor_x),
+                                    static_cast<float>(state_->cursor_y), hit::HitKind::Drop);
+        if (i && *i < cache.main.nodes.size()) {
+          const auto handler = cache.main.nodes[*i].on_drop;
+          if (auto dropped = handler(*d.payload)) aplicar_borrado(*dropped);
+        }
+      }
+    }
     brisole_compositor::OptMsg msg;
     switch (d.kind) {
       case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f); break;
       case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, d.press_x, d.press_y); break;
-      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, 0.0f, 0.0f); break;
+      case DragState::Kind::Fling: {
+        const auto [vx, vy] = soltar ? compute_drag_velocity(d.samples, reloj_()) : std::pair{0.0f, 0.0f};
+        msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, vx, vy);
+        break;
+      }
     }
-    if (msg) aplicar_borrado(*msg);
-    if (!d.payload || !state_ || !state_->render_cache) return;
-    const auto& cache = *state_->render_cache;
-    namespace hit = brisole_compositor::render::hit;
-    auto i = hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(state_->cursor_x),
-                                static_cast<float>(state_->cursor_y), hit::HitKind::Drop);
-    if (!i || *i >= cache.main.nodes.size()) return;
-    const auto handler = cache.main.nodes[*i].on_drop;
-    if (auto dropped = handler(*d.payload)) aplicar_borrado(*dropped);
+    if (msg && state_) aplicar_borrado(*msg);
   }
 
   static std::pair<float, float> normalizar_rueda(const window::ScrollDelta& delta) {
