@@ -7,6 +7,8 @@
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/texto.h"
+#include "brisole_text/typesetter.h"
+#include "window/window.h"
 
 namespace brisole_ui {
 
@@ -311,5 +313,59 @@ std::optional<ClickHit> EstadoBase::click_en_arboles_frescos(View main, std::opt
   if (!tree) return std::nullopt;
   return eventloop::input::lookup_click_hit(tree->mounted.nodes, tree->layout, x, y);
 }
+
+namespace eventloop::helpers {
+
+std::optional<SelectableText> como_seleccionable(const brisole_compositor::MountedNode& node,
+                                                 const brisole_layout::ComputedLayout& layout) {
+  if (!node.selectable || !node.text) return std::nullopt;
+  const brisole_compositor::TextSpec& t = *node.text;
+  if (t.runs || (t.spans && !t.spans->empty())) return std::nullopt;
+  const auto r = layout.get(node.layout_node);
+  if (!r) return std::nullopt;
+  return SelectableText{t.clone(), r->x, r->y, r->width, r->height};
+}
+
+std::optional<SelectableText> selectable_by_key(const RenderCache& cache, std::uint64_t key) {
+  if (cache.overlay) {
+    for (const auto& node : cache.overlay->tree.nodes) {
+      if (node.selectable != key) continue;
+      if (auto found = como_seleccionable(node, cache.overlay->layout)) return found;
+      break;
+    }
+  }
+  for (const auto& node : cache.main.nodes)
+    if (node.selectable == key) return como_seleccionable(node, cache.layout);
+  return std::nullopt;
+}
+
+text::Layout build_selectable_layout(brisole_text::Typesetter& typesetter, const SelectableText& selectable,
+                                     float width) {
+  const brisole_compositor::TextSpec& t = selectable.text;
+  std::optional<std::string_view> family;
+  if (t.family) family = *t.family;
+  // The paint's width rule, so that the highlight and the copied text follow the painted lines.
+  const std::optional<float> limit = t.no_wrap ? std::nullopt : std::optional<float>(width + 1.0f);
+  return typesetter.layout_clamped(t.content, t.size, limit, t.align, t.line_height, t.italic, family, t.weight,
+                                   t.underline, t.strikethrough, t.letter_spacing, t.word_spacing, t.break_anywhere,
+                                   t.font_features, t.font_variations, t.stretch, t.max_lines, t.ellipsis);
+}
+
+std::optional<std::string> selection_text(const text::Selection& selection, std::string_view content) {
+  const std::size_t start = std::min(selection.anchor().index, selection.focus().index);
+  const std::size_t end = std::max(selection.anchor().index, selection.focus().index);
+  auto frontera = [&](std::size_t i) {
+    return i == content.size() || (i < content.size() && (static_cast<unsigned char>(content[i]) & 0xC0) != 0x80);
+  };
+  if (start > end || !frontera(start) || !frontera(end)) return std::nullopt;
+  return std::string(content.substr(start, end - start));
+}
+
+void copy_to_clipboard(std::string_view text) {
+  // The process's one clipboard: a handle of its own per call would take the text with it on X11.
+  if (auto clipboard = window::system_clipboard()) (void)clipboard->set_text(text);
+}
+
+}  // namespace eventloop::helpers
 
 }  // namespace brisole_ui

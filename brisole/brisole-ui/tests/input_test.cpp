@@ -9,6 +9,7 @@
 
 #include "brisole_compositor/hit.h"
 #include "brisole_ui/input.h"
+#include "brisole_text/typesetter.h"
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
@@ -595,6 +596,87 @@ TEST(Rueda, ControlWheelZoomsThePinchNode) {
   banco.correr();
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"zoom 1.1000000", "zoom 0.9090909"}));
   EXPECT_TRUE(banco.state().model->wheels.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Pointer selection over a selectable four-letter word, then the copy keys.
+TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
+  const brisole_compositor::Color negro{0, 0, 0, 1};
+  Banco banco([negro](const prueba::Model&) {
+    View coloreado = View::new_().text("efgh", 20, negro).selectable(6);
+    coloreado.text()->runs = std::vector<brisole_compositor::ColorRun>{{0, 4}};
+    return dos_cajas(View::new_().text("abcd", 20, negro).selectable(5), std::move(coloreado));
+  });
+  // Where the cursor between the third and fourth letters sits, laid out as the runtime does.
+  brisole_text::Typesetter typesetter;
+  View palabra = View::new_().text("abcd", 20, negro);
+  const brisole_compositor::TextSpec spec = *palabra.text();
+  const text::Layout layout =
+      brisole_ui::eventloop::helpers::build_selectable_layout(typesetter, brisole_ui::SelectableText{spec}, 100);
+  const double x3 = layout.cursor_x(text::Cursor{3});
+  const double x0 = layout.cursor_x(text::Cursor{0});
+  auto clipboard = [] { return window::system_clipboard()->text().value_or("<nada>"); };
+  auto modificadores = [&](bool control, bool shift, bool alt, bool super) {
+    window::Modifiers m;
+    m.control = control;
+    m.shift = shift;
+    m.alt = alt;
+    m.super = super;
+    banco.push(window::ModifiersChanged{m});
+  };
+  auto c = [&](const char* letter) {
+    banco.push(window::KeyboardInput{0, tecla(window::Character{letter}, letter, true)});
+  };
+  std::vector<std::string> copias;
+  // One event per step, so that a frame (and its render cache) comes between them as it would live.
+  auto paso = [&](std::function<void()> f) { banco.pasos.push_back(std::move(f)); };
+  auto copia = [&] { paso([&] { copias.push_back(clipboard()); }); };
+  auto vaciar = [&] { paso([&] { (void)window::system_clipboard()->set_text("x"); }); };
+  paso([&] { (void)window::system_clipboard()->set_text("antes"); });
+  paso([&] { banco.move(x0 - 1, 10); });
+  paso([&] { banco.press(); });
+  paso([&] { banco.release(); });  // a collapsed selection: the key reaches the application
+  paso([&] { modificadores(true, false, false, false); });
+  paso([&] { c("c"); });
+  copia();
+  paso([&] { banco.press(); });
+  paso([&] { banco.move(x3, 12); });
+  paso([&] { banco.release(); });
+  paso([&] { c("c"); });  // copies "abc"; no key for the application
+  copia();
+  vaciar();
+  paso([&] { modificadores(false, false, true, false); });
+  paso([&] { c("c"); });  // Alt+C does not copy
+  copia();
+  paso([&] { modificadores(true, true, false, false); });
+  paso([&] { c("C"); });  // Control+Shift+C does
+  copia();
+  vaciar();
+  paso([&] { modificadores(false, false, false, true); });
+  paso([&] { c("c"); });  // Super+C does
+  copia();
+  // Coloured runs are never selectable: pressing there clears the selection, and Control+C goes on.
+  paso([&] { banco.move(20, 80); });
+  paso([&] { banco.press(); });
+  paso([&] { banco.release(); });
+  paso([&] { modificadores(true, false, false, false); });
+  paso([&] { c("c"); });
+  banco.correr();
+  EXPECT_EQ(copias, (std::vector<std::string>{"antes", "abc", "x", "abc", "abc"}));
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"tecla c", "tecla c", "tecla c"}));
+  EXPECT_FALSE(banco.state().selection.has_value());
+}
+
+TEST(Seleccion, TheSelectedTextNeedsARangeOnCharacterBoundaries) {
+  using brisole_ui::eventloop::helpers::selection_text;
+  const std::string texto = "añb";  // ñ takes bytes 1 and 2
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{3}, text::Cursor{0}), texto), "añ");
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{1}), texto), "");
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{2}), texto), std::nullopt);
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{9}), texto), std::nullopt);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ class EstadoBase {
   double cursor_x = 0.0, cursor_y = 0.0;
   Modifiers modifiers;
   std::optional<DragState> drag;
-  std::optional<std::pair<std::uint64_t, std::pair<std::size_t, std::size_t>>> selection;
+  std::optional<TextSelection> selection;
   std::optional<LastTap> last_tap;
   std::optional<PendingClick> pending_click;
   std::optional<PendingLongPress> pending_long_press;

@@ -237,7 +237,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
           return;
         }
       }
-      // Copying the pointer text selection comes with text selection, which is not built yet.
+      if ((s.modifiers.ctrl || s.modifiers.meta) && eventloop::helpers::key_is_char(key, 'c') && copiar_seleccion())
+        return;
     }
     if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
       if (!s.model) base::fatal("model");
@@ -259,6 +260,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       s.pending_click.reset();
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     namespace hit = brisole_compositor::render::hit;
+    extender_seleccion(fx, fy);
+    if (!state_) return;
     if (s.drag) {
       mover_arrastre(x, y);
     } else if (s.render_cache) {
@@ -325,6 +328,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         s.invalidar_render();
       }
     }
+    iniciar_seleccion(fx, fy);
+    if (!state_) return;
     const window::Instant now = reloj_();
     std::optional<window::Instant> tap_deadline;
     bool suppress = false;
@@ -470,6 +475,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       }
     }
     if (!state_) return;
+    if (state_->selection) state_->selection->dragging = false;
     if (std::optional<DragState> drag = std::exchange(state_->drag, std::nullopt)) {
       terminar_arrastre(std::move(*drag), true);
       if (state_) {
@@ -692,6 +698,56 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   // A message a view carried: applied when it is the application's own type.
   void aplicar_borrado(const brisole_compositor::Msg& msg) {
     if (const Msg* own = msg.get<Msg>()) aplicar(*own);
+  }
+
+  // ---- Pointer text selection ----
+  // A left press on plain selectable text starts a selection there; anywhere else it clears one.
+  void iniciar_seleccion(float x, float y) {
+    RuntimeState<A>& s = *state_;
+    namespace hit = brisole_compositor::render::hit;
+    if (s.render_cache) {
+      const auto tree = eventloop::input::hit_tree(*s.render_cache);
+      auto i = hit::hit_test_pred(tree.nodes, *tree.layout, x, y, hit::HitKind::Selectable);
+      std::optional<SelectableText> sel;
+      if (i && *i < tree.nodes.size()) sel = eventloop::helpers::como_seleccionable(tree.nodes[*i], *tree.layout);
+      if (sel) {
+        const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
+        s.selection = TextSelection{text::Selection::from_point(layout, x - sel->x, y - sel->y),
+                                    *tree.nodes[*i].selectable, true};
+        s.invalidar_render();
+        s.window->request_redraw();
+        return;
+      }
+    }
+    if (s.selection) {
+      s.selection.reset();
+      s.invalidar_render();
+      s.window->request_redraw();
+    }
+  }
+
+  // While the button is held the selection's focus follows the pointer over its node.
+  void extender_seleccion(float x, float y) {
+    RuntimeState<A>& s = *state_;
+    if (!s.selection || !s.selection->dragging || !s.render_cache) return;
+    auto sel = eventloop::helpers::selectable_by_key(*s.render_cache, s.selection->key);
+    if (!sel) return;
+    const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
+    s.selection->selection = s.selection->selection.extend_to_point(layout, x - sel->x, y - sel->y);
+    s.invalidar_render();
+    s.window->request_redraw();
+  }
+
+  // Control+C (or Super+C) copies a non-empty selection; true when it did, and the key ends there.
+  bool copiar_seleccion() {
+    RuntimeState<A>& s = *state_;
+    if (!s.selection || !s.render_cache) return false;
+    auto sel = eventloop::helpers::selectable_by_key(*s.render_cache, s.selection->key);
+    if (!sel) return false;
+    auto text = eventloop::helpers::selection_text(s.selection->selection, sel->text.content);
+    if (!text || text->empty()) return false;
+    eventloop::helpers::copy_to_clipboard(*text);
+    return true;
   }
 
   // The topmost node of the main tree (never the overlay) that takes drops at (x, y) becomes the drop
