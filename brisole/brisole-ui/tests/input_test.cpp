@@ -664,7 +664,19 @@ TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
   paso([&] { banco.release(); });
   paso([&] { modificadores(true, false, false, false); });
   paso([&] { c("c"); });
+  // The highlight was painted over the selected letters (the top row of the line holds no glyph).
+  std::vector<std::array<int, 4>> pixeles;
+  auto pixel = [&] {
+    const auto& log = *banco.gpu;
+    const std::size_t at = (std::size_t{1} * log.last_size.width + static_cast<std::size_t>(x0 + 2)) * 4;
+    pixeles.push_back({log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]});
+  };
+  banco.pasos.insert(banco.pasos.begin() + 11, pixel);  // after "abc" was selected and copied
+  banco.pasos.insert(banco.pasos.begin(), pixel);       // before any selection
   banco.correr();
+  ASSERT_EQ(pixeles.size(), 2u);
+  EXPECT_EQ(pixeles[0], (std::array<int, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(pixeles[1], (std::array<int, 4>{27, 46, 77, 255}));  // RGB 86, 148, 246 at 80/255 over black
   EXPECT_EQ(copias, (std::vector<std::string>{"antes", "abc", "x", "abc", "abc"}));
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"tecla c", "tecla c", "tecla c"}));
   EXPECT_FALSE(banco.state().selection.has_value());

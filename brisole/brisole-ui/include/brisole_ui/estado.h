@@ -161,6 +161,9 @@ class EstadoBase {
   // The window's new physical size.
   void redimensionar(std::uint32_t width, std::uint32_t height);
 
+  // Paints the highlight of the pointer text selection into `scene`.
+  void pintar_seleccion(scene::Scene& scene, std::span<const brisole_compositor::MountedNode> nodes,
+                        const brisole_layout::ComputedLayout& layout);
   window::Instant ahora() const { return reloj_(); }
   const Reloj& reloj() const { return reloj_; }
   brisole_text::Typesetter& typesetter() { return *typesetter_; }
