@@ -60,7 +60,30 @@ std::vector<brisole_hal::NodoGpu> nodos_gpu(const Mounted& mounted, const Comput
   return out;
 }
 
+// The highlight of the pointer text selection over its node, laid out as the paint lays it out.
+void pintar_seleccion_en(scene::Scene& scene, const std::optional<TextSelection>& selection,
+                         std::span<const brisole_compositor::MountedNode> nodes,
+                         const brisole_layout::ComputedLayout& layout, brisole_text::Typesetter& typesetter) {
+  if (!selection) return;
+  for (const auto& node : nodes) {
+    if (node.selectable != selection->key) continue;
+    auto sel = eventloop::helpers::como_seleccionable(node, layout);
+    if (!sel) return;
+    const text::Layout l = eventloop::helpers::build_selectable_layout(typesetter, *sel, sel->width);
+    const scene::Color color{86.0f / 255.0f, 148.0f / 255.0f, 246.0f / 255.0f, 80.0f / 255.0f};
+    for (const text::Rect& r : selection->selection.geometry(l))
+      scene.fill(geometry::FillRule::NonZero, geometry::Affine::identity(), color, std::nullopt,
+                 geometry::Rect{sel->x + r.x0, sel->y + r.y0, sel->x + r.x1, sel->y + r.y1});
+    return;
+  }
+}
+
 }  // namespace
+
+void EstadoBase::pintar_seleccion(scene::Scene& scene, std::span<const brisole_compositor::MountedNode> nodes,
+                                  const brisole_layout::ComputedLayout& layout) {
+  pintar_seleccion_en(scene, selection, nodes, layout, *typesetter_);
+}
 
 Ajustes Ajustes::del_entorno() {
   Ajustes a;
@@ -288,6 +311,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   }
   brisole_compositor::anim::store_live_exits(anim, mounted.nodes, layout, *typesetter_);
   anim.replay_ghosts(main_scene, now, W, H);
+  pintar_seleccion(main_scene, mounted.nodes, layout);
   const bool rippling = ripples.paint(main_scene, mounted.nodes, layout, now);
   if (overlay_cache) {
     brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,
@@ -426,7 +450,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   prev_frame = PrevFrame{frame_size.width, frame_size.height, static_cast<std::uint8_t>(animating ? 1 : 0),
                          static_cast<std::uint8_t>(rippling ? 1 : 0), static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
                          static_cast<std::uint8_t>(gpu_work ? 1 : 0)};
-  render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout)};
+  render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout), pressed};
 }
 
 }  // namespace brisole_ui

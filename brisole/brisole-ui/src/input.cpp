@@ -7,10 +7,33 @@
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/texto.h"
+#include "brisole_text/typesetter.h"
+#include "window/window.h"
 
 namespace brisole_ui {
 
 namespace hit = brisole_compositor::render::hit;
+
+std::pair<float, float> compute_drag_velocity(const AnilloArrastre& samples, window::Instant now) {
+  constexpr auto kVentana = std::chrono::milliseconds(100);
+  if (samples.size() == 0) return {0.0f, 0.0f};
+  // An instant before the clock's origin cannot be had: the window then starts at `now`.
+  const window::Instant cutoff = now.time_since_epoch() >= kVentana ? now - kVentana : now;
+  std::optional<window::Instant> first;
+  double sx = 0.0, sy = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const MuestraArrastre& m = samples[i];
+    if (m.at < cutoff) continue;
+    if (!first) first = m.at;
+    sx += m.dx;
+    sy += m.dy;
+  }
+  if (!first) return {0.0f, 0.0f};
+  const auto span_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - *first).count();
+  const float span = static_cast<float>(span_ns / 1'000'000'000) + static_cast<float>(span_ns % 1'000'000'000) / 1e9f;
+  if (span < 0.001f) return {0.0f, 0.0f};
+  return {static_cast<float>(sx) / span, static_cast<float>(sy) / span};
+}
 
 bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y) {
   if (!last) return false;
@@ -267,7 +290,7 @@ bool EstadoBase::construir_cache(View main, std::optional<View> overlay, float w
                                   hit::HitKind::Hover);
     overlay_cache = std::move(oc);
   }
-  render_cache = RenderCache{std::nullopt, std::move(overlay_cache), std::move(mounted), std::move(*layout)};
+  render_cache = RenderCache{std::nullopt, std::move(overlay_cache), std::move(mounted), std::move(*layout), std::nullopt};
   prev_frame.gpu_work = 2;
   return true;
 }
@@ -290,5 +313,59 @@ std::optional<ClickHit> EstadoBase::click_en_arboles_frescos(View main, std::opt
   if (!tree) return std::nullopt;
   return eventloop::input::lookup_click_hit(tree->mounted.nodes, tree->layout, x, y);
 }
+
+namespace eventloop::helpers {
+
+std::optional<SelectableText> como_seleccionable(const brisole_compositor::MountedNode& node,
+                                                 const brisole_layout::ComputedLayout& layout) {
+  if (!node.selectable || !node.text) return std::nullopt;
+  const brisole_compositor::TextSpec& t = *node.text;
+  if (t.runs || (t.spans && !t.spans->empty())) return std::nullopt;
+  const auto r = layout.get(node.layout_node);
+  if (!r) return std::nullopt;
+  return SelectableText{t.clone(), r->x, r->y, r->width, r->height};
+}
+
+std::optional<SelectableText> selectable_by_key(const RenderCache& cache, std::uint64_t key) {
+  if (cache.overlay) {
+    for (const auto& node : cache.overlay->tree.nodes) {
+      if (node.selectable != key) continue;
+      if (auto found = como_seleccionable(node, cache.overlay->layout)) return found;
+      break;
+    }
+  }
+  for (const auto& node : cache.main.nodes)
+    if (node.selectable == key) return como_seleccionable(node, cache.layout);
+  return std::nullopt;
+}
+
+text::Layout build_selectable_layout(brisole_text::Typesetter& typesetter, const SelectableText& selectable,
+                                     float width) {
+  const brisole_compositor::TextSpec& t = selectable.text;
+  std::optional<std::string_view> family;
+  if (t.family) family = *t.family;
+  // The paint's width rule, so that the highlight and the copied text follow the painted lines.
+  const std::optional<float> limit = t.no_wrap ? std::nullopt : std::optional<float>(width + 1.0f);
+  return typesetter.layout_clamped(t.content, t.size, limit, t.align, t.line_height, t.italic, family, t.weight,
+                                   t.underline, t.strikethrough, t.letter_spacing, t.word_spacing, t.break_anywhere,
+                                   t.font_features, t.font_variations, t.stretch, t.max_lines, t.ellipsis);
+}
+
+std::optional<std::string> selection_text(const text::Selection& selection, std::string_view content) {
+  const std::size_t start = std::min(selection.anchor().index, selection.focus().index);
+  const std::size_t end = std::max(selection.anchor().index, selection.focus().index);
+  auto frontera = [&](std::size_t i) {
+    return i == content.size() || (i < content.size() && (static_cast<unsigned char>(content[i]) & 0xC0) != 0x80);
+  };
+  if (start > end || !frontera(start) || !frontera(end)) return std::nullopt;
+  return std::string(content.substr(start, end - start));
+}
+
+void copy_to_clipboard(std::string_view text) {
+  // The process's one clipboard: a handle of its own per call would take the text with it on X11.
+  if (auto clipboard = window::system_clipboard()) (void)clipboard->set_text(text);
+}
+
+}  // namespace eventloop::helpers
 
 }  // namespace brisole_ui

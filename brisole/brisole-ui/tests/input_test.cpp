@@ -9,6 +9,7 @@
 
 #include "brisole_compositor/hit.h"
 #include "brisole_ui/input.h"
+#include "brisole_text/typesetter.h"
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
@@ -284,6 +285,100 @@ TEST(Arrastre, DeltasThenEndedAndNoClickMessage) {
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"mueve 10,5", "fin 0,0", "fin 0,0"}));
 }
 
+TEST(Arrastre, FlingVelocityFromTheLastHundredMilliseconds) {
+  using brisole_ui::MuestraArrastre;
+  const window::Instant t0 = window::Instant{} + std::chrono::hours(1);
+  auto velocidad = [&](std::vector<std::pair<int, double>> motions, int now_ms) {
+    brisole_ui::AnilloArrastre ring;
+    for (auto [ms, dx] : motions) ring.push(MuestraArrastre{t0 + std::chrono::milliseconds(ms), dx, -dx / 2});
+    return brisole_ui::compute_drag_velocity(ring, t0 + std::chrono::milliseconds(now_ms));
+  };
+  EXPECT_EQ(velocidad({}, 50), std::pair(0.0f, 0.0f));
+  auto v = velocidad({{0, 10}, {16, 10}, {32, 10}, {48, 10}}, 50);
+  EXPECT_FLOAT_EQ(v.first, 800.0f);
+  EXPECT_FLOAT_EQ(v.second, -400.0f);
+  EXPECT_EQ(velocidad({{0, 10}, {16, 10}}, 166), std::pair(0.0f, 0.0f));  // the last motion 150 ms ago
+  EXPECT_EQ(velocidad({{40, 10}}, 40), std::pair(0.0f, 0.0f));            // a span under 1 ms
+  // Nine motions within 100 ms: the first (100 px) falls out of the ring of eight.
+  v = velocidad({{0, 100}, {10, 10}, {20, 10}, {30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}, {80, 10}}, 90);
+  EXPECT_FLOAT_EQ(v.first, 80.0f / 0.08f);
+  // Only motions at or after the cutoff count; the span starts at the first one kept.
+  v = velocidad({{0, 50}, {100, 10}, {150, 10}}, 200);
+  EXPECT_FLOAT_EQ(v.first, 20.0f / 0.1f);
+}
+
+TEST(Arrastre, FlingEndsWithItsVelocityAndFocusLossWithNone) {
+  Banco banco([](const prueba::Model&) {
+    return dos_cajas(View::new_().draggable_fling([](brisole_compositor::DragPhase phase, float dx, float, float vx,
+                                                     float) -> std::optional<Msg> {
+      if (phase == brisole_compositor::DragPhase::Moved) return std::nullopt;
+      return note("fin " + std::to_string(int(std::lround(vx))) + " " + std::to_string(int(dx)));
+    }),
+                     View::new_());
+  });
+  window::Instant t0{};
+  banco.pasos.push_back([&] {
+    t0 = banco.backend->now();
+    banco.move(20, 20, t0);
+    banco.press(window::MouseButton::Left, t0);
+    for (int i = 0; i < 4; ++i) banco.move(30 + 10 * i, 20, t0 + std::chrono::milliseconds(16 * i));
+    banco.release(t0 + 50ms);
+  });
+  banco.pasos.push_back([&] {
+    const window::Instant t1 = banco.backend->now() + 1s;
+    banco.move(20, 20, t1);
+    banco.press(window::MouseButton::Left, t1);
+    banco.move(60, 20, t1 + 10ms);
+    banco.push(window::Focused{false}, t1 + 20ms);
+  });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"fin 800 0", "fin 0 0"}));
+}
+
+TEST(Arrastre, APayloadIsTrackedOverDropTargetsAndDroppedBeforeTheEnd) {
+  Banco banco([](const prueba::Model&) {
+    auto fin = [](brisole_compositor::DragPhase phase, float, float) -> std::optional<Msg> {
+      return phase == brisole_compositor::DragPhase::Ended ? std::optional(note("fin")) : std::nullopt;
+    };
+    return dos_cajas(View::new_().drag_payload(7).draggable(fin),
+                     View::new_().on_drop([](std::uint64_t payload) -> std::optional<Msg> {
+                       return note("suelta " + std::to_string(payload));
+                     }));
+  });
+  std::vector<bool> sobre_destino;
+  auto anotar = [&] { sobre_destino.push_back(banco.state().render_cache->drop_target.has_value()); };
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+    banco.move(20, 80);  // over the drop target
+  });
+  banco.pasos.push_back(anotar);
+  banco.pasos.push_back([&] { banco.move(20, 30); });  // back over the dragged box
+  banco.pasos.push_back(anotar);
+  banco.pasos.push_back([&] {
+    banco.move(20, 85);
+    banco.release();
+  });
+  // Focus lost over the target: the drag ends without a drop.
+  banco.pasos.push_back([&] {
+    banco.move(20, 20);
+    banco.press();
+    banco.move(20, 80);
+    banco.push(window::Focused{false});
+  });
+  banco.correr();
+  EXPECT_EQ(sobre_destino, (std::vector<bool>{true, false}));
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"suelta 7", "fin", "fin"}));
+}
+
+TEST(ArchivoSoltado, ADroppedFileBecomesTheApplicationsMessage) {
+  Banco banco([](const prueba::Model&) { return dos_cajas(View::new_(), View::new_()); });
+  banco.pasos.push_back([&] { banco.push(window::DroppedFile{"/tmp/capa ñ.png"}); });
+  banco.pasos.push_back([&] { (void)banco.loop->create_proxy().send_event(brisole_ui::UserEvent<Msg>(brisole_ui::evento::FileDrop{"/tmp/otra.png"})); });
+  banco.correr();
+  EXPECT_EQ(banco.state().model->drops, (std::vector<std::string>{"/tmp/capa ñ.png", "/tmp/otra.png"}));
+}
+
 TEST(CacheDeEntrada, APressBeforeTheFirstFrameBuildsItAndTheFrameIsFull) {
   Banco banco([](const prueba::Model&) { return dos_cajas(View::new_().on_click(note("clic")), View::new_()); });
   const std::uint64_t retenidos = brisole_ui::eventloop::perf::RETENIDOS.load();
@@ -501,6 +596,99 @@ TEST(Rueda, ControlWheelZoomsThePinchNode) {
   banco.correr();
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"zoom 1.1000000", "zoom 0.9090909"}));
   EXPECT_TRUE(banco.state().model->wheels.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Pointer selection over a selectable four-letter word, then the copy keys.
+TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
+  const brisole_compositor::Color negro{0, 0, 0, 1};
+  Banco banco([negro](const prueba::Model&) {
+    View coloreado = View::new_().text("efgh", 20, negro).selectable(6);
+    coloreado.text()->runs = std::vector<brisole_compositor::ColorRun>{{0, 4}};
+    return dos_cajas(View::new_().text("abcd", 20, negro).selectable(5), std::move(coloreado));
+  });
+  // Where the cursor between the third and fourth letters sits, laid out as the runtime does.
+  brisole_text::Typesetter typesetter;
+  View palabra = View::new_().text("abcd", 20, negro);
+  const brisole_compositor::TextSpec spec = *palabra.text();
+  const text::Layout layout =
+      brisole_ui::eventloop::helpers::build_selectable_layout(typesetter, brisole_ui::SelectableText{spec}, 100);
+  const double x3 = layout.cursor_x(text::Cursor{3});
+  const double x0 = layout.cursor_x(text::Cursor{0});
+  auto clipboard = [] { return window::system_clipboard()->text().value_or("<nada>"); };
+  auto modificadores = [&](bool control, bool shift, bool alt, bool super) {
+    window::Modifiers m;
+    m.control = control;
+    m.shift = shift;
+    m.alt = alt;
+    m.super = super;
+    banco.push(window::ModifiersChanged{m});
+  };
+  auto c = [&](const char* letter) {
+    banco.push(window::KeyboardInput{0, tecla(window::Character{letter}, letter, true)});
+  };
+  std::vector<std::string> copias;
+  // One event per step, so that a frame (and its render cache) comes between them as it would live.
+  auto paso = [&](std::function<void()> f) { banco.pasos.push_back(std::move(f)); };
+  auto copia = [&] { paso([&] { copias.push_back(clipboard()); }); };
+  auto vaciar = [&] { paso([&] { (void)window::system_clipboard()->set_text("x"); }); };
+  paso([&] { (void)window::system_clipboard()->set_text("antes"); });
+  paso([&] { banco.move(x0 - 1, 10); });
+  paso([&] { banco.press(); });
+  paso([&] { banco.release(); });  // a collapsed selection: the key reaches the application
+  paso([&] { modificadores(true, false, false, false); });
+  paso([&] { c("c"); });
+  copia();
+  paso([&] { banco.press(); });
+  paso([&] { banco.move(x3, 12); });
+  paso([&] { banco.release(); });
+  paso([&] { c("c"); });  // copies "abc"; no key for the application
+  copia();
+  vaciar();
+  paso([&] { modificadores(false, false, true, false); });
+  paso([&] { c("c"); });  // Alt+C does not copy
+  copia();
+  paso([&] { modificadores(true, true, false, false); });
+  paso([&] { c("C"); });  // Control+Shift+C does
+  copia();
+  vaciar();
+  paso([&] { modificadores(false, false, false, true); });
+  paso([&] { c("c"); });  // Super+C does
+  copia();
+  // Coloured runs are never selectable: pressing there clears the selection, and Control+C goes on.
+  paso([&] { banco.move(20, 80); });
+  paso([&] { banco.press(); });
+  paso([&] { banco.release(); });
+  paso([&] { modificadores(true, false, false, false); });
+  paso([&] { c("c"); });
+  // The highlight was painted over the selected letters (the top row of the line holds no glyph).
+  std::vector<std::array<int, 4>> pixeles;
+  auto pixel = [&] {
+    const auto& log = *banco.gpu;
+    const std::size_t at = (std::size_t{1} * log.last_size.width + static_cast<std::size_t>(x0 + 2)) * 4;
+    pixeles.push_back({log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]});
+  };
+  banco.pasos.insert(banco.pasos.begin() + 11, pixel);  // after "abc" was selected and copied
+  banco.pasos.insert(banco.pasos.begin(), pixel);       // before any selection
+  banco.correr();
+  ASSERT_EQ(pixeles.size(), 2u);
+  EXPECT_EQ(pixeles[0], (std::array<int, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(pixeles[1], (std::array<int, 4>{27, 46, 77, 255}));  // RGB 86, 148, 246 at 80/255 over black
+  EXPECT_EQ(copias, (std::vector<std::string>{"antes", "abc", "x", "abc", "abc"}));
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"tecla c", "tecla c", "tecla c"}));
+  EXPECT_FALSE(banco.state().selection.has_value());
+}
+
+TEST(Seleccion, TheSelectedTextNeedsARangeOnCharacterBoundaries) {
+  using brisole_ui::eventloop::helpers::selection_text;
+  const std::string texto = "añb";  // ñ takes bytes 1 and 2
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{3}, text::Cursor{0}), texto), "añ");
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{1}), texto), "");
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{2}), texto), std::nullopt);
+  EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{9}), texto), std::nullopt);
 }
 
 }  // namespace

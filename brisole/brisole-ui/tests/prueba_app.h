@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brisole_clipboard/clipboard.h"
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui_events/entrada.h"
@@ -115,7 +116,7 @@ struct App {
     std::vector<View> rows;
     rows.push_back(View::new_().width(300).height(40).background(kCaja).hover_background(kMenu).on_click(
         Msg{Msg::Kind::Add, 1, {}}));
-    rows.push_back(View::new_().text("capas · " + std::to_string(model.log.size()), 14, Color{1, 1, 1, 1}));
+    rows.push_back(View::new_().text("capas · " + std::to_string(model.log.size()), 14, Color{1, 1, 1, 1}).selectable(1));
     rows.push_back(View::new_().width(model.memo_width).height(60).memo(7, model.memo_stamp, [] {
       mandos.memo_builds += 1;
       return View::row().children(View::new_().width(20).height(20).background(kMenu),
@@ -151,6 +152,9 @@ struct App {
 
   static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
     if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
+    // Control+V shows what the system clipboard holds.
+    if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text == "v")
+      return Msg{Msg::Kind::Note, 0, "pegado " + brisole_clipboard::SystemClipboard().get().value_or("")};
     std::string name = event.key.is_character() ? event.key.text : "#" + std::to_string(int(event.key.named));
     return Msg{Msg::Kind::Note, 0, "tecla " + name + (event.released ? " suelta" : "")};
   }

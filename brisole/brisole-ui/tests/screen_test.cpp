@@ -111,7 +111,8 @@ std::optional<std::string> grab(unsigned long id, std::uint32_t& w, std::uint32_
 
 // The CPU raster of the test application's first frame, drawn by the same pipeline on fakes, and
 // where its draggable strip lies.
-std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* strip = nullptr) {
+std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* strip = nullptr,
+                                          std::optional<brisole_layout::Rect>* selectable = nullptr) {
   prueba::mandos = {};
   auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
   auto factory = brisole_ui::gpu::fake_factory(log);
@@ -125,6 +126,10 @@ std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* s
   if (strip) {
     for (const auto& n : estado.render_cache->main.nodes)
       if (n.draggable) *strip = estado.render_cache->layout.get(n.layout_node);
+  }
+  if (selectable) {
+    for (const auto& n : estado.render_cache->main.nodes)
+      if (n.selectable) *selectable = estado.render_cache->layout.get(n.layout_node);
   }
   return log->last_upload;
 }
@@ -185,6 +190,40 @@ TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
     at = found;
   }
   EXPECT_EQ(err.find("primer-present", at + 40), std::string::npos);  // once
+}
+
+// Text selected with the pointer and copied with Control+C is what another program reads from the
+// clipboard; text another program put there is what the application pastes.
+TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  Demo demo("");
+  auto id = find_window();
+  ASSERT_TRUE(id.has_value()) << demo.err();
+  ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
+  std::optional<brisole_layout::Rect> texto;
+  (void)expected_raster(nullptr, &texto);
+  ASSERT_TRUE(texto.has_value());
+  const std::string win = std::to_string(*id);
+  const int y = static_cast<int>(texto->y + texto->height / 2);
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(static_cast<int>(texto->x) + 1) + " " +
+      std::to_string(y) + " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " +
+      std::to_string(static_cast<int>(texto->x + texto->width) - 1) + " " + std::to_string(y) +
+      " sleep 0.2 mouseup 1 sleep 0.2 key --window " + win + " ctrl+c");
+  std::string copiado;
+  for (int i = 0; i < 50 && copiado != "capas · 0"; ++i) {
+    std::this_thread::sleep_for(100ms);
+    copiado = run("timeout 5 xclip -o -selection clipboard 2>/dev/null");
+  }
+  EXPECT_EQ(copiado, "capas · 0");
+  EXPECT_EQ(demo.out().find("tecla c\n"), std::string::npos) << demo.out();  // the copy took the press
+
+  const std::string pid = run("printf 'hola ñ' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool key --window " + win + " ctrl+v");
+  EXPECT_TRUE(demo.wait_out("pegado hola ñ", 10s)) << demo.out();
+  if (!pid.empty()) run("kill " + pid + " 2>/dev/null");
+  ASSERT_TRUE(pedir_cierre_x11(*id));
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
 }
 
 TEST(Pantalla, ASecondEventLoopEndsTheProcessWithCodeThree) {

@@ -57,6 +57,8 @@ struct RenderCache {
   std::optional<OverlayCache> overlay;
   Mounted main;
   ComputedLayout layout;
+  // The node of the main tree that would take the payload of the drag in progress.
+  std::optional<std::size_t> drop_target;
 };
 
 struct PrevFrame {
@@ -84,6 +86,7 @@ struct DragState {
   float press_x = 0.0f, press_y = 0.0f;     // the local press point of an At drag
   double last_x = 0.0, last_y = 0.0;
   std::optional<std::uint64_t> payload;
+  AnilloArrastre samples;  // motions of a fling drag
 };
 
 struct PendingClick {
@@ -160,6 +163,9 @@ class EstadoBase {
   // The window's new physical size.
   void redimensionar(std::uint32_t width, std::uint32_t height);
 
+  // Paints the highlight of the pointer text selection into `scene`.
+  void pintar_seleccion(scene::Scene& scene, std::span<const brisole_compositor::MountedNode> nodes,
+                        const brisole_layout::ComputedLayout& layout);
   window::Instant ahora() const { return reloj_(); }
   const Reloj& reloj() const { return reloj_; }
   brisole_text::Typesetter& typesetter() { return *typesetter_; }
@@ -200,7 +206,7 @@ class EstadoBase {
   double cursor_x = 0.0, cursor_y = 0.0;
   Modifiers modifiers;
   std::optional<DragState> drag;
-  std::optional<std::pair<std::uint64_t, std::pair<std::size_t, std::size_t>>> selection;
+  std::optional<TextSelection> selection;
   std::optional<LastTap> last_tap;
   std::optional<PendingClick> pending_click;
   std::optional<PendingLongPress> pending_long_press;

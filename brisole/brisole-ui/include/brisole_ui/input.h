@@ -2,18 +2,25 @@
 // click and pinch lookups, the double-tap rule, the cursor shapes and the click trace.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "brisole_compositor/mount.h"
 #include "brisole_layout/layout_tree.h"
+#include "text/layout.h"
 #include "brisole_ui_events/entrada.h"
 #include "window/event.h"
+
+namespace brisole_text {
+class Typesetter;
+}
 
 namespace brisole_ui {
 
@@ -39,6 +46,48 @@ inline constexpr auto kToqueDemora = std::chrono::milliseconds(400);
 inline constexpr auto kPulsacionLarga = std::chrono::milliseconds(500);
 inline constexpr double kCancelaClic = 6.0;
 inline constexpr double kCancelaPulsacion = 8.0;
+
+// Plain text that takes part in pointer selection: its text style and its rectangle in the window.
+struct SelectableText {
+  brisole_compositor::TextSpec text;
+  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+};
+
+// The window's one pointer text selection; it refers to its node by key only.
+struct TextSelection {
+  text::Selection selection;
+  std::uint64_t key = 0;
+  bool dragging = false;
+};
+
+// One motion of a fling drag: when it happened and how far the pointer went.
+struct MuestraArrastre {
+  window::Instant at{};
+  double dx = 0.0, dy = 0.0;
+};
+
+// The last eight motions of a fling drag, oldest first once read; fixed storage, no allocation.
+class AnilloArrastre {
+ public:
+  static constexpr std::size_t kCapacidad = 8;
+  void push(const MuestraArrastre& m) {
+    datos_[(inicio_ + n_) % kCapacidad] = m;
+    if (n_ < kCapacidad)
+      ++n_;
+    else
+      inicio_ = (inicio_ + 1) % kCapacidad;
+  }
+  std::size_t size() const { return n_; }
+  const MuestraArrastre& operator[](std::size_t i) const { return datos_[(inicio_ + i) % kCapacidad]; }
+
+ private:
+  std::array<MuestraArrastre, kCapacidad> datos_{};
+  std::size_t inicio_ = 0, n_ = 0;
+};
+
+// Fling velocity in pixels per second from the motions of the last 100 ms before `now`; (0, 0) when
+// none fall in that window or they span less than a millisecond.
+std::pair<float, float> compute_drag_velocity(const AnilloArrastre& samples, window::Instant now);
 
 // Two presses within 400 ms and 16 px (both inclusive); a `now` before the tap counts as 0 ms.
 bool double_tap_qualifies(const std::optional<LastTap>& last, window::Instant now, double x, double y);
@@ -93,6 +142,21 @@ namespace eventloop::helpers {
 // The topmost pinch node of the cache's hit tree, with the point relative to its origin.
 std::optional<std::tuple<brisole_compositor::GestureHandler, float, float>> scale_hit_from_cache(
     const RenderCache& cache, float x, float y);
+}  // namespace eventloop::helpers
+
+namespace eventloop::helpers {
+// The node selectable with `key`: the overlay tree's first such node when it qualifies, else the
+// main tree's first; a node qualifies with plain text (no coloured runs, no spans) and a rectangle.
+std::optional<SelectableText> selectable_by_key(const RenderCache& cache, std::uint64_t key);
+// The plain selectable node of `node` with its rectangle, or none when it does not qualify.
+std::optional<SelectableText> como_seleccionable(const brisole_compositor::MountedNode& node,
+                                                 const brisole_layout::ComputedLayout& layout);
+// The node's text laid out as the frame paints it: `width` + 1 wide, unbounded when it does not wrap.
+text::Layout build_selectable_layout(brisole_text::Typesetter& typesetter, const SelectableText& selectable, float width);
+// The selected part of `content`; none when the range falls outside it or off character boundaries.
+std::optional<std::string> selection_text(const text::Selection& selection, std::string_view content);
+// Puts the text on the system clipboard; errors are ignored.
+void copy_to_clipboard(std::string_view text);
 }  // namespace eventloop::helpers
 
 }  // namespace brisole_ui

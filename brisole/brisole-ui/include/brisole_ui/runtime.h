@@ -161,7 +161,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         handle_middle_press();
     } else if (const auto* focus = std::get_if<window::Focused>(&event)) {
       if (!focus->focused) {
-        if (std::optional<DragState> drag = std::exchange(s.drag, std::nullopt)) terminar_arrastre(std::move(*drag));
+        if (std::optional<DragState> drag = std::exchange(s.drag, std::nullopt)) terminar_arrastre(std::move(*drag), false);
       }
     } else if (const auto* pinch = std::get_if<window::PinchGesture>(&event)) {
       if (!s.render_cache) return;
@@ -240,7 +240,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
           return;
         }
       }
-      // Copying the pointer text selection comes with text selection, which is not built yet.
+      if ((s.modifiers.ctrl || s.modifiers.meta) && eventloop::helpers::key_is_char(key, 'c') && copiar_seleccion())
+        return;
     }
     if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
       if (!s.model) base::fatal("model");
@@ -262,6 +263,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       s.pending_click.reset();
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     namespace hit = brisole_compositor::render::hit;
+    extender_seleccion(fx, fy);
+    if (!state_) return;
     if (s.drag) {
       mover_arrastre(x, y);
     } else if (s.render_cache) {
@@ -328,6 +331,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         s.invalidar_render();
       }
     }
+    iniciar_seleccion(fx, fy);
+    if (!state_) return;
     const window::Instant now = reloj_();
     std::optional<window::Instant> tap_deadline;
     bool suppress = false;
@@ -452,8 +457,11 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       deferir(*target->on_click);
     }
     if (dragging && state_) {
+      const bool plain = drag.kind == DragState::Kind::Plain;
+      const bool payload = drag.payload.has_value();
       state_->drag = std::move(drag);
-      state_->window->request_redraw();
+      // A plain drag redraws at its start only when it changes the drop target.
+      if (!plain || (payload && seguir_destino(px, py))) state_->window->request_redraw();
     }
   }
 
@@ -470,8 +478,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       }
     }
     if (!state_) return;
+    if (state_->selection) state_->selection->dragging = false;
     if (std::optional<DragState> drag = std::exchange(state_->drag, std::nullopt)) {
-      terminar_arrastre(std::move(*drag));
+      terminar_arrastre(std::move(*drag), true);
       if (state_) {
         state_->invalidar_render();
         state_->window->request_redraw();
@@ -741,38 +750,128 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     if (const Msg* own = msg.get<Msg>()) aplicar(*own);
   }
 
-  // A drag's motion: the handler gets the delta since the last position.
+  // ---- Pointer text selection ----
+  // A left press on plain selectable text starts a selection there; anywhere else it clears one.
+  void iniciar_seleccion(float x, float y) {
+    RuntimeState<A>& s = *state_;
+    namespace hit = brisole_compositor::render::hit;
+    if (s.render_cache) {
+      const auto tree = eventloop::input::hit_tree(*s.render_cache);
+      auto i = hit::hit_test_pred(tree.nodes, *tree.layout, x, y, hit::HitKind::Selectable);
+      std::optional<SelectableText> sel;
+      if (i && *i < tree.nodes.size()) sel = eventloop::helpers::como_seleccionable(tree.nodes[*i], *tree.layout);
+      if (sel) {
+        const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
+        s.selection = TextSelection{text::Selection::from_point(layout, x - sel->x, y - sel->y),
+                                    *tree.nodes[*i].selectable, true};
+        s.invalidar_render();
+        s.window->request_redraw();
+        return;
+      }
+    }
+    if (s.selection) {
+      s.selection.reset();
+      s.invalidar_render();
+      s.window->request_redraw();
+    }
+  }
+
+  // While the button is held the selection's focus follows the pointer over its node.
+  void extender_seleccion(float x, float y) {
+    RuntimeState<A>& s = *state_;
+    if (!s.selection || !s.selection->dragging || !s.render_cache) return;
+    auto sel = eventloop::helpers::selectable_by_key(*s.render_cache, s.selection->key);
+    if (!sel) return;
+    const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
+    s.selection->selection = s.selection->selection.extend_to_point(layout, x - sel->x, y - sel->y);
+    s.invalidar_render();
+    s.window->request_redraw();
+  }
+
+  // Control+C (or Super+C) copies a non-empty selection; true when it did, and the key ends there.
+  bool copiar_seleccion() {
+    RuntimeState<A>& s = *state_;
+    if (!s.selection || !s.render_cache) return false;
+    auto sel = eventloop::helpers::selectable_by_key(*s.render_cache, s.selection->key);
+    if (!sel) return false;
+    auto text = eventloop::helpers::selection_text(s.selection->selection, sel->text.content);
+    if (!text || text->empty()) return false;
+    eventloop::helpers::copy_to_clipboard(*text);
+    return true;
+  }
+
+  // The topmost node of the main tree (never the overlay) that takes drops at (x, y) becomes the drop
+  // target; true when that changed it.
+  bool seguir_destino(double x, double y) {
+    if (!state_ || !state_->render_cache) return false;
+    RenderCache& cache = *state_->render_cache;
+    namespace hit = brisole_compositor::render::hit;
+    std::optional<std::size_t> i =
+        hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(x), static_cast<float>(y), hit::HitKind::Drop);
+    if (i && *i >= cache.main.nodes.size()) i.reset();
+    if (i == cache.drop_target) return false;
+    cache.drop_target = i;
+    return true;
+  }
+
+  // A drag's motion: the handler gets the delta since the last position; the render cache stays.
   void mover_arrastre(double x, double y) {
     DragState& d = *state_->drag;
     const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
     d.last_x = x;
     d.last_y = y;
     brisole_compositor::OptMsg msg;
-    switch (d.kind) {
-      case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
-      case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
-      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f); break;
+    if (dx != 0.0f || dy != 0.0f) {
+      switch (d.kind) {
+        case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
+        case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
+        case DragState::Kind::Fling:
+          d.samples.push(MuestraArrastre{reloj_(), dx, dy});
+          msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
+          break;
+      }
     }
-    if (msg) aplicar_borrado(*msg);
+    const std::optional<std::uint64_t> payload = d.payload;
+    bool redraw = false;
+    if (msg) {
+      if (const Msg* own = msg->get<Msg>()) {
+        aplicar_sin_redibujo(*own);
+        redraw = true;
+      }
+    }
+    if (!state_) return;
+    if (payload && seguir_destino(x, y)) redraw = true;
+    if (redraw) state_->window->request_redraw();
   }
 
-  // The end of a drag: the handler once more with zero deltas, then the drop on the main tree.
-  void terminar_arrastre(DragState d) {
+  // The end of a drag. On release (`soltar`) the payload is first dropped on the main tree's node
+  // under the pointer, then the handler is called once more with zero deltas (a fling with its
+  // velocity); on focus loss there is no drop and no velocity.
+  void terminar_arrastre(DragState d, bool soltar) {
+    if (soltar && d.payload && state_) {
+      if (!state_->render_cache) build_hit_cache();
+      if (state_ && state_->render_cache) {
+        const auto& cache = *state_->render_cache;
+        namespace hit = brisole_compositor::render::hit;
+        auto i = hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(state_->cursor_x),
+                                    static_cast<float>(state_->cursor_y), hit::HitKind::Drop);
+        if (i && *i < cache.main.nodes.size()) {
+          const auto handler = cache.main.nodes[*i].on_drop;
+          if (auto dropped = handler(*d.payload)) aplicar_borrado(*dropped);
+        }
+      }
+    }
     brisole_compositor::OptMsg msg;
     switch (d.kind) {
       case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f); break;
       case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, d.press_x, d.press_y); break;
-      case DragState::Kind::Fling: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, 0.0f, 0.0f); break;
+      case DragState::Kind::Fling: {
+        const auto [vx, vy] = soltar ? compute_drag_velocity(d.samples, reloj_()) : std::pair{0.0f, 0.0f};
+        msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, vx, vy);
+        break;
+      }
     }
-    if (msg) aplicar_borrado(*msg);
-    if (!d.payload || !state_ || !state_->render_cache) return;
-    const auto& cache = *state_->render_cache;
-    namespace hit = brisole_compositor::render::hit;
-    auto i = hit::hit_test_pred(cache.main.nodes, cache.layout, static_cast<float>(state_->cursor_x),
-                                static_cast<float>(state_->cursor_y), hit::HitKind::Drop);
-    if (!i || *i >= cache.main.nodes.size()) return;
-    const auto handler = cache.main.nodes[*i].on_drop;
-    if (auto dropped = handler(*d.payload)) aplicar_borrado(*dropped);
+    if (msg && state_) aplicar_borrado(*msg);
   }
 
   static std::pair<float, float> normalizar_rueda(const window::ScrollDelta& delta) {
