@@ -248,7 +248,9 @@ TEST(PanelCapas, RenameFieldOnlyOnTheRenamedRow) {
   const Capa a = Capa::raster("a", hash_de(1));
   const Capa b = Capa::raster("b", hash_de(2));
   m.lienzo.capas = {a, b};
-  m.renombrando = model::EdicionTexto{b.id, {"nuevo b"}};
+  model::TextInputState nombre;
+  nombre.set_text("nuevo b");
+  m.renombrando = model::EdicionTexto{b.id, std::move(nombre)};
   const bc::View panel = capas::panel_capas(kT, m);
   const bc::View& fila_b = panel.children()[1];
   const bc::View& fila_a = panel.children()[2];

@@ -130,10 +130,11 @@ namespace {
 View campo_renombrar(const Theme& t, const model::EdicionTexto& edicion) {
   brisole_widget_text_input::TextInputState estado;
   estado.set_text(edicion.campo.text());
-  // The editor's field record carries key and text events only; a pointer event on the field
-  // re-sends its current text, which leaves the name being typed as it is.
-  model::TextInputEvent evento{model::TextInputEvent::Texto{edicion.campo.text()}};
-  brisole_widget_text_input::TextInputHandler destino{mensaje(model::msg::RenombrarEntrada{evento, edicion.capa})};
+  // Every event of the field goes back to the editor with the layer being renamed.
+  brisole_widget_text_input::TextInputCallback mapa = [capa = edicion.capa](model::TextInputEvent e) {
+    return mensaje(model::msg::RenombrarEntrada{std::move(e), capa});
+  };
+  brisole_widget_text_input::TextInputHandler destino{std::move(mapa)};
   return bc::View::new_()
       .width(bc::percent(1.0f))
       .flex_grow(1)
