@@ -261,9 +261,11 @@ TEST(PanelCapas, RenameFieldOnlyOnTheRenamedRow) {
   EXPECT_EQ(campo.style().flex_grow, 1.0f);
   const auto clicks = tk::clickables(campo);
   ASSERT_FALSE(clicks.empty());
-  const auto* entrada = msg_as<model::msg::RenombrarEntrada>(tk::click(*clicks.front()));
+  // A press on the field reaches the editor as the field's own pointer event, with the layer.
+  const auto* entrada = msg_as<model::msg::RenombrarEntrada>(tk::click_at(*clicks.front(), 12, 8, 100, 26));
   ASSERT_NE(entrada, nullptr);
   EXPECT_EQ(entrada->id, b.id);
+  EXPECT_TRUE(std::holds_alternative<brisole_widget_text_input::PointerDown>(entrada->evento.evento));
 }
 
 TEST(PanelCapas, OpacitySliderSendsCambiarOpacidad) {
