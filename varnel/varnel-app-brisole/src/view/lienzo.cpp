@@ -190,9 +190,11 @@ bc::View&& con_press(bc::View&& v) {
       [](float x, float y, float w, float h) { return mensaje(Press{model::Punto{x, y, w, h}}); });
 }
 
+// A drag that knows its press point: the runtime then calls the click-at handler at the press
+// itself, so a stroke's press message arrives before its first move.
 template <class Arrastrar, class Soltar>
 bc::View&& con_arrastre(bc::View&& v) {
-  return std::move(v).draggable([](bc::DragPhase fase, float dx, float dy) -> bc::OptMsg {
+  return std::move(v).draggable_at([](bc::DragPhase fase, float dx, float dy, float, float) -> bc::OptMsg {
     if (fase == bc::DragPhase::Ended) return mensaje(Soltar{});
     return mensaje(Arrastrar{model::Delta{dx, dy}});
   });
