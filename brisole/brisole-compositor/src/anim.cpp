@@ -97,25 +97,25 @@ bool AnimRegistry::reconcile(std::span<MountedNode> nodes, Instant now) {
 
   for (MountedNode& node : nodes) {
     if (!node.anim) continue;
-    const AnimSpec& spec = *node.anim;
-    const std::uint64_t key = spec.key;
+    const AnimSpec& rec = *node.anim;
+    const std::uint64_t key = rec.key;
     all_keys.push_back(key);
 
     bool content_changed = false;
-    if (spec.exit) {
+    if (rec.exit) {
       exit_or_content_keys.push_back(key);
       exit_keys.push_back(key);
-    } else if (spec.content_id) {
+    } else if (rec.content_id) {
       exit_or_content_keys.push_back(key);
-      auto [it, inserted] = content_ids.try_emplace(key, *spec.content_id);
-      if (!inserted && it->second != *spec.content_id) {
-        it->second = *spec.content_id;
+      auto [it, inserted] = content_ids.try_emplace(key, *rec.content_id);
+      if (!inserted && it->second != *rec.content_id) {
+        it->second = *rec.content_id;
         content_changed = true;
         // The old content's picture becomes a cross-fade ghost.
         if (auto live = live_exits.extract(key)) {
           LiveExit& l = live.mapped();
-          ghosts.insert_or_assign(key, Ghost{spec.exit_transform, std::move(l.snapshot), now, l.duration, l.easing,
-                                             l.origin_x, l.origin_y, spec.underlay, spec.hold});
+          ghosts.insert_or_assign(key, Ghost{rec.exit_transform, std::move(l.snapshot), now, l.duration, l.easing,
+                                             l.origin_x, l.origin_y, rec.underlay, rec.hold});
         }
       }
     }
@@ -125,11 +125,11 @@ bool AnimRegistry::reconcile(std::span<MountedNode> nodes, Instant now) {
     if (it == entries.end()) {
       AnimEntry entry;
       entry.from = current;
-      if (spec.enter) {
+      if (rec.enter) {
         entry.from.opacity = 0.0f;
-        if (spec.from) entry.from.transform = spec.from;
-        entry.duration = spec.duration;
-        entry.easing = spec.easing;
+        if (rec.from) entry.from.transform = rec.from;
+        entry.duration = rec.duration;
+        entry.easing = rec.easing;
       } else {
         entry.duration = Duration::zero();
         entry.easing = identity_easing;
@@ -140,19 +140,19 @@ bool AnimRegistry::reconcile(std::span<MountedNode> nodes, Instant now) {
     } else if (content_changed) {
       AnimEntry& entry = it->second;
       entry.from = current;
-      if (spec.from) entry.from.transform = spec.from;
-      if (spec.fade_in_on_content) entry.from.opacity = 0.0f;
+      if (rec.from) entry.from.transform = rec.from;
+      if (rec.fade_in_on_content) entry.from.opacity = 0.0f;
       entry.to = current;
       entry.start = now;
-      entry.duration = spec.duration;
-      entry.easing = spec.easing;
+      entry.duration = rec.duration;
+      entry.easing = rec.easing;
     } else if (!(it->second.to == current)) {
       AnimEntry& entry = it->second;
       entry.from = entry.value(now);  // what is on screen
       entry.to = current;
       entry.start = now;
-      entry.duration = spec.duration;
-      entry.easing = spec.easing;
+      entry.duration = rec.duration;
+      entry.easing = rec.easing;
     }
 
     const AnimEntry& entry = it->second;

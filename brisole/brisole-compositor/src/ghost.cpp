@@ -44,9 +44,9 @@ std::vector<LiveExitNode> AnimRegistry::live_exit_nodes(std::span<const MountedN
 }
 
 void AnimRegistry::store_live_exit(std::uint64_t key, scene::Scene snapshot, float origin_x, float origin_y,
-                                   const AnimSpec& spec) {
-  live_exits.insert_or_assign(key, LiveExit{spec.exit_transform, std::move(snapshot), spec.duration, spec.easing,
-                                            origin_x, origin_y, spec.underlay, spec.hold});
+                                   const AnimSpec& rec) {
+  live_exits.insert_or_assign(key, LiveExit{rec.exit_transform, std::move(snapshot), rec.duration, rec.easing,
+                                            origin_x, origin_y, rec.underlay, rec.hold});
 }
 
 void AnimRegistry::prepare_underlays(std::span<MountedNode> nodes, Instant now) {

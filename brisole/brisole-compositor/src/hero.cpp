@@ -25,14 +25,14 @@ bool HeroRegistry::reconcile(std::span<MountedNode> nodes, const brisole_layout:
     const auto found = layout.get(node.layout_node);
     if (!found) continue;
     const Rect r = *found;
-    const HeroSpec& spec = *node.hero;
-    seen.push_back(spec.key);
+    const HeroSpec& rec = *node.hero;
+    seen.push_back(rec.key);
 
-    if (const auto last = last_rects.find(spec.key);
-        last != last_rects.end() && last->second != r && !flights.contains(spec.key))
-      flights.emplace(spec.key, HeroFlight{last->second, spec.easing, now, spec.duration});
+    if (const auto last = last_rects.find(rec.key);
+        last != last_rects.end() && last->second != r && !flights.contains(rec.key))
+      flights.emplace(rec.key, HeroFlight{last->second, rec.easing, now, rec.duration});
 
-    if (const auto it = flights.find(spec.key); it != flights.end()) {
+    if (const auto it = flights.find(rec.key); it != flights.end()) {
       const HeroFlight& flight = it->second;
       // t = elapsed / max(duration, 1e-6 s), capped at 1; a zero duration ends the flight in the
       // frame it starts.
@@ -54,7 +54,7 @@ bool HeroRegistry::reconcile(std::span<MountedNode> nodes, const brisole_layout:
         running = true;
       }
     }
-    last_rects.insert_or_assign(spec.key, r);
+    last_rects.insert_or_assign(rec.key, r);
   }
   if (seen.size() != last_rects.size()) {
     auto absent = [&](const auto& kv) { return std::find(seen.begin(), seen.end(), kv.first) == seen.end(); };

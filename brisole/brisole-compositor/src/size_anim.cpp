@@ -24,17 +24,17 @@ bool reconcile_size_anim_inner(View& view, SizeAnimRegistry& registry, Instant n
   const std::unique_ptr<ViewRare>& rare = view.rare();
   // Percentages and automatic sizes are never animated.
   if (rare && rare->size_anim && style.size.width.is_px() && style.size.height.is_px()) {
-    const SizeAnimSpec& spec = *rare->size_anim;
+    const SizeAnimSpec& rec = *rare->size_anim;
     const float w = style.size.width.value, h = style.size.height.value;
-    seen.push_back(spec.key);
-    auto it = registry.entries.find(spec.key);
+    seen.push_back(rec.key);
+    auto it = registry.entries.find(rec.key);
     if (it == registry.entries.end())
-      it = registry.entries.emplace(spec.key, SizeAnimEntry{w, h, w, h, spec.easing, now, Duration::zero()}).first;
+      it = registry.entries.emplace(rec.key, SizeAnimEntry{w, h, w, h, rec.easing, now, Duration::zero()}).first;
     SizeAnimEntry& entry = it->second;
     // Written so that a NaN counts as a change.
     if (!(entry.to_width == w) || !(entry.to_height == h)) {
       const auto [sw, sh] = entry.value(now);  // the size on screen
-      entry = SizeAnimEntry{sw, sh, w, h, spec.easing, now, spec.duration};
+      entry = SizeAnimEntry{sw, sh, w, h, rec.easing, now, rec.duration};
     }
     const bool done = entry.done(now);
     const auto [uw, uh] = done ? std::pair{entry.to_width, entry.to_height} : entry.value(now);

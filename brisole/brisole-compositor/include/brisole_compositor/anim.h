@@ -104,15 +104,15 @@ struct AnimRegistry {
   KeyMap<std::uint64_t> content_ids;
 
   // Once per frame after layout: starts, restarts and retargets the transitions of every node
-  // with an animation spec, writes the values on screen into the nodes' paint properties, turns
+  // with an animation record, writes the values on screen into the nodes' paint properties, turns
   // vanished keys and replaced contents into ghosts and retires finished ghosts. True while
   // another frame is needed (an entry runs or a ghost remains).
   bool reconcile(std::span<MountedNode> nodes, Instant now);
 
-  // Every node in pre-order whose spec has a content id or the exit flag.
+  // Every node in pre-order whose animation record has a content id or the exit flag.
   static std::vector<LiveExitNode> live_exit_nodes(std::span<const MountedNode> nodes);
   // Replaces the key's live exit with this frame's snapshot.
-  void store_live_exit(std::uint64_t key, scene::Scene snapshot, float origin_x, float origin_y, const AnimSpec& spec);
+  void store_live_exit(std::uint64_t key, scene::Scene snapshot, float origin_x, float origin_y, const AnimSpec& rec);
   // Puts the underlay ghosts of this frame into their nodes' underlay slots.
   void prepare_underlays(std::span<MountedNode> nodes, Instant now);
   // Paints the ghosts that are not underlays over `scene`, clipped to the surface. True while
@@ -148,7 +148,7 @@ struct SizeAnimRegistry {
   void clear() { entries.clear(); }
 };
 
-// Before the mount: rewrites the declared pixel width and height of every view with a size spec
+// Before the mount: rewrites the declared pixel width and height of every view with a size animation
 // to the animated values, so layout moves everything around it. True while any still runs.
 bool reconcile_size_anim(View& view, SizeAnimRegistry& registry, Instant now);
 // The recursive walk; appends the key of every animated view to `seen`.
