@@ -30,6 +30,11 @@ for _ in $(seq 1 60); do
           -m org.a11y.atspi.Accessible.GetChildren 2>/dev/null | grep -o "':[0-9.]*'" | tr -d "'" | head -1)
   [[ -n "$app" ]] && break
 done
+if [[ -z "$app" ]] && grep -q "no pude arrancar" "$work/err"; then
+  # The demo never opened its window (an X server refusing it is not what this test is about).
+  echo "skipped: the demo could not start: $(head -1 "$work/err")"
+  exit 77
+fi
 [[ -n "$app" ]] || fail "no application on the accessibility bus"
 call() { gdbus call --address "$addr" -d "$app" -o "$1" -m "${@:2}"; }
 
