@@ -35,4 +35,72 @@ void brazo(Contexto& c, Msg::PincelSoltar&& x);
 void brazo(Contexto& c, Msg::SeleccionarTodo&& x);
 void brazo(Contexto& c, Msg::LimpiarSeleccion&& x);
 
+// Pointer tools: eyedropper, clone and heal, bucket, gradient (update_puntero.cpp).
+void brazo(Contexto& c, Msg::Cuentagotas&& x);
+void brazo(Contexto& c, Msg::ClonPress&& x);
+void brazo(Contexto& c, Msg::ClonArrastrar&& x);
+void brazo(Contexto& c, Msg::ClonSoltar&& x);
+void brazo(Contexto& c, Msg::BaldeClick&& x);
+void brazo(Contexto& c, Msg::DegradePress&& x);
+void brazo(Contexto& c, Msg::DegradeArrastrar&& x);
+void brazo(Contexto& c, Msg::DegradeSoltar&& x);
+
+// Selection: marquee and pixel move, selection commands, lassos, wand (update_seleccion.cpp).
+void brazo(Contexto& c, Msg::MarcoPress&& x);
+void brazo(Contexto& c, Msg::MarcoArrastrar&& x);
+void brazo(Contexto& c, Msg::MarcoSoltar&& x);
+void brazo(Contexto& c, Msg::RecortarASeleccion&& x);
+void brazo(Contexto& c, Msg::BorrarPixelesSeleccion&& x);
+void brazo(Contexto& c, Msg::RellenarSeleccion&& x);
+void brazo(Contexto& c, Msg::DuplicarSeleccionACapa&& x);
+void brazo(Contexto& c, Msg::Copiar&& x);
+void brazo(Contexto& c, Msg::Cortar&& x);
+void brazo(Contexto& c, Msg::Pegar&& x);
+void brazo(Contexto& c, Msg::MoverSeleccion&& x);
+void brazo(Contexto& c, Msg::InvertirSeleccion&& x);
+void brazo(Contexto& c, Msg::DesvanecerSeleccion&& x);
+void brazo(Contexto& c, Msg::AlternarModoVarita&& x);
+void brazo(Contexto& c, Msg::ExpandirSeleccion&& x);
+void brazo(Contexto& c, Msg::VaritaClick&& x);
+void brazo(Contexto& c, Msg::LazoPress&& x);
+void brazo(Contexto& c, Msg::LazoArrastrar&& x);
+void brazo(Contexto& c, Msg::LazoSoltar&& x);
+void brazo(Contexto& c, Msg::LazoPoligonalClick&& x);
+void brazo(Contexto& c, Msg::LazoPoligonalCerrar&& x);
+void brazo(Contexto& c, Msg::LazoPoligonalCancelar&& x);
+
+// Curves, text, pen, vector style and free transform (update_vectores.cpp).
+void brazo(Contexto& c, Msg::CurvaPress&& x);
+void brazo(Contexto& c, Msg::CurvaArrastrar&& x);
+void brazo(Contexto& c, Msg::CurvaSoltar&& x);
+void brazo(Contexto& c, Msg::CurvaReset&& x);
+void brazo(Contexto& c, Msg::TextoClick&& x);
+void brazo(Contexto& c, Msg::PlumaPress&& x);
+void brazo(Contexto& c, Msg::PlumaArrastrar&& x);
+void brazo(Contexto& c, Msg::PlumaSoltar&& x);
+void brazo(Contexto& c, Msg::PlumaCerrar&& x);
+void brazo(Contexto& c, Msg::ColorRelleno&& x);
+void brazo(Contexto& c, Msg::QuitarRelleno&& x);
+void brazo(Contexto& c, Msg::ColorTrazo&& x);
+void brazo(Contexto& c, Msg::QuitarTrazo&& x);
+void brazo(Contexto& c, Msg::AnchoTrazo&& x);
+void brazo(Contexto& c, Msg::GradienteLineal&& x);
+void brazo(Contexto& c, Msg::GradienteRadial&& x);
+void brazo(Contexto& c, Msg::QuitarGradiente&& x);
+void brazo(Contexto& c, Msg::CiclarRemate&& x);
+void brazo(Contexto& c, Msg::CiclarUnion&& x);
+void brazo(Contexto& c, Msg::AlternarGuiones&& x);
+void brazo(Contexto& c, Msg::CombinarVectores&& x);
+void brazo(Contexto& c, Msg::ClipVectores&& x);
+void brazo(Contexto& c, Msg::AlinearCentro&& x);
+void brazo(Contexto& c, Msg::TextoTecla&& x);
+void brazo(Contexto& c, Msg::TextoTamano&& x);
+void brazo(Contexto& c, Msg::TextoListo&& x);
+void brazo(Contexto& c, Msg::TransformIniciar&& x);
+void brazo(Contexto& c, Msg::TransformPress&& x);
+void brazo(Contexto& c, Msg::TransformArrastrar&& x);
+void brazo(Contexto& c, Msg::TransformSoltar&& x);
+void brazo(Contexto& c, Msg::TransformConfirmar&& x);
+void brazo(Contexto& c, Msg::TransformCancelar&& x);
+
 }  // namespace varnel::update::detalle
