@@ -114,13 +114,7 @@ using Pendientes = Lista<
     Msg::VoltearCapa,
     Msg::AlternarClipping,
     Msg::OperacionIa,
-    Msg::Picker,
     Msg::AgregarCapaDesdeArchivo,
-    Msg::RenombrarIniciar,
-    Msg::RenombrarTecla,
-    Msg::RenombrarEntrada,
-    Msg::RenombrarConfirmar,
-    Msg::RenombrarCancelar,
     Msg::Cuentagotas,
     Msg::AgregarCapaRelleno,
     Msg::CombinarCapaAbajo,
@@ -207,21 +201,14 @@ using Pendientes = Lista<
     Msg::MenuCommand,
     Msg::MenusClose,
     Msg::ContextMenuOpen,
-    Msg::EditMenuAction,
     Msg::MenubarNav,
     Msg::MenubarActivate,
-    Msg::EditMenuStep,
-    Msg::EditMenuActivate,
     Msg::TransformIniciar,
     Msg::TransformPress,
     Msg::TransformArrastrar,
     Msg::TransformSoltar,
     Msg::TransformConfirmar,
-    Msg::TransformCancelar,
-    Msg::ElegirDiente,
-    Msg::AlternarSeccion,
-    Msg::PanelScroll,
-    Msg::RagSidebar>;
+    Msg::TransformCancelar>;
 
 template <class V>
   requires(Pendientes::contiene<V>)
