@@ -102,20 +102,12 @@ struct Lista {
   static constexpr bool contiene = (std::is_same_v<V, T> || ...);
 };
 using Pendientes = Lista<
-    Msg::Picker,
     Msg::MenubarOpen,
     Msg::MenuCommand,
     Msg::MenusClose,
     Msg::ContextMenuOpen,
-    Msg::EditMenuAction,
     Msg::MenubarNav,
-    Msg::MenubarActivate,
-    Msg::EditMenuStep,
-    Msg::EditMenuActivate,
-    Msg::ElegirDiente,
-    Msg::AlternarSeccion,
-    Msg::PanelScroll,
-    Msg::RagSidebar>;
+    Msg::MenubarActivate>;
 
 template <class V>
   requires(Pendientes::contiene<V>)

@@ -21,6 +21,7 @@
 #include "varnel/ops/capas.h"
 #include "varnel/ops/seleccion.h"
 #include "varnel/ops/vectores.h"
+#include "varnel/trabajos.h"
 #include "varnel/update.h"
 #include "varnel_ops/regenerar.h"
 #include "varnel_render/almacen.h"
@@ -420,7 +421,7 @@ void brazo(Contexto& c, Msg::ExportarPsd&&) {
       std::error_code ec;
       std::filesystem::remove(ruta, ec);  // the name reserved for it, still empty
     }
-    return Msg::TrabajoTerminado{r.error, std::move(r.texto), r.toast};
+    return mensaje_de(std::move(r));
   });
 }
 
@@ -448,11 +449,10 @@ void brazo(Contexto& c, Msg::ExportarSvg&&) {
     if (auto r = varnel_render::escribir_archivo(ruta, {p, texto.size()}); !r) {
       std::error_code ec;
       std::filesystem::remove(ruta, ec);
-      return Msg::TrabajoTerminado{true, "export SVG falló: " + r.error().mensaje, toast_id};
+      return mensaje_de(foreign_svg::TrabajoTerminado{true, "export SVG falló: " + r.error().mensaje, toast_id});
     }
-    return Msg::TrabajoTerminado{false,
-                                 "💾 SVG → " + ruta.string() + " (" + std::to_string(formas.size()) + " vectores)",
-                                 toast_id};
+    return mensaje_de(foreign_svg::TrabajoTerminado{
+        false, "💾 SVG → " + ruta.string() + " (" + std::to_string(formas.size()) + " vectores)", toast_id});
   });
 }
 

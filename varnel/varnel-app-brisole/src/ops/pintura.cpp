@@ -50,7 +50,7 @@ std::optional<Objetivo> objetivo(Model& m, bool admite_mascara, bool tomar = fal
   if (admite_mascara && m.editando_mascara && capa->mascara) {
     auto b = copia_de(m, *capa->mascara, tomar);
     if (!b) return std::nullopt;
-    return Objetivo{capa->id, *capa->mascara, std::move(*b), true};
+    return Objetivo{capa->id, *capa->mascara, std::move(*b), true, std::nullopt};
   }
   if (!comun::es_plana(*capa)) {
     m.estado = t("varnel-layer-derived");
@@ -58,7 +58,7 @@ std::optional<Objetivo> objetivo(Model& m, bool admite_mascara, bool tomar = fal
   }
   auto b = copia_de(m, capa->contenido, tomar);
   if (!b) return std::nullopt;
-  return Objetivo{capa->id, capa->contenido, std::move(*b), false};
+  return Objetivo{capa->id, capa->contenido, std::move(*b), false, std::nullopt};
 }
 
 // Stores the copy and sends its command; false when nothing changed.
