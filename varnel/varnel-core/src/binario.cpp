@@ -89,10 +89,7 @@ void escribir(Escritor& e, const ComandoPath& valor) {
 
 Resultado<ComandoPath> leer_comando_path(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum ComandoPath");
-    LEER(i, l.variante(4));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 4, "enum ComandoPath"));
   switch (i) {
     case 0: {
       Lector::Esperando esperando(l, "struct variant ComandoPath::MoverA");
@@ -140,10 +137,7 @@ void escribir(Escritor& e, const Gradiente& valor) {
 
 Resultado<Gradiente> leer_gradiente(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum Gradiente");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum Gradiente"));
   switch (i) {
     case 0: {
       Lector::Esperando esperando(l, "struct variant Gradiente::Lineal");
@@ -255,10 +249,7 @@ void escribir(Escritor& e, const OpLocal& valor) {
 
 Resultado<OpLocal> leer_op_local(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum OpLocal");
-    LEER(i, l.variante(11));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 11, "enum OpLocal"));
   // A variant with one float field.
   auto uno = [&l]<class T>(std::string_view que, float T::*campo) -> Resultado<OpLocal> {
     Lector::Esperando esperando(l, que);
@@ -327,10 +318,7 @@ void escribir(Escritor& e, const TransformacionPixel& valor) {
 
 Resultado<TransformacionPixel> leer_transformacion(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum TransformacionPixel");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum TransformacionPixel"));
   switch (i) {
     case 0: {
       TransformacionPixel::Local local;
@@ -369,10 +357,7 @@ void escribir(Escritor& e, const OrigenCapa& valor) {
 
 Resultado<OrigenCapa> leer_origen(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum OrigenCapa");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum OrigenCapa"));
   switch (i) {
     case 0: return OrigenCapa::Ninguno{};
     case 1: {
@@ -409,10 +394,7 @@ void escribir(Escritor& e, const ClaseCapa& valor) {
 
 Resultado<ClaseCapa> leer_clase(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum ClaseCapa");
-    LEER(i, l.variante(5));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 5, "enum ClaseCapa"));
   switch (i) {
     case 0: return ClaseCapa::Raster{};
     case 1: return ClaseCapa::Grupo{};
