@@ -15,6 +15,7 @@
 #include "brisole_hal/hal.h"
 #include "brisole_hal/surface.h"
 #include "brisole_raster/renderer.h"
+#include "window_support.h"
 #include "window/sdl.h"
 #include "window/window.h"
 
@@ -159,13 +160,8 @@ std::optional<std::pair<int, int>> window_origin(std::uint64_t id) {
   return std::pair(*x, *y);
 }
 
-bool have_display() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
 TEST(RendererGpu, AWindowShowsTheRasterizedScene) {
-  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  if (!brisole_hal::test_support::have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
   const std::string title = "Brisole — escena de prueba ✓ ñandú";
   const std::uint32_t W = 1180, H = 720;
