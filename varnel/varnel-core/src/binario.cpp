@@ -90,21 +90,16 @@ void escribir(Escritor& e, const ComandoPath& valor) {
 Resultado<ComandoPath> leer_comando_path(Lector& l) {
   std::uint32_t i;
   LEER(i, leer_enum<std::uint32_t>(l, 4, "enum ComandoPath"));
+  // A command whose one point is where it ends.
+  auto a_punto = [&l](std::string_view que, auto c) -> Resultado<ComandoPath> {
+    Lector::Esperando esperando(l, que);
+    LEER(c.x, l.f32());
+    LEER(c.y, l.f32());
+    return c;
+  };
   switch (i) {
-    case 0: {
-      Lector::Esperando esperando(l, "struct variant ComandoPath::MoverA");
-      path::MoverA c;
-      LEER(c.x, l.f32());
-      LEER(c.y, l.f32());
-      return c;
-    }
-    case 1: {
-      Lector::Esperando esperando(l, "struct variant ComandoPath::LineaA");
-      path::LineaA c;
-      LEER(c.x, l.f32());
-      LEER(c.y, l.f32());
-      return c;
-    }
+    case 0: return a_punto("struct variant ComandoPath::MoverA", path::MoverA{});
+    case 1: return a_punto("struct variant ComandoPath::LineaA", path::LineaA{});
     case 2: {
       Lector::Esperando esperando(l, "struct variant ComandoPath::CurvaA");
       path::CurvaA c;
