@@ -1,5 +1,4 @@
-// Helpers the GPU layer's screen tests share: whether there is an X server, and one real window
-// to run a test body in.
+// Helpers the GPU layer's screen tests share: one real window to run a test body in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,13 +10,11 @@
 
 #include "window/sdl.h"
 #include "window/window.h"
+#include "window_testing/screen.h"
 
 namespace brisole_hal::test_support {
 
-inline bool have_display() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
+using window_testing::have_display;
 
 // Opens one SDL window and runs `body` on the loop's thread once it is shown;
 // the loop ends when `body` returns.
