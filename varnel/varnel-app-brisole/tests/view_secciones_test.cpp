@@ -380,7 +380,8 @@ TEST(SubSeleccion, WithoutASelection) {
   const bc::View sel = ops::la_seleccion(kT, m);
   EXPECT_NE(clic<msg::SeleccionarTodo>(sel, "Seleccionar todo (512×320) · Ctrl+A"), nullptr);
   EXPECT_FALSE(habilitado(sel, "Limpiar la selección · Esc"));
-  for (const char* l : {"Mover 1 px a la izquierda", "Mover 1 px arriba", "Mover 1 px abajo", "Mover 1 px a la derecha"}) {
+  for (const char* l :
+       {"Mover 1 px a la izquierda", "Mover 1 px arriba", "Mover 1 px abajo", "Mover 1 px a la derecha"}) {
     EXPECT_FALSE(habilitado(sel, l)) << l;
   }
   // The grow and shrink steps still send, with only their icon greyed.
@@ -607,7 +608,8 @@ TEST(SubFormas, TextoNeedsATextLayer) {
   v = ops::texto(kT, m);
   EXPECT_EQ(v.children().size(), 1u);
 
-  for (const auto& [tamano, txt] : std::vector<std::pair<float, std::string>>{{48, "48"}, {12.5f, "12"}, {13.5f, "14"}}) {
+  const std::vector<std::pair<float, std::string>> tamanos = {{48, "48"}, {12.5f, "12"}, {13.5f, "14"}};
+  for (const auto& [tamano, txt] : tamanos) {
     m.lienzo.capas.back().clase = capa::ClaseCapa::Texto{vec::ParamsTexto{.texto = "hola", .tamano = tamano}};
     v = ops::texto(kT, m);
     ASSERT_EQ(v.children().size(), 2u);
@@ -828,12 +830,14 @@ TEST(Ajustes, DerivedLayers) {
   EXPECT_FLOAT_EQ(a->cantidad, 1.5f);
 
   m.lienzo.capas.clear();
-  agregar_activa(m, Capa::derivada("ia", madre, capa::TransformacionPixel::Ia{"modelo-x", std::nullopt, {}}, hash_de(3)));
-  EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 0)), "la capa elegida no tiene parámetros que tocar");
+  const capa::TransformacionPixel ia = capa::TransformacionPixel::Ia{"modelo-x", std::nullopt, {}};
+  agregar_activa(m, Capa::derivada("ia", madre, ia, hash_de(3)));
+  const std::string kSinParametros = "la capa elegida no tiene parámetros que tocar";
+  EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 0)), kSinParametros);
   EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 1)), "elegí una capa de curvas");
 
   m.capa_activa.reset();
-  EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 0)), "la capa elegida no tiene parámetros que tocar");
+  EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 0)), kSinParametros);
   EXPECT_EQ(tk::all_text(ops::seccion_view(kT, m, Diente::Ajustes, 1)), "elegí una capa de curvas");
 }
 
@@ -969,7 +973,9 @@ TEST(Ajustes, DragChangesTheParameterClamped) {
   varnel_ops_escena::Escena e(8, 8);
   const base::Uuid id = e.agregar(Capa::ajuste("aj", OpLocal::Niveles{0.1f, 0.9f, 1.2f}));
   e.empezar(id);
-  auto gamma = [&] { return std::get<OpLocal::Niveles>(std::get<capa::ClaseCapa::Ajuste>(e.m.lienzo.capa(id)->clase).op).gamma; };
+  auto gamma = [&] {
+    return std::get<OpLocal::Niveles>(std::get<capa::ClaseCapa::Ajuste>(e.m.lienzo.capa(id)->clase).op).gamma;
+  };
   auto aplicar = [&](float dx) {
     const bc::View v = varnel::view::capas::sliders_parametros_capa(kT, e.m);
     const auto* a = msg_as<msg::AjustarParametro>(arrastrar(v.children().at(0), dx));

@@ -18,9 +18,10 @@ using lonte_localize::t;
 namespace msg = model::msg;
 
 std::string sin_decimales(float valor) {
-  double r = std::round(static_cast<double>(valor));
+  const double v = valor;
+  double r = std::round(v);
   // std::round sends halves away from zero; an exact half goes to the even neighbour instead.
-  if (std::fabs(static_cast<double>(valor) - std::trunc(static_cast<double>(valor))) == 0.5 && std::fmod(r, 2.0) != 0.0) {
+  if (std::fabs(v - std::trunc(v)) == 0.5 && std::fmod(r, 2.0) != 0.0) {
     r -= std::copysign(1.0, r);
   }
   // + 0.0 turns a negative zero into zero, so -0.4 reads "0".
@@ -130,8 +131,8 @@ View vector(const Theme& th, const model::Model& m) {
   const vec::EstiloTrazo estilo = p.estilo.value_or(vec::EstiloTrazo{});
   filas.push_back(boton_ancho(th, fmt::format("remate: {}", nombre_remate(estilo.cap)), mensaje(msg::CiclarRemate{})));
   filas.push_back(boton_ancho(th, fmt::format("unión: {}", nombre_union(estilo.join)), mensaje(msg::CiclarUnion{})));
-  filas.push_back(boton_ancho(th, fmt::format("línea: {}", t(estilo.guiones.empty() ? "varnel-solid" : "varnel-dashed")),
-                              mensaje(msg::AlternarGuiones{})));
+  const std::string linea = t(estilo.guiones.empty() ? "varnel-solid" : "varnel-dashed");
+  filas.push_back(boton_ancho(th, fmt::format("línea: {}", linea), mensaje(msg::AlternarGuiones{})));
   filas.push_back(nota(th, t("varnel-bool-vector")));
   filas.push_back(boton_ancho(th, "∪ unir", mensaje(msg::CombinarVectores{false})));
   filas.push_back(boton_ancho(th, "⊕ excluir", mensaje(msg::CombinarVectores{true})));
@@ -153,7 +154,8 @@ View precision(const Theme& th, const model::Model& m) {
                     m.snap ? fmt::format("Snap a grilla de {} px (puesto — clic para soltar)", sin_decimales(m.grilla))
                            : t("varnel-snap-grid"),
                     m.snap, true, mensaje(msg::AlternarSnap{})));
-  b.push_back(boton(th, Icon::contract, t("varnel-center-canvas"), false, true, mensaje(msg::AlinearCentro{true, true})));
+  b.push_back(
+      boton(th, Icon::contract, t("varnel-center-canvas"), false, true, mensaje(msg::AlinearCentro{true, true})));
   b.push_back(boton(th, Icon::mirror, "Centrar en horizontal", false, true, mensaje(msg::AlinearCentro{true, false})));
   b.push_back(boton(th, Icon::mirror_v, "Centrar en vertical", false, true, mensaje(msg::AlinearCentro{false, true})));
   std::vector<View> filas;

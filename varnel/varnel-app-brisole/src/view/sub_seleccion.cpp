@@ -84,9 +84,9 @@ View portapapeles(const Theme& th, const model::Model& m) {
   std::vector<View> botones;
   botones.push_back(boton(th, Icon::copy, t("varnel-copy"), false, hay, mensaje(msg::Copiar{})));
   botones.push_back(boton(th, Icon::scissors, t("varnel-cut"), false, hay, mensaje(msg::Cortar{})));
-  botones.push_back(boton(th, Icon::paste,
-                          clip ? fmt::format("Pegar ({}×{}) · Ctrl+V", clip->ancho, clip->alto) : t("varnel-paste-empty"),
-                          false, clip.has_value(), mensaje(msg::Pegar{})));
+  const std::string pegar =
+      clip ? fmt::format("Pegar ({}×{}) · Ctrl+V", clip->ancho, clip->alto) : t("varnel-paste-empty");
+  botones.push_back(boton(th, Icon::paste, pegar, false, clip.has_value(), mensaje(msg::Pegar{})));
   botones.push_back(
       boton(th, Icon::duplicate, t("varnel-dup-to-layer"), false, hay, mensaje(msg::DuplicarSeleccionACapa{})));
   std::vector<View> filas;
