@@ -150,8 +150,6 @@ void brazo(Contexto& c, Msg::TransformConfirmar&& x);
 void brazo(Contexto& c, Msg::TransformCancelar&& x);
 
 // Interface: rename, its edit menu, picker, sidebar and panel (update_interfaz.cpp).
-// The height of the sidebar panel's viewport the scroll offset is clamped against.
-inline constexpr float kVistaPanel = 570.0f;
 void brazo(Contexto& c, Msg::EditMenuAction&& x);
 void brazo(Contexto& c, Msg::EditMenuStep&& x);
 void brazo(Contexto& c, Msg::EditMenuActivate&& x);
