@@ -467,8 +467,10 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
 
   void handle_left_release() {
     if (!state_) return;
+    state_->pending_long_press.reset();
+    entregar_soltado();
+    if (!state_) return;
     RuntimeState<A>& s = *state_;
-    s.pending_long_press.reset();
     if (std::optional<PendingClick> click = std::exchange(s.pending_click, std::nullopt)) {
       if (click->deadline && reloj_() < *click->deadline) {
         click->released = true;
@@ -486,6 +488,23 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         state_->window->request_redraw();
       }
     }
+  }
+
+  // The release reaches the topmost node under the pointer that takes releases, with the point
+  // relative to its rectangle, before the click and the drag resolve. A tree dropped since the press
+  // is built again for it; a node without a rectangle is not called.
+  void entregar_soltado() {
+    if (!state_->render_cache && !build_hit_cache()) return;
+    RuntimeState<A>& s = *state_;
+    const float fx = static_cast<float>(s.cursor_x), fy = static_cast<float>(s.cursor_y);
+    const auto tree = eventloop::input::hit_tree(*s.render_cache);
+    namespace hit = brisole_compositor::render::hit;
+    auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Release);
+    if (!i || *i >= tree.nodes.size()) return;
+    auto r = tree.layout->get(tree.nodes[*i].layout_node);
+    if (!r) return;
+    const auto handler = tree.nodes[*i].on_release_at;
+    if (auto msg = handler(fx - r->x, fy - r->y, r->width, r->height)) aplicar_borrado(*msg);
   }
 
   void handle_right_press() {
