@@ -23,7 +23,7 @@ using brisole_compositor::Color;
 using brisole_compositor::View;
 
 struct Msg {
-  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note };
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note, Abrir, Cerrar };
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
@@ -58,6 +58,7 @@ struct Mandos {
   bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
+  std::function<View(const Model&, std::uint64_t)> ventana;  // replaces the secondary windows' view when set
 };
 inline Mandos mandos;
 
@@ -100,6 +101,11 @@ struct App {
       case Msg::Kind::Wheel: model.wheels.emplace_back(static_cast<float>(msg.n), 0.0f); break;
       case Msg::Kind::Scroll: model.scrolls += 1; break;
       case Msg::Kind::Stamp: model.memo_stamp += 1; break;
+      case Msg::Kind::Abrir:
+        handle.open_window(msg.text.empty() ? "secundaria " + std::to_string(msg.n) : msg.text, 320, 240,
+                           static_cast<std::uint64_t>(msg.n));
+        break;
+      case Msg::Kind::Cerrar: handle.close_window(static_cast<std::uint64_t>(msg.n)); break;
       case Msg::Kind::Key:
         model.keys += 1;
         if (mandos.clock) model.key_times.push_back(mandos.clock->now());
@@ -144,6 +150,32 @@ struct App {
     return View::new_().width(200).height(100).margin(500, 0, 300, 0).background(kMenu).hover_background(kCaja);
   }
 
+  // Secondary windows: key 2 shows nothing (the default); every other key a click box, a draggable
+  // box carrying a payload, a drop target and a scroll area, each noting what reaches it.
+  static View view_window(const Model& model, std::uint64_t key) {
+    if (mandos.ventana) return mandos.ventana(model, key);
+    if (key == 2) return View::new_();
+    const std::string k = std::to_string(key);
+    auto entero = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+        .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(
+            View::new_().width(120).height(40).background(kCaja).on_click(Msg{Msg::Kind::Note, 0, "sec " + k + " clic"}),
+            View::new_().width(120).height(40).background(kMenu).drag_payload(key * 10 + 7).draggable_at(
+                [k, entero](brisole_compositor::DragPhase phase, float dx, float dy, float px, float py) -> std::optional<Msg> {
+                  if (phase == brisole_compositor::DragPhase::Ended)
+                    return Msg{Msg::Kind::Note, 0, "sec " + k + " arrastre fin " + entero(px) + "," + entero(py)};
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " arrastre " + entero(dx) + "," + entero(dy)};
+                }),
+            View::new_().width(120).height(40).background(kCaja).hover_background(kMenu).on_drop(
+                [k](std::uint64_t payload) -> std::optional<Msg> {
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " soltado " + std::to_string(payload)};
+                }),
+            View::new_().width(200).height(60).background(kMenu).on_scroll(
+                [k, entero](float, float dy) -> std::optional<Msg> {
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " rueda " + entero(dy)};
+                }));
+  }
+
   static std::optional<Msg> on_wheel(const Model&, float, float dy, float, float) {
     return Msg{Msg::Kind::Wheel, static_cast<int>(dy), {}};
   }
@@ -152,6 +184,14 @@ struct App {
 
   static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
     if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
+    // Control+1..3 opens the secondary window of that key, Control+4..6 closes key 1..3, Control+9
+    // closes key 99, which no window has.
+    if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text.size() == 1) {
+      const char c = event.key.text[0];
+      if (c >= '1' && c <= '3') return Msg{Msg::Kind::Abrir, c - '0', {}};
+      if (c >= '4' && c <= '6') return Msg{Msg::Kind::Cerrar, c - '3', {}};
+      if (c == '9') return Msg{Msg::Kind::Cerrar, 99, {}};
+    }
     // Control+V shows what the system clipboard holds.
     if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text == "v")
       return Msg{Msg::Kind::Note, 0, "pegado " + brisole_clipboard::SystemClipboard().get().value_or("")};
