@@ -304,4 +304,51 @@ TEST(Secundaria, TheWheelNeedsADrawnWindowAndKeysReachTheApplication) {
   EXPECT_THAT(banco.notes(), ElementsAre("sec 1 rueda -2", "tecla x"));
 }
 
+TEST(Secundaria, ALostDeviceSeenByASecondaryWindowRebuildsTheStackAndGivesItANewSurface) {
+  Banco banco;
+  int surfaces_before = 0, presents_before = 0;
+  banco.pasos.push_back([&] {
+    surfaces_before = banco.gpu->surfaces;
+    // The secondary window's first acquire finds the device lost.
+    banco.gpu->acquire_errors.push_back(brisole_hal::SurfaceError{brisole_hal::SurfaceError::Kind::DeviceLost, {}});
+    banco.abrir(1);
+  });
+  banco.pasos.push_back([&] { presents_before = banco.gpu->presents_de[banco.id(0)]; });
+  testing::internal::CaptureStderr();
+  banco.correr();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("brisole-ui: stack GPU reconstruido tras DeviceLost "
+                                      "(device+surface+renderer+compositores+1 secundaria/s).\n"));
+  EXPECT_EQ(banco.gpu->devices, 2);
+  // The secondary window's own surface, then new ones for the primary and the secondary window.
+  EXPECT_EQ(banco.gpu->surfaces, surfaces_before + 3);
+  EXPECT_GE(presents_before, 1);  // drawn again on its new surface
+}
+
+TEST(Secundaria, PointerMovesReachTheHandlerWithLocalPointsAndHoverRedraws) {
+  Banco banco;
+  prueba::mandos.ventana = [](const prueba::Model&, std::uint64_t) {
+    return View::column().padding(10, 0, 20, 0).children(
+        View::new_().width(100).height(50).hover_background(brisole_compositor::Color{1, 0, 0, 1}).on_pointer_move(
+            [](float x, float y, float w, float h) -> OptMsg {
+              return note(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + std::to_string(int(w)) + "x" +
+                          std::to_string(int(h)));
+            }));
+  };
+  int presents_a = 0, presents_b = 0;
+  banco.pasos.push_back([&] { banco.abrir(1); });
+  banco.pasos.push_back([&] {
+    presents_a = banco.gpu->presents_de[banco.id(0)];
+    banco.move(0, 200, 200);  // nothing under it, no hover: no redraw
+  });
+  banco.pasos.push_back([&] {
+    presents_b = banco.gpu->presents_de[banco.id(0)];
+    banco.move(0, 15, 25);
+  });
+  banco.correr();
+  EXPECT_EQ(presents_b, presents_a);
+  EXPECT_THAT(banco.notes(), ElementsAre("5,5 100x50"));
+  EXPECT_EQ(banco.rt->secundarias().at(0)->hovered, std::optional<std::size_t>(1));
+}
+
 }  // namespace
