@@ -15,6 +15,7 @@
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui_events/entrada.h"
+#include "brisole_widget_text_input/view.h"
 #include "window/fake.h"
 
 namespace prueba {
@@ -23,10 +24,11 @@ using brisole_compositor::Color;
 using brisole_compositor::View;
 
 struct Msg {
-  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note, Abrir, Cerrar };
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note, Abrir, Cerrar, Campo };
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
+  std::shared_ptr<const brisole_widget_text_input::TextInputEvent> campo;  // Campo: the field's event
 };
 
 struct Model {
@@ -42,6 +44,10 @@ struct Model {
   int keys = 0;
   std::vector<window::Instant> key_times;
   int frames = 0;
+  // The text field shown with `Mandos::campo`; focused by a press on it.
+  std::shared_ptr<brisole_widget_text_input::TextInputState> campo =
+      std::make_shared<brisole_widget_text_input::TextInputState>();
+  bool campo_foco = false;
 };
 
 // Knobs and counters shared with the tests.
@@ -58,7 +64,8 @@ struct Mandos {
   bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
-  std::function<View(const Model&, std::uint64_t)> ventana;  // replaces the secondary windows' view when set
+  std::function<View(const Model&, std::uint64_t)> ventana;
+  bool campo = false;  // a text field below the other rows, on the system clipboard  // replaces the secondary windows' view when set
 };
 inline Mandos mandos;
 
@@ -106,6 +113,17 @@ struct App {
                            static_cast<std::uint64_t>(msg.n));
         break;
       case Msg::Kind::Cerrar: handle.close_window(static_cast<std::uint64_t>(msg.n)); break;
+      case Msg::Kind::Campo: {
+        if (!msg.campo) break;
+        if (std::holds_alternative<brisole_widget_text_input::PointerDown>(msg.campo->evento)) model.campo_foco = true;
+        brisole_clipboard::SystemClipboard clipboard;
+        model.campo->handle(*msg.campo, clipboard);
+        if (mandos.traza) {
+          std::printf("campo: %s\n", model.campo->text().c_str());
+          std::fflush(stdout);
+        }
+        break;
+      }
       case Msg::Kind::Key:
         model.keys += 1;
         if (mandos.clock) model.key_times.push_back(mandos.clock->now());
@@ -141,6 +159,14 @@ struct App {
     if (mandos.animar)
       rows.push_back(View::new_().width(40).height(40).background(kCaja).animated_enter(99, std::chrono::milliseconds(200)));
     if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
+    if (mandos.campo) {
+      brisole_widget_text_input::TextInputCallback mapa = [](brisole_widget_text_input::TextInputEvent e) {
+        return brisole_compositor::Msg(
+            Msg{Msg::Kind::Campo, 0, {}, std::make_shared<const brisole_widget_text_input::TextInputEvent>(std::move(e))});
+      };
+      rows.push_back(View::new_().width(400).height(34).children(brisole_widget_text_input::build_input(
+          *model.campo, "escribe aquí", model.campo_foco, {}, brisole_widget_text_input::TextInputHandler{std::move(mapa)})));
+    }
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
   }
@@ -182,7 +208,7 @@ struct App {
 
   static Msg on_file_drop(std::string path) { return Msg{Msg::Kind::Drop, 0, std::move(path)}; }
 
-  static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
+  static std::optional<Msg> on_key(const Model& model, const brisole_entrada::KeyEvent& event) {
     if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
     // Control+1..3 opens the secondary window of that key, Control+4..6 closes key 1..3, Control+9
     // closes key 99, which no window has.
@@ -192,6 +218,10 @@ struct App {
       if (c >= '4' && c <= '6') return Msg{Msg::Kind::Cerrar, c - '3', {}};
       if (c == '9') return Msg{Msg::Kind::Cerrar, 99, {}};
     }
+    // The focused field takes every other key.
+    if (mandos.campo && model.campo_foco)
+      return Msg{Msg::Kind::Campo, 0, {}, std::make_shared<const brisole_widget_text_input::TextInputEvent>(
+                                              brisole_widget_text_input::TextInputEvent{event})};
     // Control+V shows what the system clipboard holds.
     if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text == "v")
       return Msg{Msg::Kind::Note, 0, "pegado " + brisole_clipboard::SystemClipboard().get().value_or("")};

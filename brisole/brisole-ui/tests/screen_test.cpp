@@ -352,6 +352,93 @@ TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
   EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
 }
 
+// Where the test application's text field (`--campo`) lies in its first frame.
+std::optional<brisole_layout::Rect> campo_rect() {
+  prueba::mandos = {};
+  prueba::mandos.campo = true;
+  auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
+  auto factory = brisole_ui::gpu::fake_factory(log);
+  auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
+  auto device = factory->device();
+  auto surface = (*device)->surface(window);
+  brisole_ui::EstadoBase estado(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
+                                brisole_ui::reloj_sistema(), {});
+  EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
+  estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  prueba::mandos = {};
+  for (const auto& n : estado.render_cache->main.nodes)
+    if (n.semantics && n.semantics->role == brisole_compositor::semantics::Role::TextInput)
+      return estado.render_cache->layout.get(n.layout_node);
+  return std::nullopt;
+}
+
+// Pixels of the field as bright as its text colour.
+std::size_t bright_in(unsigned long id, const brisole_layout::Rect& r) {
+  std::uint32_t w = 0, h = 0;
+  auto rgb = grab(id, w, h);
+  if (!rgb) return 0;
+  std::size_t n = 0;
+  for (std::uint32_t y = static_cast<std::uint32_t>(r.y); y < static_cast<std::uint32_t>(r.y + r.height) && y < h; ++y)
+    for (std::uint32_t x = static_cast<std::uint32_t>(r.x); x < static_cast<std::uint32_t>(r.x + r.width) && x < w; ++x) {
+      const std::size_t at = (std::size_t{y} * w + x) * 3;
+      if (static_cast<unsigned char>((*rgb)[at]) > 0xa0 && static_cast<unsigned char>((*rgb)[at + 1]) > 0xa0 &&
+          static_cast<unsigned char>((*rgb)[at + 2]) > 0xa0)
+        ++n;
+    }
+  return n;
+}
+
+// A text field takes typed text, a selection made by dragging, Control+C into the system clipboard
+// (read by another program) and Control+V from it (written by another program), and shows the text.
+TEST(Pantalla, ATextFieldTakesTypedTextSelectionCopyAndPaste) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  const auto campo = campo_rect();
+  ASSERT_TRUE(campo.has_value());
+  Demo demo("--campo");
+  auto id = find_window();
+  ASSERT_TRUE(id.has_value()) << demo.err();
+  ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
+  const std::string win = std::to_string(*id);
+  run("xdotool windowfocus --sync " + win);  // as a window manager would on a click
+  const int cy = static_cast<int>(campo->y + campo->height / 2);
+  const int left = static_cast<int>(campo->x) + 12, right = static_cast<int>(campo->x + campo->width) - 12;
+  std::this_thread::sleep_for(300ms);
+  const std::size_t empty = bright_in(*id, *campo);
+
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(left + 50) + " " + std::to_string(cy) +
+      " click 1");
+  ASSERT_TRUE(demo.wait_out("campo: \n", 10s)) << demo.out();
+  run("xdotool type --delay 40 'hola mundo'");
+  ASSERT_TRUE(demo.wait_out("campo: hola mundo\n", 10s)) << demo.out();
+  std::size_t typed = 0;
+  for (int i = 0; i < 20 && typed < empty + 60; ++i) {
+    std::this_thread::sleep_for(100ms);
+    typed = bright_in(*id, *campo);
+  }
+  EXPECT_GT(typed, empty + 60) << "the typed text does not show";
+
+  // Drag across the whole field, then copy: another program reads the text.
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(left) + " " + std::to_string(cy) +
+      " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " + std::to_string(right) + " " +
+      std::to_string(cy) + " sleep 0.2 mouseup 1 sleep 0.2 key ctrl+c");
+  std::string copiado;
+  for (int i = 0; i < 50 && copiado != "hola mundo"; ++i) {
+    std::this_thread::sleep_for(100ms);
+    copiado = run("timeout 5 xclip -o -selection clipboard 2>/dev/null");
+  }
+  EXPECT_EQ(copiado, "hola mundo");
+
+  // Another program's text is pasted at the caret, placed at the end by a click.
+  const std::string pid = run("printf ' ñandú' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(right) + " " + std::to_string(cy) +
+      " click 1 sleep 0.2 key ctrl+v");
+  EXPECT_TRUE(demo.wait_out("campo: hola mundo ñandú\n", 10s)) << demo.out();
+  if (!pid.empty()) run("kill " + pid + " >/dev/null 2>&1");
+  ASSERT_TRUE(pedir_cierre_x11(*id));
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
+}
+
 TEST(Pantalla, ASecondEventLoopEndsTheProcessWithCodeThree) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Demo demo("--segundo-loop", "");
