@@ -205,10 +205,13 @@ TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   ASSERT_TRUE(texto.has_value());
   const std::string win = std::to_string(*id);
   const int y = static_cast<int>(texto->y + texto->height / 2);
+  // The selection follows the pointer only once the frame after the press has rebuilt the tree, so
+  // the pointer waits a while after the press; a window manager would have given the window focus.
+  run("xdotool windowfocus --sync " + win);
   run("xdotool mousemove --sync --window " + win + " " + std::to_string(static_cast<int>(texto->x) + 1) + " " +
-      std::to_string(y) + " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " +
+      std::to_string(y) + " mousedown 1 sleep 0.8 mousemove --sync --window " + win + " " +
       std::to_string(static_cast<int>(texto->x + texto->width) - 1) + " " + std::to_string(y) +
-      " sleep 0.2 mouseup 1 sleep 0.2 key --window " + win + " ctrl+c");
+      " sleep 0.8 mouseup 1 sleep 0.5 key --window " + win + " ctrl+c");
   std::string copiado;
   for (int i = 0; i < 50 && copiado != "capas · 0"; ++i) {
     std::this_thread::sleep_for(100ms);
