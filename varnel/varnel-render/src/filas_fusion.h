@@ -452,6 +452,198 @@ void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::
   for (; i < n; ++i) o[i] = cuantizar_uno(v[i]);
 }
 
+// ---- Runs of layers over planar chunks ----
+//
+// A run of 8-bit layers is blended kTrozo pixels at a time: the accumulator's
+// pixels are split into planes R, G, B, A once, every layer of the run is
+// blended onto the planes while they stay in the first-level cache, and the
+// planes go back (or straight to bytes) once. Each layer computes, lane by
+// lane, the same steps as the row kernels above.
+
+constexpr std::uint32_t kTrozo = 128;  // a multiple of every kAncho
+
+// One layer on one chunk: planes at p (R, G, B, A, kTrozo floats apart), n
+// pixels (a multiple of kAncho) of source and mask, an optional clip read and
+// an optional coverage written.
+struct Trozo {
+  float* p;
+  const std::uint8_t* s;
+  const std::uint8_t* m;
+  const float* clip;
+  float* cov;
+  float op;
+  std::uint32_t n;
+};
+
+VARNEL_EN_LINEA V alfa_trozo(const Trozo& t, std::uint32_t i, V sa, V opv) {
+  V a = sa * opv;
+  if (t.m) a = a * unidad(bytes8(t.m + i));
+  if (t.clip) a = a * cargar(t.clip + i);
+  return a;
+}
+
+// Normal over a step whose source pixels are all opaque (they replace the
+// destination) or all transparent (an opaque destination stays); the
+// reasoning of normal_sin_mezcla, on planes. False when neither applies.
+VARNEL_EN_LINEA bool normal_trozo_sin_mezcla(const Trozo& t, std::uint32_t i, Vi ai, V sr, V sg, V sb) {
+  const Vi lleno255 = Vi{} + 255, cero = Vi{};
+  float* p = t.p + i;
+  if (todos(ai == lleno255)) {
+    if (t.op != 1.0f) return false;
+    if (t.m && !todos(bytes8(t.m + i) == lleno255)) return false;
+    if (t.clip && !todos(cargar(t.clip + i) == lleno<V>(1.0f))) return false;
+    // d * da stays finite when no value reaches 2^60 in magnitude (NaN included).
+    const Vi techo = Vi{} + ((127 + 60) << 23);
+    Vi ok = Vi{} - 1;
+    for (std::uint32_t k = 0; k < 4; ++k) ok &= (reinterpret_cast<Vi>(cargar(p + kTrozo * k)) & 0x7FFFFFFF) < techo;
+    if (!todos(ok)) return false;
+    guardar(p, sr), guardar(p + kTrozo, sg), guardar(p + 2 * kTrozo, sb), guardar(p + 3 * kTrozo, lleno<V>(1.0f));
+    if (t.cov) guardar(t.cov + i, lleno<V>(1.0f));
+    return true;
+  }
+  if (todos(ai == cero)) {
+    if (!(t.op >= 0.0f)) return false;
+    if (t.clip && !todos(cargar(t.clip + i) >= lleno<V>(0.0f))) return false;
+    // Every alpha exactly 1 and no colour -0.
+    const Vi menos_cero = Vi{} + static_cast<std::int32_t>(0x80000000u);
+    Vi ok = reinterpret_cast<Vi>(cargar(p + 3 * kTrozo)) == 0x3F800000;
+    for (std::uint32_t k = 0; k < 3; ++k) ok &= reinterpret_cast<Vi>(cargar(p + kTrozo * k)) != menos_cero;
+    if (!todos(ok)) return false;
+    if (t.cov) guardar(t.cov + i, lleno<V>(0.0f));
+    return true;
+  }
+  return false;
+}
+
+template <M modo>
+void trozo_separable(const Trozo& t) {
+  const V opv = lleno<V>(t.op);
+  float* __restrict p = t.p;
+  for (std::uint32_t i = 0; i < t.n; i += kAncho) {
+    Vi ri, gi, bi, ai;
+    canales8(t.s + 4 * std::size_t{i}, ri, gi, bi, ai);
+    const V sr = unidad(ri), sg = unidad(gi), sb = unidad(bi);
+    if constexpr (modo == M::Normal) {
+      if (normal_trozo_sin_mezcla(t, i, ai, sr, sg, sb)) continue;
+    }
+    const V sa = unidad(ai);
+    const V dr = cargar(p + i), dg = cargar(p + kTrozo + i), db = cargar(p + 2 * kTrozo + i);
+    const V da = cargar(p + 3 * kTrozo + i);
+    const V a = alfa_trozo(t, i, sa, opv);
+    if (t.cov) guardar(t.cov + i, a);
+    const Mezcla mezcla(a, da);
+    guardar(p + i, mezcla(canal<modo>(sr, dr), dr));
+    guardar(p + kTrozo + i, mezcla(canal<modo>(sg, dg), dg));
+    guardar(p + 2 * kTrozo + i, mezcla(canal<modo>(sb, db), db));
+    guardar(p + 3 * kTrozo + i, mezcla.oa);
+  }
+}
+
+template <M modo>
+void trozo_color(const Trozo& t) {
+  const V opv = lleno<V>(t.op);
+  float* __restrict p = t.p;
+  for (std::uint32_t i = 0; i < t.n; i += kAncho) {
+    Planos sp;
+    V sa;
+    planos(t.s + 4 * std::size_t{i}, sp.r, sp.g, sp.b, sa);
+    const Planos dp{cargar(p + i), cargar(p + kTrozo + i), cargar(p + 2 * kTrozo + i)};
+    const V da = cargar(p + 3 * kTrozo + i);
+    const V a = alfa_trozo(t, i, sa, opv);
+    if (t.cov) guardar(t.cov + i, a);
+    const Planos b = mezclar_color4<modo>(sp, dp);
+    const Mezcla mezcla(a, da);
+    guardar(p + i, mezcla(b.r, dp.r));
+    guardar(p + kTrozo + i, mezcla(b.g, dp.g));
+    guardar(p + 2 * kTrozo + i, mezcla(b.b, dp.b));
+    guardar(p + 3 * kTrozo + i, mezcla.oa);
+  }
+}
+
+using FuncionTrozo = void (*)(const Trozo&);
+
+template <std::size_t... I>
+constexpr std::array<FuncionTrozo, sizeof...(I)> tabla_trozos(std::index_sequence<I...>) {
+  return {(static_cast<M>(I) < M::HslTono ? &trozo_separable<static_cast<M>(I < 20 ? I : 0)>
+                                          : &trozo_color<static_cast<M>(I)>)...};
+}
+constexpr std::array<FuncionTrozo, 26> kTablaTrozos = tabla_trozos(std::make_index_sequence<26>{});
+
+VARNEL_EN_LINEA Vi cuantizar_plano(V x) {
+  const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
+  const V y = c * lleno<V>(255.0f);
+  const Vi t = __builtin_convertvector(y, Vi);
+  return t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
+}
+
+void fila_tramo(const nucleo::FilaTramo& f) {
+  alignas(64) float p[4 * kTrozo];
+  alignas(64) float base[kTrozo];
+  alignas(64) std::uint8_t cola_fuente[4 * kTrozo];
+  alignas(64) std::uint8_t cola_mascara[kTrozo];
+  for (std::uint32_t x0 = 0; x0 < f.ancho; x0 += kTrozo) {
+    const std::uint32_t n = f.ancho - x0 < kTrozo ? f.ancho - x0 : kTrozo;
+    const std::uint32_t nv = (n + kAncho - 1) / kAncho * kAncho;
+    // The accumulator's pixels as planes; lanes past the row's end are zeros.
+    float* acc = f.acc + 4 * std::size_t{x0};
+    std::uint32_t i = 0;
+    if (f.vacio) {
+      std::memset(p, 0, sizeof p);
+    } else {
+      for (; i + kAncho <= n; i += kAncho) {
+        V r, g, b, a;
+        pixeles(acc + 4 * i, r, g, b, a);
+        guardar(p + i, r), guardar(p + kTrozo + i, g), guardar(p + 2 * kTrozo + i, b), guardar(p + 3 * kTrozo + i, a);
+      }
+      for (; i < nv; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) p[kTrozo * k + i] = i < n ? acc[4 * i + k] : 0.0f;
+      }
+    }
+    if (f.clip_entrada) {
+      std::memcpy(base, f.clip_entrada + x0, n * sizeof(float));
+      for (i = n; i < nv; ++i) base[i] = 0.0f;
+    }
+    for (std::size_t c = 0; c < f.n_capas; ++c) {
+      const nucleo::CapaFila& capa = f.capas[c];
+      const std::uint8_t* s = capa.fuente + 4 * std::size_t{x0};
+      const std::uint8_t* m = capa.mascara ? capa.mascara + x0 : nullptr;
+      if (n != nv) {
+        // The row's last pixels, padded to whole vectors.
+        std::memcpy(cola_fuente, s, 4 * std::size_t{n});
+        std::memset(cola_fuente + 4 * n, 0, 4 * std::size_t{nv - n});
+        s = cola_fuente;
+        if (m) {
+          std::memcpy(cola_mascara, m, n);
+          std::memset(cola_mascara + n, 0, nv - n);
+          m = cola_mascara;
+        }
+      }
+      kTablaTrozos[capa.modo](Trozo{p, s, m, capa.usa_clip ? base : nullptr, capa.es_base ? base : nullptr, capa.op, nv});
+    }
+    if (f.salida) {
+      std::uint8_t* o = f.salida + 4 * std::size_t{x0};
+      for (i = 0; i + kAncho <= n; i += kAncho) {
+        const Vi px = cuantizar_plano(cargar(p + i)) | (cuantizar_plano(cargar(p + kTrozo + i)) << 8) |
+                      (cuantizar_plano(cargar(p + 2 * kTrozo + i)) << 16) |
+                      (cuantizar_plano(cargar(p + 3 * kTrozo + i)) << 24);
+        std::memcpy(o + 4 * i, &px, sizeof px);
+      }
+      for (; i < n; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) o[4 * i + k] = cuantizar_uno(p[kTrozo * k + i]);
+      }
+    } else {
+      for (i = 0; i + kAncho <= n; i += kAncho) {
+        guardar_pixeles(acc + 4 * i, cargar(p + i), cargar(p + kTrozo + i), cargar(p + 2 * kTrozo + i),
+                        cargar(p + 3 * kTrozo + i));
+      }
+      for (; i < n; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) acc[4 * i + k] = p[kTrozo * k + i];
+      }
+    }
+    if (f.cov_salida) std::memcpy(f.cov_salida + x0, base, n * sizeof(float));
+  }
+}
+
 template <class T, std::size_t... I>
 constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<I...>) {
   return {(static_cast<M>(I) < M::HslTono ? &fila_separable<T, static_cast<M>(I < 20 ? I : 0)>
@@ -460,4 +652,5 @@ constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_s
 
 // Indexed by mode for 0 to 25; dissolve has its own row function.
 constexpr nucleo::TablaFilas kTablaFilas{tabla_filas<std::uint8_t>(std::make_index_sequence<26>{}),
-                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila};
+                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila,
+                                         &fila_tramo};
