@@ -138,6 +138,56 @@ void BM_PixmanOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One thread, one stretch of 4096x32 pixels, 8 layers: the work per thread of
+// the compositor beside pixman's, unaffected by how many cores the machine lends.
+constexpr std::uint32_t kFilasHilo = 32;
+
+void BM_PixmanOverUnHilo(benchmark::State& state) {
+  const Escena& e = escena();
+  std::vector<std::uint8_t> salida(std::size_t{kLado} * kFilasHilo * 4);
+  std::vector<pixman_image_t*> im;
+  for (const auto& h : e.hashes) {
+    im.push_back(pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, kLado, kLado,
+        reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(e.fuente.buffers.at(h).data())), kLado * 4));
+  }
+  pixman_image_t* destino = pixman_image_create_bits(PIXMAN_a8r8g8b8, kLado, kFilasHilo,
+                                                     reinterpret_cast<std::uint32_t*>(salida.data()), kLado * 4);
+  std::uint32_t y = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < kCapas; ++c) {
+      pixman_image_composite32(c == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, im[static_cast<std::size_t>(c)], nullptr,
+                               destino, 0, static_cast<int>(y), 0, 0, 0, 0, kLado, kFilasHilo);
+    }
+    y = (y + kFilasHilo) % kLado;
+    benchmark::DoNotOptimize(salida.data());
+  }
+  for (pixman_image_t* p : im) pixman_image_unref(p);
+  pixman_image_unref(destino);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
+}
+BENCHMARK(BM_PixmanOverUnHilo);
+
+void BM_ComponerUnHilo(benchmark::State& state) {
+  const Escena& e = escena();
+  const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
+  std::vector<std::uint8_t> salida(std::size_t{kLado} * kFilasHilo * 4);
+  varnel_render::detalle::Reserva reserva;
+  std::uint32_t y = 0;
+  for (auto _ : state) {
+    std::vector<base::Uuid> cadena;
+    const varnel_render::Ventana banda{0, y, kLado, y + kFilasHilo, kLado, kLado};
+    auto acc = varnel_render::detalle::componer_lista_en(documento, std::nullopt, e.fuente, banda, cadena, reserva,
+                                                         salida.data());
+    if (!acc) state.SkipWithError("composition failed");
+    reserva.devolver(std::move(*acc));
+    if (state.range(1)) y = (y + kFilasHilo) % kLado;
+    benchmark::DoNotOptimize(salida.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
+}
+BENCHMARK(BM_ComponerUnHilo)->Args({0, 1})->Args({12, 1})->Args({13, 1})->Args({0, 0});
+
 // A new image on every call: its 64 MiB are faulted in each time.
 void BM_ComponerNuevo(benchmark::State& state) {
   const Escena& e = escena();

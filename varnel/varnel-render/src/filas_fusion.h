@@ -475,19 +475,26 @@ struct Trozo {
   std::uint32_t n;
 };
 
-VARNEL_EN_LINEA V alfa_trozo(const Trozo& t, std::uint32_t i, V sa, V opv) {
+VARNEL_EN_LINEA V alfa_trozo(const std::uint8_t* m, const float* clip, std::uint32_t i, V sa, V opv) {
   V a = sa * opv;
-  if (t.m) a = a * unidad(bytes8(t.m + i));
-  if (t.clip) a = a * cargar(t.clip + i);
+  if (m) a = a * unidad(bytes8(m + i));
+  if (clip) a = a * cargar(clip + i);
   return a;
 }
 
 // Normal over a step whose source pixels are all opaque (they replace the
 // destination) or all transparent (an opaque destination stays); the
 // reasoning of normal_sin_mezcla, on planes. False when neither applies.
-VARNEL_EN_LINEA bool normal_trozo_sin_mezcla(const Trozo& t, std::uint32_t i, Vi ai, V sr, V sg, V sb) {
+VARNEL_EN_LINEA bool normal_trozo_sin_mezcla(float* planos, const std::uint8_t* mascara, const float* clip_t, float* cov,
+                                              float op, std::uint32_t i, Vi ai, V sr, V sg, V sb) {
   const Vi lleno255 = Vi{} + 255, cero = Vi{};
-  float* p = t.p + i;
+  const struct {
+    const std::uint8_t* m;
+    const float* clip;
+    float* cov;
+    float op;
+  } t{mascara, clip_t, cov, op};
+  float* p = planos + i;
   if (todos(ai == lleno255)) {
     if (t.op != 1.0f) return false;
     if (t.m && !todos(bytes8(t.m + i) == lleno255)) return false;
@@ -517,20 +524,27 @@ VARNEL_EN_LINEA bool normal_trozo_sin_mezcla(const Trozo& t, std::uint32_t i, Vi
 
 template <M modo>
 void trozo_separable(const Trozo& t) {
-  const V opv = lleno<V>(t.op);
+  const float op = t.op;
+  const V opv = lleno<V>(op);
+  // Locals the stores cannot alias, so nothing is read again from t.
   float* __restrict p = t.p;
-  for (std::uint32_t i = 0; i < t.n; i += kAncho) {
+  float* __restrict cov = t.cov;
+  const std::uint8_t* __restrict s = t.s;
+  const std::uint8_t* __restrict m = t.m;
+  const float* __restrict clip = t.clip;
+  const std::uint32_t n = t.n;
+  for (std::uint32_t i = 0; i < n; i += kAncho) {
     Vi ri, gi, bi, ai;
-    canales8(t.s + 4 * std::size_t{i}, ri, gi, bi, ai);
+    canales8(s + 4 * std::size_t{i}, ri, gi, bi, ai);
     const V sr = unidad(ri), sg = unidad(gi), sb = unidad(bi);
     if constexpr (modo == M::Normal) {
-      if (normal_trozo_sin_mezcla(t, i, ai, sr, sg, sb)) continue;
+      if (normal_trozo_sin_mezcla(p, m, clip, cov, op, i, ai, sr, sg, sb)) continue;
     }
     const V sa = unidad(ai);
     const V dr = cargar(p + i), dg = cargar(p + kTrozo + i), db = cargar(p + 2 * kTrozo + i);
     const V da = cargar(p + 3 * kTrozo + i);
-    const V a = alfa_trozo(t, i, sa, opv);
-    if (t.cov) guardar(t.cov + i, a);
+    const V a = alfa_trozo(m, clip, i, sa, opv);
+    if (cov) guardar(cov + i, a);
     const Mezcla mezcla(a, da);
     guardar(p + i, mezcla(canal<modo>(sr, dr), dr));
     guardar(p + kTrozo + i, mezcla(canal<modo>(sg, dg), dg));
@@ -543,14 +557,19 @@ template <M modo>
 void trozo_color(const Trozo& t) {
   const V opv = lleno<V>(t.op);
   float* __restrict p = t.p;
-  for (std::uint32_t i = 0; i < t.n; i += kAncho) {
+  float* __restrict cov = t.cov;
+  const std::uint8_t* __restrict s = t.s;
+  const std::uint8_t* __restrict m = t.m;
+  const float* __restrict clip = t.clip;
+  const std::uint32_t n = t.n;
+  for (std::uint32_t i = 0; i < n; i += kAncho) {
     Planos sp;
     V sa;
-    planos(t.s + 4 * std::size_t{i}, sp.r, sp.g, sp.b, sa);
+    planos(s + 4 * std::size_t{i}, sp.r, sp.g, sp.b, sa);
     const Planos dp{cargar(p + i), cargar(p + kTrozo + i), cargar(p + 2 * kTrozo + i)};
     const V da = cargar(p + 3 * kTrozo + i);
-    const V a = alfa_trozo(t, i, sa, opv);
-    if (t.cov) guardar(t.cov + i, a);
+    const V a = alfa_trozo(m, clip, i, sa, opv);
+    if (cov) guardar(cov + i, a);
     const Planos b = mezclar_color4<modo>(sp, dp);
     const Mezcla mezcla(a, da);
     guardar(p + i, mezcla(b.r, dp.r));

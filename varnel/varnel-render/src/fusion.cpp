@@ -115,16 +115,16 @@ void fila_disolver(const Fila& f, float op, std::uint64_t semilla) {
   }
 }
 
-// 0: not chosen yet; 128 or 256: the vector width of the row kernels in use.
+// 0: not chosen yet; 128, 256 or 512: the vector width of the row kernels in use.
 std::atomic<int> bits_elegidos{0};
 
 const nucleo::TablaFilas& tabla_filas() {
   int bits = bits_elegidos.load(std::memory_order_relaxed);
   if (bits == 0) {
-    bits = nucleo::filas_256() ? 256 : 128;
+    bits = nucleo::filas_512() ? 512 : nucleo::filas_256() ? 256 : 128;
     bits_elegidos.store(bits, std::memory_order_relaxed);
   }
-  return bits == 256 ? *nucleo::filas_256() : nucleo::filas_128();
+  return bits == 512 ? *nucleo::filas_512() : bits == 256 ? *nucleo::filas_256() : nucleo::filas_128();
 }
 
 // Rows of 255 and of 1.0 that stand in for an absent mask or clip; they only grow.
@@ -192,7 +192,8 @@ void cuantizar_en(std::span<const float> acc, std::uint8_t* salida) {
 
 bool usar_vectores(int bits) {
   if (bits == 256 && !nucleo::filas_256()) return false;
-  if (bits != 128 && bits != 256) return false;
+  if (bits == 512 && !nucleo::filas_512()) return false;
+  if (bits != 128 && bits != 256 && bits != 512) return false;
   bits_elegidos.store(bits, std::memory_order_relaxed);
   return true;
 }

@@ -66,5 +66,7 @@ struct TablaFilas {
 const TablaFilas& filas_128();
 // Eight lanes; null when the processor lacks AVX2 or the build has no such kernels.
 const TablaFilas* filas_256();
+// Sixteen lanes; null when the processor lacks AVX-512 (F, DQ and BW).
+const TablaFilas* filas_512();
 
 }  // namespace varnel_render::nucleo

@@ -133,9 +133,10 @@ void fundir_tramo(std::span<float> acc, std::span<const CapaTramo> capas, const 
 void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
                            Mascara8 mascara, const float* clip, std::size_t ancho_region);
 void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
-// Chooses the blend's row kernels: 128 (four lanes, every x86-64 processor)
-// or 256 (eight lanes, AVX2). Both give the same bits; the widest the
-// processor has is used unless this says otherwise. False when unavailable.
+// Chooses the blend's row kernels: 128 (four lanes, every x86-64 processor),
+// 256 (eight lanes, AVX2) or 512 (sixteen lanes, AVX-512). All give the same
+// bits; the widest the processor has is used unless this says otherwise.
+// False when unavailable.
 bool usar_vectores(int bits);
 
 inline void exigir_region_valida(const Ventana& r) {
