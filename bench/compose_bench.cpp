@@ -202,11 +202,12 @@ void BM_ComponerNuevo(benchmark::State& state) {
 BENCHMARK(BM_ComponerNuevo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Into a reused image, per mode (layers 1 to 7 in the mode, over a Normal
-// first layer); argument 1 is the vector width of the kernels.
+// first layer); argument 1 is the vector width of the kernels (0: the widest
+// this processor has).
 void BM_Componer(benchmark::State& state) {
   const Escena& e = escena();
   const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
-  if (!varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
+  if (state.range(1) != 0 && !varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
     state.SkipWithError("vector width not available");
     return;
   }
@@ -216,11 +217,11 @@ void BM_Componer(benchmark::State& state) {
     if (!varnel_render::componer_en(documento, e.fuente, imagen)) state.SkipWithError("composition failed");
     benchmark::DoNotOptimize(imagen.bytes.data());
   }
-  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
+  varnel_render::detalle::usar_vectores(512) || varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * kCapas));
 }
-BENCHMARK(BM_Componer)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {256}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Componer)->Args({0, 128})->Args({12, 128})->Args({13, 128})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Componer)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Componer)->ArgsProduct({{0, 12, 13}, {128, 256}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -248,9 +249,9 @@ void BM_FundirBanda(benchmark::State& state) {
     varnel_render::detalle::fundir_rgba8(acc, fuente.data(), kLado * 4, capa, {}, nullptr, banda, cov);
     benchmark::DoNotOptimize(cov.data());
   }
-  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
+  varnel_render::detalle::usar_vectores(512) || varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * banda.pixeles()));
 }
-BENCHMARK(BM_FundirBanda)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {128, 256}});
+BENCHMARK(BM_FundirBanda)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {128, 256, 512}});
 
 }  // namespace

@@ -3,8 +3,9 @@
 // of its own) for its own vector width. Every formula performs the same float
 // operations in the same order as the reference (fusion_referencia.cpp); a
 // branch becomes a select, so a lane computes exactly the scalar steps. Work
-// is skipped only where IEEE arithmetic makes the result known: a division by
-// exactly 1 returns its dividend, and a select branch no lane takes is not
+// is skipped only where IEEE arithmetic makes the result known: a Normal step
+// of opaque source pixels gives the source, one of transparent pixels over an
+// opaque destination leaves it, and a select branch no lane takes is not
 // computed.
 //
 // The including file defines, before including it:
@@ -192,19 +193,17 @@ VARNEL_EN_LINEA V4 pixel_fuente(const std::uint8_t* p) {
 VARNEL_EN_LINEA V4 pixel_fuente(const float* p) { return cargar4(p); }
 
 // The straight-alpha mix of a blended colour B onto the accumulator d:
-// (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. Where every lane
-// has oa exactly 1 the division returns its dividend and is skipped.
+// (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. The division is
+// always done: skipping it where every lane has oa exactly 1 costs more in
+// mispredicted branches than the pipelined divisions it saves.
 struct Mezcla {
   V a, da, oa, resto;
-  bool uno;
   [[gnu::always_inline]] Mezcla(V a_, V da_) : a(a_), da(da_) {
     oa = (lleno<V>(1.0f) - a) * da + a;
     resto = lleno<V>(1.0f) - a;
-    uno = todos(oa == lleno<V>(1.0f));
   }
   [[gnu::always_inline]] V operator()(V b, V d) const {
     const V n = b * a + (d * da) * resto;
-    if (uno) return n;
     return sel(oa > lleno<V>(kEps), n / oa, lleno<V>(0.0f));
   }
 };
@@ -461,6 +460,7 @@ void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::
 // lane, the same steps as the row kernels above.
 
 constexpr std::uint32_t kTrozo = 128;  // a multiple of every kAncho
+constexpr std::uint32_t kAdelanto = 4 * kTrozo;
 
 // One layer on one chunk: planes at p (R, G, B, A, kTrozo floats apart), n
 // pixels (a multiple of kAncho) of source and mask, an optional clip read and
@@ -625,6 +625,11 @@ void fila_tramo(const nucleo::FilaTramo& f) {
     for (std::size_t c = 0; c < f.n_capas; ++c) {
       const nucleo::CapaFila& capa = f.capas[c];
       const std::uint8_t* s = capa.fuente + 4 * std::size_t{x0};
+      // The layers are read from memory once, in many streams at once: their
+      // pixels a few chunks ahead are asked for now.
+      if (x0 + kAdelanto + kTrozo <= f.ancho) {
+        for (std::uint32_t b = 0; b < 4 * kTrozo; b += 64) __builtin_prefetch(s + 4 * kAdelanto + b);
+      }
       const std::uint8_t* m = capa.mascara ? capa.mascara + x0 : nullptr;
       if (n != nv) {
         // The row's last pixels, padded to whole vectors.

@@ -325,7 +325,7 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   EXPECT_EQ(componer(l, f)->bytes, esperado);
   // A reused destination, first of another size, and each vector width of the kernels.
   ImagenRgba8 destino{7, 3, std::vector<std::uint8_t>(7 * 3 * 4, 0xEE)};
-  for (int bits : {128, 256}) {
+  for (int bits : {128, 256, 512}) {
     if (!detalle::usar_vectores(bits)) continue;
     SCOPED_TRACE(bits);
     ASSERT_TRUE(componer_en(l, f, destino));
@@ -333,7 +333,7 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
     EXPECT_EQ(destino.alto, H);
     EXPECT_EQ(destino.bytes, esperado);
   }
-  detalle::usar_vectores(256) || detalle::usar_vectores(128);
+  detalle::usar_vectores(512) || detalle::usar_vectores(256) || detalle::usar_vectores(128);
   almacen.preparar(l, {});
   EXPECT_EQ(almacen.bytes_materializados(), 0u);
   const auto desde_baldosas = componer(l, almacen);
@@ -424,7 +424,7 @@ TEST(Componer, EqualsTheReferenceOverRandomDocumentsAndBands) {
     const auto referencia = componer_referencia(l, std::nullopt, f, Ventana::completa(W, H));
     std::vector<std::uint8_t> esperado(referencia.size());
     for (std::size_t i = 0; i < referencia.size(); ++i) esperado[i] = base::unit_to_u8(referencia[i]);
-    for (int bits : {128, 256}) {
+    for (int bits : {128, 256, 512}) {
       if (!detalle::usar_vectores(bits)) continue;
       SCOPED_TRACE(bits);
       ImagenRgba8 destino;
@@ -441,7 +441,7 @@ TEST(Componer, EqualsTheReferenceOverRandomDocumentsAndBands) {
         EXPECT_EQ(std::memcmp(rapido.data(), lento.data(), lento.size() * sizeof(float)), 0);
       }
     }
-    detalle::usar_vectores(256) || detalle::usar_vectores(128);
+    detalle::usar_vectores(512) || detalle::usar_vectores(256) || detalle::usar_vectores(128);
   }
 }
 

@@ -170,7 +170,7 @@ bool mismos_bits_o_nan(std::span<const float> a, std::span<const float> b) {
 // The vector widths of the row kernels this processor can run.
 std::vector<int> anchos_vector() {
   std::vector<int> bits;
-  for (int b : {128, 256}) {
+  for (int b : {128, 256, 512}) {
     if (detalle::usar_vectores(b)) bits.push_back(b);
   }
   return bits;
