@@ -186,7 +186,7 @@ void BM_ComponerUnHilo(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
 }
-BENCHMARK(BM_ComponerUnHilo)->Args({0, 1})->Args({12, 1})->Args({13, 1})->Args({0, 0});
+BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1}})->Args({0, 0});
 
 // A new image on every call: its 64 MiB are faulted in each time.
 void BM_ComponerNuevo(benchmark::State& state) {

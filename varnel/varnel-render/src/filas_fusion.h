@@ -103,31 +103,26 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T alto = uno - dos * (uno - s) * (uno - d);
     return sel(s < medio, bajo, alto);
   } else if constexpr (modo == M::LuzSuave) {
+    // Below one half d - ((1 - 2s) * d) * (1 - d), above d + (2s - 1) * (g - d):
+    // each lane's own product and sum, then one clamp.
     const auto abajo = s <= medio;
-    T bajo = cero, alto = cero;
-    if (alguno(abajo)) bajo = clamp01(d - (uno - dos * s) * d * (uno - d));
+    T g = cero;
     if (!todos(abajo)) {
       const auto oscuro = d <= lleno<T>(0.25f);
-      T g = cero;
       if (alguno(oscuro)) g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
       if (!todos(oscuro)) g = sel(oscuro, g, raiz(d));
-      alto = clamp01(d + (dos * s - uno) * (g - d));
     }
-    return sel(abajo, bajo, alto);
+    const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * sel(abajo, uno - d, g - d);
+    return clamp01(sel(abajo, d - p, d + p));
   } else if constexpr (modo == M::LuzViva) {
+    // Each lane needs one of the two quotients, (1 - d) / 2s below one half and
+    // d / (1 - (2s - 1)) above: one division of the chosen operands.
     const auto abajo = s < medio;
-    T bajo = cero, alto = cero;
-    if (alguno(abajo)) {
-      const T t0 = dos * s;
-      const auto negro = t0 <= eps;
-      if (!todos(negro)) bajo = sel(negro, cero, clamp01(uno - (uno - d) / t0));
-    }
-    if (!todos(abajo)) {
-      const T t1 = dos * s - uno;
-      const auto blanco = t1 >= uno_menos_eps;
-      alto = uno;
-      if (!todos(blanco)) alto = sel(blanco, uno, clamp01(d / (uno - t1)));
-    }
+    const T t0 = dos * s;
+    const T t1 = dos * s - uno;
+    const T q = sel(abajo, uno - d, d) / sel(abajo, t0, uno - t1);
+    const T bajo = sel(t0 <= eps, cero, clamp01(uno - q));
+    const T alto = sel(t1 >= uno_menos_eps, uno, clamp01(q));
     return sel(abajo, bajo, alto);
   } else if constexpr (modo == M::LuzLineal) {
     return clamp01(d + dos * s - uno);
