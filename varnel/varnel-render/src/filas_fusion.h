@@ -121,9 +121,8 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T t0 = dos * s;
     const T t1 = dos * s - uno;
     const T q = sel(abajo, uno - d, d) / sel(abajo, t0, uno - t1);
-    const T bajo = sel(t0 <= eps, cero, clamp01(uno - q));
-    const T alto = sel(t1 >= uno_menos_eps, uno, clamp01(q));
-    return sel(abajo, bajo, alto);
+    const T v = clamp01(sel(abajo, uno - q, q));
+    return sel(abajo, sel(t0 <= eps, cero, v), sel(t1 >= uno_menos_eps, uno, v));
   } else if constexpr (modo == M::LuzLineal) {
     return clamp01(d + dos * s - uno);
   } else if constexpr (modo == M::LuzPunto) {
