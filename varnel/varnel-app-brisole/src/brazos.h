@@ -35,4 +35,12 @@ void brazo(Contexto& c, Msg::PincelSoltar&& x);
 void brazo(Contexto& c, Msg::SeleccionarTodo&& x);
 void brazo(Contexto& c, Msg::LimpiarSeleccion&& x);
 
+// Menus (update_menus.cpp).
+void brazo(Contexto& c, Msg::MenubarOpen&& x);
+void brazo(Contexto& c, Msg::MenuCommand&& x);
+void brazo(Contexto& c, Msg::MenusClose&& x);
+void brazo(Contexto& c, Msg::ContextMenuOpen&& x);
+void brazo(Contexto& c, Msg::MenubarNav&& x);
+void brazo(Contexto& c, Msg::MenubarActivate&& x);
+
 }  // namespace varnel::update::detalle

@@ -48,4 +48,12 @@ std::vector<View> botones_herramientas(const Theme& t, const model::Model& m, mo
 model::Diente diente_de(model::Herramienta h);
 std::string_view tecla_de(model::Herramienta h);
 
+// The sections of a tooth, which the sidebar's drawer shows.
+// The body of one section; capas and indices without content give a body of no rows.
+View seccion_view(const Theme& t, const model::Model& m, model::Diente diente, std::size_t indice);
+// The accordion of a tooth with `seccion_view` bodies.
+View panel_diente(const Theme& t, const model::Model& m, model::Diente diente);
+// The laid-out height of the tooth's panel at the drawer's width.
+float alto_del_panel(const model::Model& m, model::Diente diente);
+
 }  // namespace varnel::view::ops_panel
