@@ -70,28 +70,6 @@ TEST(Tema, DarkColoursInSlotOrder) {
   }
 }
 
-float curva_lineal_invertida(float) { return 0.25f; }
-
-TEST(Raiz, OpeningProgress) {
-  varnel::model::Tween t;
-  t.start = t0;
-  t.duration = milliseconds(80);
-  t.easing = brisole_theme::motion::ease_out_cubic;
-  t.from = 0.0f;
-  t.to = 1.0f;
-  EXPECT_FLOAT_EQ(raiz::progreso(t, t0), 0.0f);
-  EXPECT_FLOAT_EQ(raiz::progreso(t, t0 + milliseconds(40)), 0.875f);
-  EXPECT_FLOAT_EQ(raiz::progreso(t, t0 + milliseconds(500)), 1.0f);
-  t.from = 0.5f;
-  EXPECT_FLOAT_EQ(raiz::progreso(t, t0 + milliseconds(40)), 0.5f + 0.5f * 0.875f);
-  // A zero duration is finished; the easing is not asked.
-  t.duration = milliseconds(0);
-  t.easing = curva_lineal_invertida;
-  EXPECT_FLOAT_EQ(raiz::progreso(t, t0), 1.0f);
-  // What start-up stores draws a menu fully open.
-  EXPECT_FLOAT_EQ(raiz::progreso(varnel::model::tween_asentado(), std::chrono::steady_clock::now()), 1.0f);
-}
-
 TEST(Raiz, WindowShowsTitlesHeaderCanvasAndSidebar) {
   Documento d;
   d.m.estado = "listo para probar";
@@ -138,11 +116,6 @@ TEST(Raiz, ToastsExpiringNowAreNotShown) {
   };
   d.m.toasts = {toast(1, t0), toast(2, t0 + milliseconds(1)), toast(3, t0 - milliseconds(1)),
                 toast(4, t0 + std::chrono::seconds(4))};
-  const auto vivos = raiz::toasts_vivos(d.m, t0);
-  ASSERT_EQ(vivos.size(), 2u);
-  EXPECT_EQ(vivos[0].id, 2u);
-  EXPECT_EQ(vivos[1].id, 4u);
-
   const bc::View v = raiz::vista(d.m, t0);
   EXPECT_EQ(v.style().flex_direction, bc::FlexDirection::Row);
   ASSERT_EQ(v.children().size(), 2u);
@@ -151,6 +124,8 @@ TEST(Raiz, ToastsExpiringNowAreNotShown) {
   EXPECT_EQ(tk::find_by_text(pila, "hecho 1"), nullptr);
   EXPECT_EQ(tk::find_by_text(pila, "hecho 3"), nullptr);
   ASSERT_NE(tk::find_by_text(pila, "hecho 2"), nullptr);
+  // Live toasts keep their order.
+  EXPECT_LT(tk::all_text(pila).find("hecho 2"), tk::all_text(pila).find("hecho 4"));
   // Clicking a toast dismisses it.
   const auto* fuera = msg_as<Msg::ToastExpired>(tk::click_text(pila, "hecho 4"));
   ASSERT_TRUE(fuera);

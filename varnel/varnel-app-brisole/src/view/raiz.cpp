@@ -7,6 +7,7 @@
 #include "brisole_widget_context_menu/context_menu.h"
 #include "brisole_widget_edit_menu/edit_menu.h"
 #include "brisole_widget_toast/toast.h"
+#include "varnel/avisos.h"
 #include "varnel/menus.h"
 #include "varnel/view/capas.h"
 #include "varnel/view/dientes.h"
@@ -22,15 +23,6 @@ brisole_widget_menubar::ThemeColors colores(const Theme& t) {
   return {t.background, t.surface,   t.surface_alt, t.field,      t.field_focus, t.control,
           t.control_hover, t.selection, t.hover,    t.text,       t.text_muted,  t.text_faint,
           t.danger,     t.border,    t.focus,       t.accent};
-}
-
-float progreso(const model::Tween& t, Instante ahora) { return t.from + (t.to - t.from) * t.progress(ahora); }
-
-std::vector<model::Toast> toasts_vivos(const model::Model& m, Instante ahora) {
-  std::vector<model::Toast> out;
-  for (const model::Toast& t : m.toasts)
-    if (t.expires_at > ahora) out.push_back(t);
-  return out;
 }
 
 View lienzo(const Theme& t, const model::Model& m) {
@@ -58,7 +50,7 @@ View vista(const model::Model& m, Instante ahora) {
                   .background(tema.background)
                   .children(std::move(titulos), capas::header(tema, m), std::move(principal));
 
-  const std::vector<model::Toast> vivos = toasts_vivos(m, ahora);
+  const std::vector<model::Toast> vivos = toasts_visibles(m.toasts, ahora);
   if (vivos.empty()) return raiz;
   return View::row()
       .width(bc::percent(1.0f))
@@ -81,7 +73,7 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora) {
         Msg(Msg::MenusClose{}), [](brisole_widget_edit_menu::EditAction a) { return Msg(Msg::EditMenuAction{a}); });
     spec.highlighted = m.menu_edicion_item;
     cm::ContextMenuExtras extras;
-    extras.progress = progreso(m.anim_menu_edicion, ahora);
+    extras.progress = progreso_apertura(m.anim_menu_edicion, ahora);
     return cm::context_menu_view_ex(std::move(spec), std::move(extras));
   }
 
@@ -95,7 +87,7 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora) {
   if (m.menubar_abierto) {
     const app_bus::AppMenu barra = app_menu(m);
     std::optional<View> menu = brisole_widget_menubar::menubar_overlay_core(
-        menubar_spec(barra, m.menubar_abierto, paleta), m.menubar_item, progreso(m.anim_menubar, ahora));
+        menubar_spec(barra, m.menubar_abierto, paleta), m.menubar_item, progreso_apertura(m.anim_menubar, ahora));
     if (menu) return menu;
   }
 

@@ -20,12 +20,6 @@ using Instante = std::chrono::steady_clock::time_point;
 // The theme's sixteen colours in slot order, as the toolkit's menus and picker take them.
 brisole_widget_menubar::ThemeColors colores(const Theme& t);
 
-// How far an opening has run at `ahora`: from + (to − from) × eased progress.
-float progreso(const model::Tween& t, Instante ahora);
-
-// The toasts whose expiry lies strictly after `ahora`, in list order.
-std::vector<model::Toast> toasts_vivos(const model::Model& m, Instante ahora);
-
 // The canvas; a right press on it opens the context menu at the pointer, in window coordinates.
 View lienzo(const Theme& t, const model::Model& m);
 
