@@ -159,4 +159,12 @@ void brazo(Contexto& c, Msg::AlternarSeccion&& x);
 void brazo(Contexto& c, Msg::PanelScroll&& x);
 void brazo(Contexto& c, Msg::RagSidebar&& x);
 
+// Menus (update_menus.cpp).
+void brazo(Contexto& c, Msg::MenubarOpen&& x);
+void brazo(Contexto& c, Msg::MenuCommand&& x);
+void brazo(Contexto& c, Msg::MenusClose&& x);
+void brazo(Contexto& c, Msg::ContextMenuOpen&& x);
+void brazo(Contexto& c, Msg::MenubarNav&& x);
+void brazo(Contexto& c, Msg::MenubarActivate&& x);
+
 }  // namespace varnel::update::detalle
