@@ -85,7 +85,7 @@ View tooth_row(const RagSidebarState& state, const RagTooth& tooth, bool right_d
                  .aria_pressed(look.active)
                  .aria_label(tooth.label)
                  .children(std::move(kids))
-                 .on_click(on_msg(state::msg::Select{tooth.id}));
+                 .on_click_at(brisole_widget_dock_rail::item_click(on_msg(state::msg::Select{tooth.id})));
   if (tooth.on_secondary) {
     row = std::move(row).on_right_click(*tooth.on_secondary).on_middle_click(*tooth.on_secondary);
   }

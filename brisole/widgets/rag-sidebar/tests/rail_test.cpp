@@ -188,9 +188,12 @@ TEST(RagRail, ToothHandlersCarryTheirMessages) {
 
   const View& a_row = r.children()[0];
   const View& b_row = r.children()[1];
-  EXPECT_EQ(msg_of(tk::click(a_row)), RagSidebarMsg(sm::Select{5}));
-  EXPECT_EQ(msg_of(tk::click(b_row)), RagSidebarMsg(sm::Select{6}));
+  // The click is a click-at handler, the one the runtime calls on a row that is also draggable;
+  // a plain click message would never be delivered there. Any point gives the tooth's Select.
+  EXPECT_EQ(msg_of(tk::click_at(a_row, 3, 40, 44, 42)), RagSidebarMsg(sm::Select{5}));
+  EXPECT_EQ(msg_of(tk::click_at(b_row, 0, 0, 44, 42)), RagSidebarMsg(sm::Select{6}));
   for (const View* row : {&a_row, &b_row}) {
+    EXPECT_FALSE(tk::click(*row).has_value());
     EXPECT_EQ(msg_of(tk::double_click(*row)), RagSidebarMsg(sm::ToggleSpace{}));
     EXPECT_TRUE(row->rare()->defer_single_click);
     EXPECT_FALSE(tk::drag(*row, bc::DragPhase::Moved, 4, 0).has_value());
