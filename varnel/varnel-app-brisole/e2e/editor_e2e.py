@@ -274,7 +274,7 @@ class Editor:
             for f in sorted(self.dir.glob(f"varnel-export-*.{extension}")):
                 if f.name in self.exportados or f.stat().st_size == 0:
                     continue
-                if extension == "png" and not _png_completo(f):
+                if not _completo(f, extension):
                     continue
                 self.exportados.add(f.name)
                 paso(f"{self.nombre}: exported {f.name}")
@@ -290,13 +290,23 @@ class Editor:
         return Image.open(f).convert("RGBA")
 
 
-def _png_completo(ruta):
-    from PIL import Image
+def _completo(ruta, extension):
+    """Whether an export can be read whole by an independent reader (a file written in place is
+    seen half-written for a moment)."""
     try:
-        with Image.open(ruta) as im:
-            im.load()
+        if extension in ("png", "jpg", "webp"):
+            from PIL import Image
+            with Image.open(ruta) as im:
+                im.load()
+        elif extension == "psd":
+            from PIL import Image
+            with Image.open(ruta) as im:  # PIL reads the PSD's header, layers and merged image
+                im.load()
+        elif extension == "svg":
+            import xml.etree.ElementTree as ET
+            ET.parse(ruta)
         return True
-    except Exception:  # an unfinished or reserved file
+    except Exception:  # unfinished
         return False
 
 
