@@ -44,6 +44,8 @@ void BM_TrazoCompleto(benchmark::State& state) {
   const varnel_render::Ventana region{baldosa(kX0 - kRadio), baldosa(kY - kRadio),
                                       std::min(kLado, baldosa(kX1 + kRadio) + 256),
                                       std::min(kLado, baldosa(kY + kRadio) + 256), kLado, kLado};
+  // The box the stroke can touch, as the editor hands it to the store.
+  const varnel_tiles::Rect sucio{kX0 - kRadio - 1, kY - kRadio - 1, kX1 + kRadio + 2, kY + kRadio + 2};
   std::int64_t i = 0;
   for (auto _ : state) {
     const base::Hash32 previo = lienzo.capas[0].contenido;
@@ -56,7 +58,7 @@ void BM_TrazoCompleto(benchmark::State& state) {
     }
     (void)varnel_paint::trazar_linea_pincel(b, kLado, kLado, kX0, kY, kX1, kY, kRadio, color(i++), false, 0.5f,
                                             std::nullopt);
-    lienzo.capas[0].contenido = almacen.insertar_desde(previo, std::move(b));
+    lienzo.capas[0].contenido = almacen.insertar_desde(previo, std::move(b), sucio);
     almacen.recolectar({lienzo.capas[0].contenido});
     auto acc = varnel_render::componer_lista(lienzo, std::nullopt, almacen, region);
     if (!acc) std::abort();

@@ -60,6 +60,62 @@ SurfaceError unrepaired(const gpu::Error& e) {
   }
 }
 
+// What both surfaces start from: the format found, at least 1×1, the chosen present mode, two
+// frames of latency, and the first alpha mode listed (opaque, the platform's default, when none is).
+gpu::SurfaceConfig first_config(gpu::Format format, std::uint32_t width, std::uint32_t height,
+                                const gpu::SurfaceCapabilities& caps) {
+  gpu::SurfaceConfig config;
+  config.format = format;
+  config.width = at_least_one(width);
+  config.height = at_least_one(height);
+  config.present_mode = choose_present_mode(caps.present_modes);
+  config.desired_maximum_frame_latency = 2;
+  config.alpha_mode = caps.alpha_modes.empty() ? gpu::AlphaMode::Opaque : caps.alpha_modes.front();
+  return config;
+}
+
+struct Targets {
+  IntermediateTarget target;
+  IntermediateTarget aux;
+};
+
+// Both intermediate targets at the configured size; the first failure's text.
+std::expected<Targets, std::string> create_targets(const gpu::Device& device, const gpu::SurfaceConfig& config) {
+  auto target = create_intermediate(device, config.width, config.height);
+  if (!target) return std::unexpected(target.error());
+  auto aux = create_intermediate(device, config.width, config.height);
+  if (!aux) return std::unexpected(aux.error());
+  return Targets{std::move(*target), std::move(*aux)};
+}
+
+Frame frame_of(gpu::SurfaceTexture&& texture, const IntermediateTarget& target, const IntermediateTarget& aux,
+               const gpu::SurfaceConfig& config) {
+  gpu::Texture surface_view = texture.texture();
+  return Frame{std::move(texture), std::move(surface_view), target.texture, aux.texture, config.width,
+               config.height};
+}
+
+// Copies the frame's target into its swapchain texture and submits the copy.
+void blit_and_submit(Frame& frame, const Hal& hal, std::string label) {
+  gpu::CommandEncoder encoder = hal.device.create_encoder(std::move(label));
+  const gpu::Texture& dst = frame.surface_view;
+  auto copied = encoder.blit(frame.target_view, {0, 0, frame.target_view.width(), frame.target_view.height()}, dst,
+                             {0, 0, dst.width(), dst.height()}, gpu::Filter::Linear);
+  if (!copied) reportar_error_no_capturado(copied.error());
+  auto submitted = hal.queue.submit(std::move(encoder), frame.surface_texture);
+  if (!submitted && submitted.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(submitted.error());
+  }
+}
+
+// An outdated or lost surface is repaired by the next acquire; other failures are reported.
+void present_and_report(PlatformSurface& surface, gpu::SurfaceTexture&& texture) {
+  auto presented = surface.present(std::move(texture));
+  if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
+    reportar_error_no_capturado(presented.error());
+  }
+}
+
 }  // namespace
 
 std::expected<WindowSurface, HalError> WindowSurface::create(const Hal& hal, std::shared_ptr<window::Window> window) {
@@ -81,21 +137,13 @@ std::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& ha
   if (!format) return fail("la superficie de la ventana no expone formatos");
 
   WindowSurface out;
-  out.config_.format = *format;
-  out.config_.width = at_least_one(size.width);
-  out.config_.height = at_least_one(size.height);
-  out.config_.present_mode = choose_present_mode(caps->present_modes);
-  out.config_.desired_maximum_frame_latency = 2;
-  // A surface that lists no alpha mode gets the automatic one: what the platform does by default.
-  out.config_.alpha_mode = caps->alpha_modes.empty() ? gpu::AlphaMode::Opaque : caps->alpha_modes.front();
+  out.config_ = first_config(*format, size.width, size.height, *caps);
   if (auto e = configure_checked(hal.device, *surface, out.config_)) return fail(*e);
 
-  auto target = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  if (!target) return fail(target.error());
-  auto aux = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  if (!aux) return fail(aux.error());
-  out.target_ = std::move(*target);
-  out.aux_ = std::move(*aux);
+  auto targets = create_targets(hal.device, out.config_);
+  if (!targets) return fail(targets.error());
+  out.target_ = std::move(targets->target);
+  out.aux_ = std::move(targets->aux);
   out.surface_ = std::move(surface);
   out.maker_ = std::move(maker);
   out.window_ = std::move(window);
@@ -180,21 +228,11 @@ std::expected<Frame, SurfaceError> WindowSurface::acquire() {
     if (!recovered) return std::unexpected(recovered.error());
     texture = std::move(*recovered);
   }
-  gpu::Texture surface_view = texture->texture();
-  return Frame{std::move(*texture), std::move(surface_view), target_.texture, aux_.texture, config_.width,
-               config_.height};
+  return frame_of(std::move(*texture), target_, aux_, config_);
 }
 
 void WindowSurface::present(Frame&& frame, const Hal& hal) {
-  gpu::CommandEncoder encoder = hal.device.create_encoder("brisole-blit");
-  const gpu::Texture& dst = frame.surface_view;
-  auto copied = encoder.blit(frame.target_view, {0, 0, frame.target_view.width(), frame.target_view.height()}, dst,
-                             {0, 0, dst.width(), dst.height()}, gpu::Filter::Linear);
-  if (!copied) reportar_error_no_capturado(copied.error());
-  auto submitted = hal.queue.submit(std::move(encoder), frame.surface_texture);
-  if (!submitted && submitted.error().kind != gpu::Error::Kind::DeviceLost) {
-    reportar_error_no_capturado(submitted.error());
-  }
+  blit_and_submit(frame, hal, "brisole-blit");
 
   if (device_perdido()) {
     device_lost_ = true;
@@ -202,11 +240,7 @@ void WindowSurface::present(Frame&& frame, const Hal& hal) {
     return;  // the frame is dropped unpresented
   }
   if (!surface_) return;
-  auto presented = surface_->present(std::move(frame.surface_texture));
-  // An outdated or lost surface is repaired by the next acquire.
-  if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
-    reportar_error_no_capturado(presented.error());
-  }
+  present_and_report(*surface_, std::move(frame.surface_texture));
 }
 
 // ---- raw surfaces ----
@@ -237,13 +271,8 @@ std::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, std
   }
 
   RawSurface out;
-  out.config_.format = *format;
-  out.config_.width = at_least_one(width);
-  out.config_.height = at_least_one(height);
-  out.config_.present_mode = choose_present_mode(caps->present_modes);
-  out.config_.desired_maximum_frame_latency = 2;
-  // Pre-multiplied, post-multiplied, inherit, then the first listed; opaque (the platform's default) when none is.
-  out.config_.alpha_mode = caps->alpha_modes.empty() ? gpu::AlphaMode::Opaque : caps->alpha_modes.front();
+  out.config_ = first_config(*format, width, height, *caps);
+  // Pre-multiplied, post-multiplied, inherit, then the first listed.
   for (gpu::AlphaMode mode : {gpu::AlphaMode::PreMultiplied, gpu::AlphaMode::PostMultiplied, gpu::AlphaMode::Inherit}) {
     if (std::find(caps->alpha_modes.begin(), caps->alpha_modes.end(), mode) != caps->alpha_modes.end()) {
       out.config_.alpha_mode = mode;
@@ -251,12 +280,10 @@ std::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, std
     }
   }
   if (auto e = configure_checked(hal.device, *surface, out.config_)) return fail(*e);
-  auto target = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  if (!target) return fail(target.error());
-  auto aux = create_intermediate(hal.device, out.config_.width, out.config_.height);
-  if (!aux) return fail(aux.error());
-  out.target_ = std::move(*target);
-  out.aux_ = std::move(*aux);
+  auto targets = create_targets(hal.device, out.config_);
+  if (!targets) return fail(targets.error());
+  out.target_ = std::move(targets->target);
+  out.aux_ = std::move(targets->aux);
   out.surface_ = std::move(surface);
   out.maker_ = std::move(maker);
   out.device_ = hal.device;
@@ -323,25 +350,12 @@ std::expected<Frame, SurfaceError> RawSurface::acquire() {
       return std::unexpected(error(SurfaceError::Kind::DeviceLost));
     }
   }
-  gpu::Texture surface_view = texture->texture();
-  return Frame{std::move(*texture), std::move(surface_view), target_.texture, aux_.texture, config_.width,
-               config_.height};
+  return frame_of(std::move(*texture), target_, aux_, config_);
 }
 
 void RawSurface::present(Frame&& frame, const Hal& hal) {
-  gpu::CommandEncoder encoder = hal.device.create_encoder("brisole-blit-raw");
-  const gpu::Texture& dst = frame.surface_view;
-  auto copied = encoder.blit(frame.target_view, {0, 0, frame.target_view.width(), frame.target_view.height()}, dst,
-                             {0, 0, dst.width(), dst.height()}, gpu::Filter::Linear);
-  if (!copied) reportar_error_no_capturado(copied.error());
-  auto submitted = hal.queue.submit(std::move(encoder), frame.surface_texture);
-  if (!submitted && submitted.error().kind != gpu::Error::Kind::DeviceLost) {
-    reportar_error_no_capturado(submitted.error());
-  }
-  auto presented = surface_->present(std::move(frame.surface_texture));
-  if (!presented && !repairable(presented.error()) && presented.error().kind != gpu::Error::Kind::DeviceLost) {
-    reportar_error_no_capturado(presented.error());
-  }
+  blit_and_submit(frame, hal, "brisole-blit-raw");
+  present_and_report(*surface_, std::move(frame.surface_texture));
 }
 
 }  // namespace brisole_hal

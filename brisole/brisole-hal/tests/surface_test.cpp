@@ -18,6 +18,7 @@
 #include "brisole_hal/surface.h"
 #include "brisole_hal/swapchain.h"
 #include "support.h"
+#include "window_support.h"
 #include "window/fake.h"
 #include "window/sdl.h"
 #include "window/window.h"
@@ -28,6 +29,8 @@ namespace brisole_hal {
 namespace {
 
 using test_support::capture_stderr;
+using test_support::have_display;
+using test_support::with_window;
 using Kind = gpu::Error::Kind;
 
 // What a scripted surface is told to answer, and what was asked of it.
@@ -83,44 +86,6 @@ class ScriptedSurface final : public PlatformSurface {
   std::shared_ptr<Script> script_;
   std::unique_ptr<PlatformSurface> inner_;
 };
-
-bool have_display() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
-// Opens one SDL window and runs `body` on the loop's thread once it is shown;
-// the loop ends when `body` returns.
-void with_window(const window::WindowAttributes& attributes,
-                 const std::function<void(const std::shared_ptr<window::Window>&)>& body) {
-  auto backend = window::sdl::create_backend();
-  ASSERT_TRUE(backend.has_value()) << backend.error().text;
-  auto loop = window::EventLoop<int>::create(std::move(*backend));
-  ASSERT_TRUE(loop.has_value()) << loop.error().text;
-  struct Handler : window::ApplicationHandler<int> {
-    const window::WindowAttributes* attributes;
-    const std::function<void(const std::shared_ptr<window::Window>&)>* body;
-    std::shared_ptr<window::Window> win;
-    void resumed(window::ActiveEventLoop& loop) override {
-      auto made = loop.create_window(*attributes);
-      if (!made) {
-        ADD_FAILURE() << made.error().text;
-        loop.exit();
-        return;
-      }
-      win = *made;
-      win->request_redraw();
-    }
-    void window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) override {
-      if (!std::holds_alternative<window::RedrawRequested>(event) || loop.exiting()) return;
-      (*body)(win);
-      loop.exit();
-    }
-  } handler;
-  handler.attributes = &attributes;
-  handler.body = &body;
-  ASSERT_TRUE(loop->run_app(handler).has_value());
-}
 
 #define NEED_DISPLAY() \
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)"

@@ -19,6 +19,7 @@
 #include "brisole_hal/recuperacion.h"
 #include "brisole_raster/stack.h"
 #include "gpu_support.h"
+#include "window_support.h"
 #include "window/sdl.h"
 #include "window/window.h"
 
@@ -45,36 +46,12 @@ scene::Scene frame_scene() {
 
 // Runs `body` on the loop's thread with a hidden window of kW × kH.
 void with_window(const std::function<void(const std::shared_ptr<window::Window>&)>& body) {
-  auto backend = window::sdl::create_backend();
-  ASSERT_TRUE(backend.has_value()) << backend.error().text;
-  auto loop = window::EventLoop<int>::create(std::move(*backend));
-  ASSERT_TRUE(loop.has_value());
-  struct Handler : window::ApplicationHandler<int> {
-    const std::function<void(const std::shared_ptr<window::Window>&)>* body;
-    std::shared_ptr<window::Window> win;
-    void resumed(window::ActiveEventLoop& loop) override {
-      window::WindowAttributes a;
-      a.title = "brisole · bucle de frames";
-      a.inner_size = window::LogicalSize{kW, kH};
-      a.resizable = false;
-      a.visible = false;
-      auto made = loop.create_window(a);
-      if (!made) {
-        ADD_FAILURE() << made.error().text;
-        loop.exit();
-        return;
-      }
-      win = *made;
-      win->request_redraw();
-    }
-    void window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) override {
-      if (!std::holds_alternative<window::RedrawRequested>(event) || loop.exiting()) return;
-      (*body)(win);
-      loop.exit();
-    }
-  } handler;
-  handler.body = &body;
-  ASSERT_TRUE(loop->run_app(handler).has_value());
+  window::WindowAttributes a;
+  a.title = "brisole · bucle de frames";
+  a.inner_size = window::LogicalSize{kW, kH};
+  a.resizable = false;
+  a.visible = false;
+  brisole_hal::test_support::with_window(a, body);
 }
 
 // Started by the test below in a child process whose environment carries the

@@ -15,6 +15,7 @@
 #include "brisole_hal/hal.h"
 #include "brisole_hal/surface.h"
 #include "brisole_raster/renderer.h"
+#include "window_testing/screen.h"
 #include "window/sdl.h"
 #include "window/window.h"
 
@@ -110,15 +111,7 @@ TEST(RendererGpu, TheRasterUploadedIntoATargetIsTheCpuRaster) {
   EXPECT_TRUE(renderer->render_to_view(*vk.hal, s, target->texture, 16, 16, base));
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using window_testing::run;
 
 struct Screenshot {
   std::uint32_t width = 0, height = 0;
@@ -159,13 +152,8 @@ std::optional<std::pair<int, int>> window_origin(std::uint64_t id) {
   return std::pair(*x, *y);
 }
 
-bool have_display() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
 TEST(RendererGpu, AWindowShowsTheRasterizedScene) {
-  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  if (!window_testing::have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
   const std::string title = "Brisole — escena de prueba ✓ ñandú";
   const std::uint32_t W = 1180, H = 720;

@@ -14,6 +14,7 @@
 #include "gpu/gpu.h"
 #include "window/sdl.h"
 #include "window/window.h"
+#include "window_testing/screen.h"
 
 BASE_EMBEDDED(shader_fill_pattern, fill_pattern_spirv)
 
@@ -293,20 +294,8 @@ TEST(Vulkan, TexturesUploadBlitAndReadBack) {
   }
 }
 
-bool have_display() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using window_testing::have_display;
+using window_testing::run;
 
 // A window gets a swapchain, a frame is cleared and blitted into it and presented,
 // and the X server shows it.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/utf8.h"
 
 namespace rope {
 
@@ -13,7 +14,8 @@ namespace {
 constexpr std::size_t kChunk = 1024;
 constexpr std::size_t kMinChunk = 256;
 
-constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+using base::is_utf8_continuation;
+using base::utf8_valid_length;
 
 // Decodes the well-formed scalar value starting at s[i].
 char32_t decode(std::string_view s, std::size_t i) {
@@ -23,33 +25,6 @@ char32_t decode(std::string_view s, std::size_t i) {
   if (b0 < 0xE0) return (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
   if (b0 < 0xF0) return (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
   return (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
-// Length of the well-formed sequence at s[i], or 0 when it is ill-formed.
-std::size_t valid_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 0;
-  return n;
 }
 
 // Whether the code point at byte i (a lead byte) ends a line, given the rest of its chunk: a CR
@@ -72,7 +47,7 @@ std::size_t byte_of_char(std::string_view s, std::uint64_t k) {
   std::size_t i = 0;
   while (k > 0 && i < s.size()) {
     ++i;
-    while (i < s.size() && is_continuation(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && is_utf8_continuation(static_cast<unsigned char>(s[i]))) ++i;
     --k;
   }
   return i;
@@ -80,7 +55,7 @@ std::size_t byte_of_char(std::string_view s, std::uint64_t k) {
 
 std::uint64_t chars_in(std::string_view s) {
   std::uint64_t n = 0;
-  for (char c : s) n += !is_continuation(static_cast<unsigned char>(c));
+  for (char c : s) n += !is_utf8_continuation(static_cast<unsigned char>(c));
   return n;
 }
 
@@ -98,7 +73,7 @@ std::size_t byte_after_break(std::string_view s, std::uint64_t l) {
     if (!ends_break(s, i)) continue;
     if (--l == 0) {
       std::size_t j = i + 1;
-      while (j < s.size() && is_continuation(static_cast<unsigned char>(s[j]))) ++j;
+      while (j < s.size() && is_utf8_continuation(static_cast<unsigned char>(s[j]))) ++j;
       return j;
     }
   }
@@ -119,7 +94,7 @@ std::string well_formed(std::string_view text) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t n = valid_length(text, i);
+    const std::size_t n = utf8_valid_length(text, i);
     if (n == 0) break;
     i += n;
   }
@@ -127,12 +102,12 @@ std::string well_formed(std::string_view text) {
   out.reserve(text.size() + 16);
   out.append(text.substr(0, i));
   while (i < text.size()) {
-    const std::size_t n = valid_length(text, i);
+    const std::size_t n = utf8_valid_length(text, i);
     if (n == 0) {
       out.append("\xEF\xBF\xBD");
       // One replacement per maximal ill-formed prefix: skip the lead byte and its stray tail.
       ++i;
-      while (i < text.size() && is_continuation(static_cast<unsigned char>(text[i])) && valid_length(text, i) == 0)
+      while (i < text.size() && is_utf8_continuation(static_cast<unsigned char>(text[i])) && utf8_valid_length(text, i) == 0)
         ++i;
     } else {
       out.append(text.substr(i, n));
@@ -232,18 +207,11 @@ void collect_range(const Node* n, std::uint64_t base, std::uint64_t a, std::uint
 // and never between the CR and LF of a pair, then linked as a Cartesian tree by priority.
 Ptr build(std::string_view s, std::uint64_t& seed) {
   std::vector<Ptr> stack;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t p = i + kChunk < s.size() ? i + kChunk : s.size();
-    while (p > i && p < s.size() && is_continuation(static_cast<unsigned char>(s[p]))) --p;
-    if (p < s.size() && s[p] == '\n' && s[p - 1] == '\r') ++p;
-    auto n = std::make_unique<Node>();
-    n->chunk.assign(s.substr(i, p - i));
-    n->own = summarize(n->chunk);
-    n->priority = next_priority(seed);
-    update(*n);
+  // Pops the stack's nodes while `pops` holds, each becoming the right child of the one below it;
+  // the subtree they make.
+  auto pop_spine = [&stack](auto pops) {
     Ptr last;
-    while (!stack.empty() && stack.back()->priority < n->priority) {
+    while (!stack.empty() && pops(*stack.back())) {
       Ptr top = std::move(stack.back());
       stack.pop_back();
       if (last) {
@@ -252,22 +220,24 @@ Ptr build(std::string_view s, std::uint64_t& seed) {
       }
       last = std::move(top);
     }
-    n->left = std::move(last);
+    return last;
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t p = i + kChunk < s.size() ? i + kChunk : s.size();
+    while (p > i && p < s.size() && is_utf8_continuation(static_cast<unsigned char>(s[p]))) --p;
+    if (p < s.size() && s[p] == '\n' && s[p - 1] == '\r') ++p;
+    auto n = std::make_unique<Node>();
+    n->chunk.assign(s.substr(i, p - i));
+    n->own = summarize(n->chunk);
+    n->priority = next_priority(seed);
+    update(*n);
+    n->left = pop_spine([&](const Node& top) { return top.priority < n->priority; });
     update(*n);
     stack.push_back(std::move(n));
     i = p;
   }
-  Ptr last;
-  while (!stack.empty()) {
-    Ptr top = std::move(stack.back());
-    stack.pop_back();
-    if (last) {
-      top->right = std::move(last);
-      update(*top);
-    }
-    last = std::move(top);
-  }
-  return last;
+  return pop_spine([](const Node&) { return true; });
 }
 
 char first_byte(const Node* n) {

@@ -10,6 +10,7 @@
 #include "window/fake.h"
 #include "window/sdl.h"
 #include "window/window.h"
+#include "window_testing/screen.h"
 
 // The X libraries and SDL keep process-lifetime allocations of their own.
 extern "C" const char* __lsan_default_suppressions() {
@@ -337,20 +338,11 @@ TEST(Cursor, ShapesWithoutASystemCursorTakeTheNearest) {
 
 // ---- SDL under X ----
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using window_testing::run;
 
 bool have_display() {
   if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
+  return window_testing::have_display();
 }
 
 struct Done {};

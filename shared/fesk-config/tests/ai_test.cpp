@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "claves.h"
 #include "fesk_config/record.h"
 
 namespace {
 
 using namespace fesk_config;
 
-std::vector<std::string> keys_of(const Json& value) {
-  std::vector<std::string> keys;
-  for (auto& [k, v] : *value.as_object()) keys.push_back(k);
-  return keys;
-}
+using prueba::keys_of;
 
 LlmSettings settings(std::string backend) { return LlmSettings{std::move(backend), "m", "k", "e", "a"}; }
 

@@ -25,16 +25,48 @@ inline void escribir(const std::filesystem::path& ruta, const std::vector<std::u
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes `codigo` to `nombre` beside the artifacts and runs it on the file;
+// its standard output, with `errores` saying where standard error goes.
+// Nothing when python3 is missing or the script exits with 3 (psd-tools is
+// not installed).
+inline std::optional<std::string> correr_psd_tools(const char* nombre, const char* codigo,
+                                                   const std::filesystem::path& psd, const char* errores) {
+  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
+  const auto script = carpeta_artefactos() / nombre;
+  {
+    std::ofstream f(script);
+    f << codigo;
+  }
+  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' " + errores;
+  FILE* p = popen(orden.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string salida;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
+  int estado = pclose(p);
+  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
+  return salida;
+}
+
+// The text split at each newline; a last newline adds no empty line.
+inline std::vector<std::string> lineas_de(const std::string& salida) {
+  std::vector<std::string> lineas;
+  std::size_t i = 0;
+  while (i < salida.size()) {
+    std::size_t j = salida.find('\n', i);
+    if (j == std::string::npos) j = salida.size();
+    lineas.push_back(salida.substr(i, j - i));
+    i = j + 1;
+  }
+  return lineas;
+}
+
 // One line per layer, bottom first: name|opacity|blend mode|visible|hex of its
 // RGBA pixels over the whole canvas|the names of its groups, outermost first,
 // joined by "/"; then "composite|hex of the RGB composite".
 // Nothing when python3 or psd-tools is missing.
 inline std::optional<std::vector<std::string>> leer_con_psd_tools(const std::filesystem::path& psd) {
-  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
-  const auto script = carpeta_artefactos() / "psd_tools_oraculo.py";
-  {
-    std::ofstream f(script);
-    f << R"(import sys
+  auto salida = correr_psd_tools("psd_tools_oraculo.py", R"(import sys
 try:
     from psd_tools import PSDImage
     from PIL import Image
@@ -55,87 +87,39 @@ for layer in psd.descendants():
         padre = padre.parent
     print('%s|%d|%s|%d|%s|%s' % (layer.name, layer.opacity, layer.blend_mode.name, layer.visible, img.tobytes().hex(), '/'.join(grupos)))
 print('composite|%s' % psd.topil().convert('RGB').tobytes().hex())
-)";
-  }
-  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' 2>&1";
-  FILE* p = popen(orden.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string salida;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
-  int estado = pclose(p);
-  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
-  std::vector<std::string> lineas;
-  std::size_t i = 0;
-  while (i < salida.size()) {
-    std::size_t j = salida.find('\n', i);
-    if (j == std::string::npos) j = salida.size();
-    lineas.push_back(salida.substr(i, j - i));
-    i = j + 1;
-  }
-  return lineas;
+)", psd, "2>&1");
+  if (!salida) return std::nullopt;
+  return lineas_de(*salida);
 }
 
 // The file's flattened image as psd-tools gives it (RGBA, its white matte
 // removed), in hex. Nothing when python3 or psd-tools is missing.
 inline std::optional<std::string> compuesta_rgba_con_psd_tools(const std::filesystem::path& psd) {
-  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
-  const auto script = carpeta_artefactos() / "psd_tools_compuesta.py";
-  {
-    std::ofstream f(script);
-    f << R"(import sys
+  auto salida = correr_psd_tools("psd_tools_compuesta.py", R"(import sys
 try:
     from psd_tools import PSDImage
 except ImportError:
     sys.exit(3)
 print(PSDImage.open(sys.argv[1]).topil().convert('RGBA').tobytes().hex())
-)";
-  }
-  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' 2>&1";
-  FILE* p = popen(orden.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string salida;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
-  int estado = pclose(p);
-  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
-  while (!salida.empty() && salida.back() == '\n') salida.pop_back();
+)", psd, "2>&1");
+  if (!salida) return std::nullopt;
+  while (!salida->empty() && salida->back() == '\n') salida->pop_back();
   return salida;
 }
 
 // Each top-level layer as psd-tools sees it: "name|kind|1 when it has a vector
 // mask, else 0". Nothing when python3 or psd-tools is missing.
 inline std::optional<std::vector<std::string>> clases_con_psd_tools(const std::filesystem::path& psd) {
-  if (!std::filesystem::exists("/usr/bin/python3")) return std::nullopt;
-  const auto script = carpeta_artefactos() / "psd_tools_clases.py";
-  {
-    std::ofstream f(script);
-    f << R"(import sys
+  auto salida = correr_psd_tools("psd_tools_clases.py", R"(import sys
 try:
     from psd_tools import PSDImage
 except ImportError:
     sys.exit(3)
 for layer in PSDImage.open(sys.argv[1]):
     print('%s|%s|%d' % (layer.name, layer.kind, layer.has_vector_mask()))
-)";
-  }
-  std::string orden = "/usr/bin/python3 '" + script.string() + "' '" + psd.string() + "' 2>/dev/null";
-  FILE* p = popen(orden.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string salida;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) salida.append(buf, n);
-  int estado = pclose(p);
-  if (WIFEXITED(estado) && WEXITSTATUS(estado) == 3) return std::nullopt;
-  std::vector<std::string> lineas;
-  std::size_t i = 0;
-  while (i < salida.size()) {
-    std::size_t j = salida.find('\n', i);
-    if (j == std::string::npos) j = salida.size();
-    lineas.push_back(salida.substr(i, j - i));
-    i = j + 1;
-  }
-  return lineas;
+)", psd, "2>/dev/null");
+  if (!salida) return std::nullopt;
+  return lineas_de(*salida);
 }
 
 // Runs a shell command; true when it exits with 0.

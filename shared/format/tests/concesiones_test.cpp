@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes.h"
+
 #include "format/agente.h"
 #include "format/concesion_tejido.h"
 #include "format/recado.h"
@@ -11,18 +13,9 @@
 namespace {
 
 using namespace format;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(std::string_view h) {
-  Bytes b;
-  auto nib = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  for (std::size_t i = 0; i + 1 < h.size(); ++i) {
-    if (h[i] == ' ') continue;
-    b.push_back(static_cast<std::uint8_t>(nib(h[i]) << 4 | nib(h[i + 1])));
-    ++i;
-  }
-  return b;
-}
+using format_prueba::Bytes;
+using format_prueba::hex;
+using format_prueba::operator+;
 
 template <std::size_t N>
 Bytes lleno(std::uint8_t v) {
@@ -33,11 +26,6 @@ template <std::size_t N>
 std::array<std::uint8_t, N> arr(std::uint8_t v) {
   std::array<std::uint8_t, N> a;
   a.fill(v);
-  return a;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 

@@ -3,29 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes.h"
+
 #include "format/asistente.h"
 #include "format/marcos.h"
 
 namespace {
 
 using namespace format::cable;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes hex(std::string_view h) {
-  Bytes b;
-  auto nib = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  for (std::size_t i = 0; i + 1 < h.size(); ++i) {
-    if (h[i] == ' ') continue;
-    b.push_back(static_cast<std::uint8_t>(nib(h[i]) << 4 | nib(h[i + 1])));
-    ++i;
-  }
-  return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using format_prueba::Bytes;
+using format_prueba::hex;
+using format_prueba::operator+;
 
 Bytes secuencia(std::size_t n) {
   Bytes b(n);

@@ -102,11 +102,7 @@ std::optional<model::Msg> Varnel::on_key(const Model& m, const brisole_entrada::
 }
 
 std::optional<model::Msg> Varnel::on_wheel(const Model&, float, float dy, float x, float y) {
-  const auto rect = viewport::lienzo_rect_get();
-  if (!rect) return std::nullopt;
-  if (x < rect->x || y < rect->y || x > rect->x + rect->w || y > rect->y + rect->h) return std::nullopt;
-  return model::Msg::Zoom{model::AnclaZoom{rect->x, rect->y, rect->w, rect->h, x, y},
-                          static_cast<float>(std::pow(1.1, -static_cast<double>(dy)))};
+  return hotkeys::rueda(viewport::lienzo_rect_get(), dy, x, y);
 }
 
 std::optional<model::Msg> Varnel::on_file_drop(std::string path) {

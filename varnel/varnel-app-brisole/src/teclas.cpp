@@ -1,9 +1,13 @@
 #include "varnel/teclas.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
+#include <variant>
 
 #include "brisole_module_file_picker/file_picker.h"
+#include "varnel/historial.h"
+#include "varnel/ops/capas.h"
 
 namespace varnel::hotkeys {
 
@@ -14,7 +18,7 @@ using brisole_entrada::NamedKey;
 using model::Herramienta;
 using model::Msg;
 
-// The number of menus in the menu bar.
+// The number of menus in the menu bar (Archivo to Ayuda).
 constexpr std::size_t kMenus = 5;
 
 bool presion(const KeyEvent& e, NamedKey k) { return !e.released && e.key.is(k); }
@@ -158,7 +162,8 @@ std::optional<Msg> on_key(const model::Model& m, const KeyEvent& e) {
     return Msg::RenombrarTecla{e};
   }
   const bool nombrada = !e.released && !e.key.is_character();
-  if (m.transform && m.transform->modo != model::ModoTransform::Quieto && nombrada) {
+  // A transform at rest between drags is still in progress.
+  if (m.transform && nombrada) {
     if (e.key.is(NamedKey::Escape)) return Msg::TransformCancelar{};
     if (e.key.is(NamedKey::Enter)) return Msg::TransformConfirmar{};
   }
@@ -171,6 +176,32 @@ std::optional<Msg> on_key(const model::Model& m, const KeyEvent& e) {
   if (brisole_module_file_picker::open_shortcut(e))
     return Msg::Picker{model::PickerMsg{brisole_module_file_picker::Open{}}};
   return hotkey_a_msg(m, e);
+}
+
+std::optional<Msg> rueda(const std::optional<viewport::Rect>& r, float dy, float x, float y) {
+  if (!r) return std::nullopt;
+  if (!(r->x <= x && x <= r->x + r->w && r->y <= y && y <= r->y + r->h)) return std::nullopt;
+  return Msg::Zoom{model::AnclaZoom{r->x, r->y, r->w, r->h, x, y}, std::pow(1.1f, -dy)};
+}
+
+model::Model aplicar_picker(model::Model m, model::PickerMsg msg) {
+  namespace fp = brisole_module_file_picker;
+  if (!m.picker) {
+    if (std::holds_alternative<fp::Open>(msg.msg)) {
+      m.picker = fp::PickerState::new_(m.imagenes, m.raiz);
+      m.estado = "picker · " + std::to_string(m.imagenes.size()) + " imágenes · ↓↑ navega · Enter agrega · Esc cierra";
+    }
+    return m;
+  }
+  auto salida = fp::apply(*m.picker, msg, m.imagenes, m.raiz);
+  if (std::holds_alternative<fp::Cancelled>(salida)) {
+    m.picker.reset();
+    m.estado = "listo";
+  } else if (auto* elegido = std::get_if<fp::Picked>(&salida)) {
+    m.picker.reset();
+    if (ops::capas::agregar_capa_desde_archivo(m, elegido->path)) historial::pushear_snapshot(m, std::nullopt);
+  }
+  return m;
 }
 
 }  // namespace varnel::hotkeys

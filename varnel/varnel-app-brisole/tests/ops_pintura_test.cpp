@@ -68,6 +68,43 @@ TEST(Pincel, BorradorRecorteYMascara) {
   EXPECT_EQ((*mascara)[22], 0);
 }
 
+// Strokes store only the rows they touched: the stored hash must still be the
+// one a fresh store gives the same pixels, across tiles, mirrors, far-off
+// points and the mask, or two different buffers could share one hash.
+TEST(Pincel, HashDelTrazoIgualAlDeUnAlmacenNuevo) {
+  Escena e(700, 300);
+  const auto id = e.raster("fondo", solido(700, 300, {10, 20, 30, 255}));
+  e.empezar(id);
+  const auto hash_fresco = [&](const Bytes& b) {
+    Escena f(700, 300);
+    const auto g = f.raster("g", solido(700, 300, kVacio));
+    f.empezar(g);
+    return f.m.almacen.insertar(b);
+  };
+  struct Trazo {
+    std::int32_t x0, y0, x1, y1, radio;
+    std::uint8_t simetria;
+  };
+  for (const Trazo t : {Trazo{250, 10, 270, 280, 12, 0}, Trazo{5, 5, 300, 40, 30, 3}, Trazo{-100000, 150, 100000, 160, 4, 1},
+                        Trazo{699, 299, 699, 299, 0, 2}}) {
+    e.m.color = varnel::model::Rgba{static_cast<std::uint8_t>(t.radio * 7), 200, 90, 255};
+    ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, t.x0, t.y0, t.x1, t.y1, t.radio, false, 0.5f, t.simetria)) << t.x0;
+    EXPECT_EQ(e.m.lienzo.capa(id)->contenido, hash_fresco(e.pixeles(id))) << t.x0 << "," << t.y0;
+  }
+  // Entirely off the canvas: nothing changes.
+  EXPECT_FALSE(pin::pincel_segmento_en_capa(e.m, -500, -500, -400, -450, 20, false, 0.5f, 0));
+  e.m.editando_mascara = true;
+  ASSERT_TRUE(varnel::ops::comun::mandar(
+      e.m, varnel_core::comando::Carga::PonerMascara{id, e.m.almacen.insertar(Bytes(700 * 300, 255))}));
+  e.m.gris_mascara = 0;
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 600, 20, 650, 200, 9, false, 0.5f, 0));
+  const auto mascara = e.m.almacen.traer(*e.m.lienzo.capa(id)->mascara);
+  const Bytes m(mascara->begin(), mascara->end());
+  varnel_render::AlmacenEnMemoria fresco = varnel_render::AlmacenEnMemoria::nuevo();
+  fresco.preparar(e.m.lienzo, {});
+  EXPECT_EQ(*e.m.lienzo.capa(id)->mascara, fresco.insertar(m));
+}
+
 TEST(Pincel, CapaDerivada) {
   Escena e(6, 6);
   const auto fuente = e.raster("f", solido(6, 6, {1, 2, 3, 255}));

@@ -289,9 +289,15 @@ TEST(Lienzo, HandlersByTool) {
     const bc::View& v = vista_de(raiz);
     EXPECT_EQ(tk::has_click_at(v), static_cast<bool>(c.press));
     EXPECT_EQ(tk::has_drag(v), static_cast<bool>(c.mover));
-    if (c.press) EXPECT_TRUE(c.press(tk::click_at(v, 1, 2, 3, 4)));
-    if (c.mover) EXPECT_TRUE(c.mover(tk::drag(v, bc::DragPhase::Moved, 5, 6)));
-    if (c.soltar) EXPECT_TRUE(c.soltar(tk::drag(v, bc::DragPhase::Ended, 0, 0)));
+    if (c.press) {
+      EXPECT_TRUE(c.press(tk::click_at(v, 1, 2, 3, 4)));
+    }
+    if (c.mover) {
+      EXPECT_TRUE(c.mover(tk::drag(v, bc::DragPhase::Moved, 5, 6)));
+    }
+    if (c.soltar) {
+      EXPECT_TRUE(c.soltar(tk::drag(v, bc::DragPhase::Ended, 0, 0)));
+    }
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(model::etiqueta(c.h)));

@@ -89,25 +89,17 @@ void escribir(Escritor& e, const ComandoPath& valor) {
 
 Resultado<ComandoPath> leer_comando_path(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum ComandoPath");
-    LEER(i, l.variante(4));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 4, "enum ComandoPath"));
+  // A command whose one point is where it ends.
+  auto a_punto = [&l](std::string_view que, auto c) -> Resultado<ComandoPath> {
+    Lector::Esperando esperando(l, que);
+    LEER(c.x, l.f32());
+    LEER(c.y, l.f32());
+    return c;
+  };
   switch (i) {
-    case 0: {
-      Lector::Esperando esperando(l, "struct variant ComandoPath::MoverA");
-      path::MoverA c;
-      LEER(c.x, l.f32());
-      LEER(c.y, l.f32());
-      return c;
-    }
-    case 1: {
-      Lector::Esperando esperando(l, "struct variant ComandoPath::LineaA");
-      path::LineaA c;
-      LEER(c.x, l.f32());
-      LEER(c.y, l.f32());
-      return c;
-    }
+    case 0: return a_punto("struct variant ComandoPath::MoverA", path::MoverA{});
+    case 1: return a_punto("struct variant ComandoPath::LineaA", path::LineaA{});
     case 2: {
       Lector::Esperando esperando(l, "struct variant ComandoPath::CurvaA");
       path::CurvaA c;
@@ -140,10 +132,7 @@ void escribir(Escritor& e, const Gradiente& valor) {
 
 Resultado<Gradiente> leer_gradiente(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum Gradiente");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum Gradiente"));
   switch (i) {
     case 0: {
       Lector::Esperando esperando(l, "struct variant Gradiente::Lineal");
@@ -255,10 +244,7 @@ void escribir(Escritor& e, const OpLocal& valor) {
 
 Resultado<OpLocal> leer_op_local(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum OpLocal");
-    LEER(i, l.variante(11));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 11, "enum OpLocal"));
   // A variant with one float field.
   auto uno = [&l]<class T>(std::string_view que, float T::*campo) -> Resultado<OpLocal> {
     Lector::Esperando esperando(l, que);
@@ -327,10 +313,7 @@ void escribir(Escritor& e, const TransformacionPixel& valor) {
 
 Resultado<TransformacionPixel> leer_transformacion(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum TransformacionPixel");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum TransformacionPixel"));
   switch (i) {
     case 0: {
       TransformacionPixel::Local local;
@@ -369,10 +352,7 @@ void escribir(Escritor& e, const OrigenCapa& valor) {
 
 Resultado<OrigenCapa> leer_origen(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum OrigenCapa");
-    LEER(i, l.variante(3));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 3, "enum OrigenCapa"));
   switch (i) {
     case 0: return OrigenCapa::Ninguno{};
     case 1: {
@@ -409,10 +389,7 @@ void escribir(Escritor& e, const ClaseCapa& valor) {
 
 Resultado<ClaseCapa> leer_clase(Lector& l) {
   std::uint32_t i;
-  {
-    Lector::Esperando esperando(l, "enum ClaseCapa");
-    LEER(i, l.variante(5));
-  }
+  LEER(i, leer_enum<std::uint32_t>(l, 5, "enum ClaseCapa"));
   switch (i) {
     case 0: return ClaseCapa::Raster{};
     case 1: return ClaseCapa::Grupo{};

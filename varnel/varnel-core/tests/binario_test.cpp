@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fijos.h"
+
 #include "aleatorio.h"
 #include "varnel_core/binario.h"
 #include "varnel_core/hash.h"
@@ -29,11 +31,7 @@ Bytes hex(std::string_view texto) {
   return b;
 }
 
-Hash32 h(std::uint8_t b) {
-  Hash32 x;
-  x.fill(b);
-  return x;
-}
+using varnel_core::prueba::h;
 
 // The example layer: id 00 01 … 0F, name "a", content 32 bytes 11, everything else default.
 Capa capa_ejemplo() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fijos.h"
+
 #include "varnel_core/capa.h"
 #include "varnel_core/lienzo.h"
 
@@ -11,11 +13,7 @@ namespace {
 using namespace varnel_core::capa;
 using varnel_core::lienzo::Lienzo;
 
-Hash32 h(std::uint8_t b) {
-  Hash32 x;
-  x.fill(b);
-  return x;
-}
+using varnel_core::prueba::h;
 
 bool es_v4(const Uuid& id) { return (id.bytes[6] >> 4) == 4 && (id.bytes[8] >> 6) == 2; }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fijos.h"
+
 #include "varnel_core/comando.h"
 
 namespace {
@@ -12,11 +14,7 @@ using namespace varnel_core::comando;
 using varnel_core::capa::ClaseCapa;
 using varnel_core::capa::OpLocal;
 
-Hash32 h(std::uint8_t b) {
-  Hash32 x;
-  x.fill(b);
-  return x;
-}
+using varnel_core::prueba::h;
 
 Comando cmd(Carga carga) { return Comando{Causa::Usuario{}, std::move(carga), Uuid::v4()}; }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fijos.h"
+
 #include "varnel_core/lienzo.h"
 
 namespace {
@@ -7,11 +9,7 @@ namespace {
 using namespace varnel_core::capa;
 using varnel_core::lienzo::Lienzo;
 
-Hash32 h(std::uint8_t b) {
-  Hash32 x;
-  x.fill(b);
-  return x;
-}
+using varnel_core::prueba::h;
 
 Uuid id_con(std::uint8_t primero) {
   Uuid id;

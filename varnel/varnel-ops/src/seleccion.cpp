@@ -82,40 +82,47 @@ Bytes overlay_de_mascara(std::span<const std::uint8_t> mascara) {
   return r;
 }
 
-std::pair<Bytes, std::size_t> limpiar_por_cobertura(std::span<const std::uint8_t> rgba,
-                                                    std::span<const std::uint8_t> cobertura) {
+namespace {
+
+// Runs `pixel(p, m)` on each pixel of a copy of `rgba` whose coverage m is not 0; the copy, and how
+// many pixels `pixel` answered it changed.
+template <class Pixel>
+std::pair<Bytes, std::size_t> por_cobertura(std::span<const std::uint8_t> rgba, std::span<const std::uint8_t> cobertura,
+                                            Pixel pixel) {
   Bytes r(rgba.begin(), rgba.end());
   std::size_t cambiados = 0;
   const std::size_t n = std::min(rgba.size() / 4, cobertura.size());
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned m = cobertura[i];
     if (m == 0) continue;
-    std::uint8_t& a = r[i * 4 + 3];
-    const std::uint8_t antes = a;
-    a = m == 255 ? 0 : static_cast<std::uint8_t>(unsigned{a} * (255 - m) / 255);
-    if (a != antes) ++cambiados;
+    if (pixel(r.data() + i * 4, m)) ++cambiados;
   }
   return {std::move(r), cambiados};
 }
 
+}  // namespace
+
+std::pair<Bytes, std::size_t> limpiar_por_cobertura(std::span<const std::uint8_t> rgba,
+                                                    std::span<const std::uint8_t> cobertura) {
+  return por_cobertura(rgba, cobertura, [](std::uint8_t* p, unsigned m) {
+    std::uint8_t& a = p[3];
+    const std::uint8_t antes = a;
+    a = m == 255 ? 0 : static_cast<std::uint8_t>(unsigned{a} * (255 - m) / 255);
+    return a != antes;
+  });
+}
+
 std::pair<Bytes, std::size_t> rellenar_por_cobertura(std::span<const std::uint8_t> rgba,
                                                      std::span<const std::uint8_t> cobertura, Rgba color) {
-  Bytes r(rgba.begin(), rgba.end());
-  std::size_t cambiados = 0;
-  const std::size_t n = std::min(rgba.size() / 4, cobertura.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned m = cobertura[i];
-    if (m == 0) continue;
-    std::uint8_t* p = r.data() + i * 4;
+  return por_cobertura(rgba, cobertura, [&color](std::uint8_t* p, unsigned m) {
     bool cambio = false;
     for (std::size_t c = 0; c < 4; ++c) {
       const auto v = m == 255 ? color[c] : static_cast<std::uint8_t>((m * color[c] + (255 - m) * p[c]) / 255);
       cambio |= v != p[c];
       p[c] = v;
     }
-    if (cambio) ++cambiados;
-  }
-  return {std::move(r), cambiados};
+    return cambio;
+  });
 }
 
 std::string etiqueta_color_activo(const std::optional<Rgba>& color) {

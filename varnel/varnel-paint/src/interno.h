@@ -83,17 +83,23 @@ struct Gradiente {
   }
 };
 
+// The two ends both forms of the source-over rule share: nothing to add at a = 0, the colour
+// itself at a = 255. True when the pixel is done.
+inline bool src_over_extremos(std::uint8_t* p, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                              std::uint32_t a) {
+  if (a == 0) return true;
+  if (a != 255) return false;
+  p[0] = static_cast<std::uint8_t>(r);
+  p[1] = static_cast<std::uint8_t>(g);
+  p[2] = static_cast<std::uint8_t>(b);
+  p[3] = 255;
+  return true;
+}
+
 // The source-over rule with an effective alpha a, division through RECIPROCOS.
 inline void src_over_tabla(std::uint8_t* p, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                            std::uint32_t a) {
-  if (a == 0) return;
-  if (a == 255) {
-    p[0] = static_cast<std::uint8_t>(r);
-    p[1] = static_cast<std::uint8_t>(g);
-    p[2] = static_cast<std::uint8_t>(b);
-    p[3] = 255;
-    return;
-  }
+  if (src_over_extremos(p, r, g, b, a)) return;
   const std::uint32_t u = p[3] * (255 - a) / 255;
   const std::uint32_t o = a + u;
   const std::uint64_t k = RECIPROCOS[o];
@@ -106,14 +112,7 @@ inline void src_over_tabla(std::uint8_t* p, std::uint32_t r, std::uint32_t g, st
 // The same rule with exact integer division.
 inline void src_over_exacto(std::uint8_t* p, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                             std::uint32_t a) {
-  if (a == 0) return;
-  if (a == 255) {
-    p[0] = static_cast<std::uint8_t>(r);
-    p[1] = static_cast<std::uint8_t>(g);
-    p[2] = static_cast<std::uint8_t>(b);
-    p[3] = 255;
-    return;
-  }
+  if (src_over_extremos(p, r, g, b, a)) return;
   const std::uint32_t u = p[3] * (255 - a) / 255;
   const std::uint32_t o = a + u;
   if (o == 0) {

@@ -149,7 +149,11 @@ std::size_t AlmacenEnMemoria::preparar(const varnel_core::lienzo::Lienzo& lienzo
   }
   std::size_t liberados = 0;
   for (auto it = materializados.begin(); it != materializados.end();) {
-    if (!necesitados.contains(it->first) && mosaicos.contains(it->first)) {
+    // A buffer backed up under another canvas shape (a turned canvas has the
+    // same byte length) stays whole: its tiles cannot serve windows of this one.
+    const auto m = mosaicos.find(it->first);
+    if (!necesitados.contains(it->first) && m != mosaicos.end() && m->second.ancho == lienzo.ancho &&
+        m->second.alto == lienzo.alto) {
       it = materializados.erase(it);
       ++liberados;
     } else {

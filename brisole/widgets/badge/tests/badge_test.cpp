@@ -3,36 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <vector>
 
 #include "brisole_compositor/testkit.h"
+#include "brisole_widget_support/escena_prueba.h"
 #include "brisole_text/typesetter.h"
 #include "scene/raster.h"
 
 namespace bc = brisole_compositor;
 using namespace brisole_widget_badge;
 
-namespace {
-
-struct Box {
-  double x0, y0, x1, y1;
-};
-
-// The bounds of every point of the scene's paths; a circle's control points touch its box.
-Box path_bounds(const scene::Scene& s) {
-  Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-  const auto& d = s.encoding().path_data;
-  for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-    const double x = std::bit_cast<float>(d[i]), y = std::bit_cast<float>(d[i + 1]);
-    b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
-  }
-  return b;
-}
-
-}  // namespace
+using brisole_widget_support::prueba::Box;
+using brisole_widget_support::prueba::path_bounds;
 
 TEST(Badge, DotGlossCircle) {
   struct Case {

@@ -92,26 +92,30 @@ void Payload::hash_en(base::Blake3& h) const {
   }
 }
 
+namespace {
+
+// What both id versions hash of the event itself, in this order.
+void hash_cuerpo(base::Blake3& h, const Evento& e) {
+  byte(h, static_cast<std::uint8_t>(e.clase.indice() + 1));
+  u64_be(h, e.ts_usec);
+  texto_con_largo(h, e.origen);
+  texto_con_largo(h, e.resumen);
+  texto_con_largo(h, e.detalle);
+  e.payload.hash_en(h);
+}
+
+}  // namespace
+
 Id Evento::calcular_id_v1() const {
   base::Blake3 h;
-  byte(h, static_cast<std::uint8_t>(clase.indice() + 1));
-  u64_be(h, ts_usec);
-  texto_con_largo(h, origen);
-  texto_con_largo(h, resumen);
-  texto_con_largo(h, detalle);
-  payload.hash_en(h);
+  hash_cuerpo(h, *this);
   return h.finalize();
 }
 
 Id Evento::calcular_id_v2(const Id& c) const {
   base::Blake3 h;
   byte(h, 0x02);
-  byte(h, static_cast<std::uint8_t>(clase.indice() + 1));
-  u64_be(h, ts_usec);
-  texto_con_largo(h, origen);
-  texto_con_largo(h, resumen);
-  texto_con_largo(h, detalle);
-  payload.hash_en(h);
+  hash_cuerpo(h, *this);
   u64_be(h, c.size());
   h.update(c);
   return h.finalize();

@@ -1,5 +1,6 @@
-// The background export jobs answer with their own result records; the
-// editor receives both as its one job-finished message.
+// The background export jobs answer with their own result records; every job
+// hands its record through here, so the editor receives one job-finished
+// message (error flag, text, toast id) whatever the job.
 #pragma once
 
 #include "foreign_psd/trabajo.h"

@@ -1,5 +1,8 @@
 #include "varnel/ops/pintura.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "comun.h"
 #include "varnel/ops/seleccion.h"
 #include "varnel_paint/mascara.h"
@@ -23,6 +26,9 @@ struct Objetivo {
   base::Hash32 previo{};
   Bytes buffer;
   bool mascara = false;
+  // Where the operation may have changed pixels, when it knows: only those
+  // rows are hashed again and only those tiles compared.
+  std::optional<varnel_tiles::Rect> sucio;
 };
 
 // The buffer to paint on. With `tomar`, a buffer the store also keeps as tiles is
@@ -44,7 +50,7 @@ std::optional<Objetivo> objetivo(Model& m, bool admite_mascara, bool tomar = fal
   if (admite_mascara && m.editando_mascara && capa->mascara) {
     auto b = copia_de(m, *capa->mascara, tomar);
     if (!b) return std::nullopt;
-    return Objetivo{capa->id, *capa->mascara, std::move(*b), true};
+    return Objetivo{capa->id, *capa->mascara, std::move(*b), true, std::nullopt};
   }
   if (!comun::es_plana(*capa)) {
     m.estado = t("varnel-layer-derived");
@@ -52,13 +58,14 @@ std::optional<Objetivo> objetivo(Model& m, bool admite_mascara, bool tomar = fal
   }
   auto b = copia_de(m, capa->contenido, tomar);
   if (!b) return std::nullopt;
-  return Objetivo{capa->id, capa->contenido, std::move(*b), false};
+  return Objetivo{capa->id, capa->contenido, std::move(*b), false, std::nullopt};
 }
 
 // Stores the copy and sends its command; false when nothing changed.
 bool confirmar(Model& m, Objetivo o, bool contra_previo) {
-  const base::Hash32 hash =
-      contra_previo ? m.almacen.insertar_desde(o.previo, std::move(o.buffer)) : m.almacen.insertar(std::move(o.buffer));
+  const base::Hash32 hash = !contra_previo ? m.almacen.insertar(std::move(o.buffer))
+                            : o.sucio     ? m.almacen.insertar_desde(o.previo, std::move(o.buffer), *o.sucio)
+                                          : m.almacen.insertar_desde(o.previo, std::move(o.buffer));
   if (hash == o.previo) return false;
   if (o.mascara) {
     comun::mandar(m, Carga::PonerMascara{o.id, hash});
@@ -72,6 +79,31 @@ bool confirmar(Model& m, Objetivo o, bool contra_previo) {
 
 varnel_paint::Recorte recorte(const Model& m) { return comun::rect(m); }
 
+// The box a dab or segment of radius `radio` can touch, one pixel wider for
+// the soft edge, clipped to the canvas; 64-bit so far-off points cannot wrap.
+varnel_tiles::Rect caja_segmento(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+                                 std::int64_t radio, std::uint32_t w, std::uint32_t h) {
+  const std::int64_t r = std::max<std::int64_t>(radio, 0) + 1;
+  const auto fijar = [](std::int64_t v, std::uint32_t lim) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, lim));
+  };
+  return {fijar(std::min(ax, bx) - r, w), fijar(std::min(ay, by) - r, h), fijar(std::max(ax, bx) + r + 1, w),
+          fijar(std::max(ay, by) + r + 1, h)};
+}
+
+void unir(std::optional<varnel_tiles::Rect>& a, const varnel_tiles::Rect& b) {
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) {
+    if (!a) a = varnel_tiles::Rect{};
+    return;
+  }
+  if (!a || a->x0 >= a->x1 || a->y0 >= a->y1) {
+    a = b;
+    return;
+  }
+  a = varnel_tiles::Rect{std::min(a->x0, b.x0), std::min(a->y0, b.y0), std::max(a->x1, b.x1),
+                         std::max(a->y1, b.y1)};
+}
+
 bool pincel(Model& m, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, bool segmento,
             std::int32_t radio, bool borrar, float dureza, std::uint8_t simetria) {
   auto o = objetivo(m, true, true);
@@ -83,6 +115,7 @@ bool pincel(Model& m, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
   for (const auto& eje : varnel_ops::ejes_simetria(simetria)) {
     const auto [ax, ay] = varnel_ops::punto_espejado(x0, y0, eje, w, h);
     const auto [bx, by] = varnel_ops::punto_espejado(x1, y1, eje, w, h);
+    unir(o->sucio, segmento ? caja_segmento(ax, ay, bx, by, radio, w, h) : caja_segmento(ax, ay, ax, ay, radio, w, h));
     if (o->mascara) {
       if (segmento) {
         (void)varnel_paint::trazar_linea_mascara(o->buffer, w, h, ax, ay, bx, by, radio, valor, dureza, clip);

@@ -48,4 +48,8 @@ std::vector<View> botones_herramientas(const Theme& t, const model::Model& m, mo
 model::Diente diente_de(model::Herramienta h);
 std::string_view tecla_de(model::Herramienta h);
 
+// The height in pixels of a tooth's panel content at the drawer's width; the
+// sidebar panel's scroll offset is clamped against it.
+float alto_del_panel(const model::Model& m, model::Diente diente);
+
 }  // namespace varnel::view::ops_panel
