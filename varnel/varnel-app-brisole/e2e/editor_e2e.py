@@ -319,6 +319,31 @@ def iguales(a, b):
     return a.size == b.size and caja_diferente(a, b) is None
 
 
+def buscar_plantilla(captura, plantilla, tolerancia=40):
+    """Top-left corners of every place where `plantilla` shows in `captura` (each channel within
+    `tolerancia`), top to bottom; overlapping hits of one place count once."""
+    from PIL import ImageChops
+    cap, pl = captura.convert("RGB"), plantilla.convert("RGB")
+    W, H = cap.size
+    w, h = pl.size
+    px, tp = cap.load(), pl.load()
+    cx, cy = w // 2, h // 2
+    centro = tp[cx, cy]
+    hallados = []
+    for y in range(H - h + 1):
+        for x in range(W - w + 1):
+            p = px[x + cx, y + cy]
+            if abs(p[0] - centro[0]) > tolerancia or abs(p[1] - centro[1]) > tolerancia or \
+                    abs(p[2] - centro[2]) > tolerancia:
+                continue
+            if any(abs(x - hx) < w and abs(y - hy) < h for hx, hy in hallados):
+                continue
+            d = ImageChops.difference(cap.crop((x, y, x + w, y + h)), pl)
+            if max(hi for _, hi in d.getextrema()) <= tolerancia:
+                hallados.append((x, y))
+    return hallados
+
+
 def caja_diferente(a, b, umbral=0):
     """Bounding box of the pixels where two same-sized pictures differ by more than `umbral` in
     any channel (alpha included), or None."""

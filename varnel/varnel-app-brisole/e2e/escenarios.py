@@ -11,7 +11,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from editor_e2e import caja_diferente, comprobar, iguales, main  # noqa: E402
+from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, iguales, main  # noqa: E402
+
+DATOS_E2E = Path(__file__).resolve().parent / "data"
 
 DEMO = (512, 320)  # the picture the editor starts on without one, or when it cannot read it
 
@@ -208,7 +210,79 @@ def redimensionar(ctx):
     ed.comprobar_salida_limpia()
 
 
+def _psd_de_capas(ctx):
+    """A 96x64 PSD of three layers written by ImageMagick: an opaque gradient "fondo", an opaque
+    red rectangle "a" and a half-transparent blue ellipse "b" above it. Returns its path."""
+    import subprocess
+    from PIL import Image, ImageDraw
+    W, H = 96, 64
+    fondo = Image.new("RGBA", (W, H))
+    fondo.putdata([(x * 255 // W, y * 255 // H, 128, 255) for y in range(H) for x in range(W)])
+    a = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    ImageDraw.Draw(a).rectangle((10, 8, 60, 40), fill=(255, 40, 40, 255))
+    b = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    ImageDraw.Draw(b).ellipse((40, 20, 90, 60), fill=(30, 60, 255, 160))
+    nombres = []
+    for nombre, imagen in [("compuesta", Image.alpha_composite(Image.alpha_composite(fondo, a), b)),
+                           ("fondo", fondo), ("a", a), ("b", b)]:
+        imagen.save(ctx.tmp / f"{nombre}.png")
+        nombres.append(str(ctx.tmp / f"{nombre}.png"))
+    ruta = ctx.tmp / "capas.psd"
+    # ImageMagick writes the first picture as the merged image and the others as layers; RLE,
+    # since the editor reads raw and RLE channels.
+    r = subprocess.run(["convert", *nombres, "-compress", "RLE", "-set", "label", "%t", str(ruta)],
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        raise Omitir("ImageMagick could not write the PSD fixture: " + r.stderr.strip())
+    return ruta
+
+
+def _composicion_psd_tools(ruta, ocultas=()):
+    """The PSD's composite as python3-psd-tools computes it, with the named layers hidden."""
+    try:
+        from psd_tools import PSDImage
+    except ImportError:
+        raise Omitir("python3-psd-tools, the reference compositor, is not installed")
+    psd = PSDImage.open(ruta)
+    for capa in psd:
+        if capa.name in ocultas:
+            capa.visible = False
+    return psd.composite(force=True).convert("RGBA")
+
+
+def _casi_iguales(a, b, tolerancia=1):
+    return a.size == b.size and caja_diferente(a, b, tolerancia) is None
+
+
+def ocultar_capa(ctx):
+    """A layered PSD on the command line; the middle layer hidden with its eye in the layers
+    panel; the exported PNG equals the composite python3-psd-tools computes with that layer
+    hidden (within one level of rounding)."""
+    from PIL import Image
+    ruta = _psd_de_capas(ctx)
+    todas = _composicion_psd_tools(ruta)
+    sin_a = _composicion_psd_tools(ruta, ocultas=("a",))
+    ed = ctx.editor(ruta, nombre="ocultar")
+    ed.esperar_ventana()
+    comprobar(_casi_iguales(ed.exportar_png(), todas), "the export at start is not the PSD's composite")
+
+    captura = ed.captura()
+    ojos = buscar_plantilla(captura, Image.open(DATOS_E2E / "ojo.png"))
+    comprobar(len(ojos) == 3, f"expected the eye buttons of 3 layers in the layers panel, found {ojos}")
+    ojo = ojos[1]  # the panel lists the layers top first: b, a, fondo
+    ed.clic(ojo[0] + 7, ojo[1] + 6)
+    ctx.guardar(ed.esperar_quieta(antes=captura), "capa-oculta.png")
+    exportada = ed.exportar_png()
+    ctx.guardar(exportada, "export-sin-a.png")
+    ctx.guardar(sin_a, "referencia-sin-a.png")
+    comprobar(_casi_iguales(exportada, sin_a),
+              f"the export with layer 'a' hidden differs from psd-tools' composite at "
+              f"{caja_diferente(exportada, sin_a, 1)}")
+    ed.comprobar_salida_limpia()
+
+
 ESCENARIOS = {
+    "ocultar_capa": ocultar_capa,
     "pintar": pintar_deshacer_rehacer,
     "soltar": soltar_png,
     "entrada_corrupta": entrada_corrupta,
