@@ -379,7 +379,8 @@ def main(escenarios):
     try:
         importar_pil()
         pantalla = Pantalla()
-        ctx = Contexto(pantalla, a.varnel, a.x, Path(a.datos), artefactos)
+        ctx = Contexto(pantalla, str(Path(a.varnel).resolve()), str(Path(a.x).resolve()), Path(a.datos).resolve(),
+                       artefactos.resolve() if artefactos else None)
         try:
             escenarios[a.escenario](ctx)
         finally:

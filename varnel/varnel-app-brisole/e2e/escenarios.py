@@ -281,7 +281,25 @@ def ocultar_capa(ctx):
     ed.comprobar_salida_limpia()
 
 
+def captura_readme(ctx):
+    """Not a test: the README's screenshot, the three-layer PSD open with a brush stroke on it,
+    kept as captura-readme.png among the artefacts (VARNEL_TEST_ARTIFACTS or --artefactos)."""
+    comprobar(ctx.artefactos is not None, "give --artefactos DIR for the screenshot")
+    ed = ctx.editor(_psd_de_capas(ctx), nombre="captura")
+    ed.esperar_ventana()
+    quieta = ed.captura()
+    ed.tecla("p")
+    ed.esperar_quieta(antes=quieta)
+    _, _, w, h = ed.geometria()
+    ed.arrastrar([(120 + 10 * i, h // 2 + 120 - (i * i) // 3) for i in range(0, 30, 3)])
+    ed.pantalla.xdotool("mousemove", "--window", ed.ventana, w - 10, h - 10)
+    time.sleep(1.0)
+    ctx.guardar(ed.esperar_quieta(), "captura-readme.png")
+    ed.comprobar_salida_limpia()
+
+
 ESCENARIOS = {
+    "captura_readme": captura_readme,
     "ocultar_capa": ocultar_capa,
     "pintar": pintar_deshacer_rehacer,
     "soltar": soltar_png,
