@@ -138,6 +138,56 @@ void BM_PixmanOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One thread, one stretch of 4096x32 pixels, 8 layers: the work per thread of
+// the compositor beside pixman's, unaffected by how many cores the machine lends.
+constexpr std::uint32_t kFilasHilo = 32;
+
+void BM_PixmanOverUnHilo(benchmark::State& state) {
+  const Escena& e = escena();
+  std::vector<std::uint8_t> salida(std::size_t{kLado} * kFilasHilo * 4);
+  std::vector<pixman_image_t*> im;
+  for (const auto& h : e.hashes) {
+    im.push_back(pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, kLado, kLado,
+        reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(e.fuente.buffers.at(h).data())), kLado * 4));
+  }
+  pixman_image_t* destino = pixman_image_create_bits(PIXMAN_a8r8g8b8, kLado, kFilasHilo,
+                                                     reinterpret_cast<std::uint32_t*>(salida.data()), kLado * 4);
+  std::uint32_t y = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < kCapas; ++c) {
+      pixman_image_composite32(c == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, im[static_cast<std::size_t>(c)], nullptr,
+                               destino, 0, static_cast<int>(y), 0, 0, 0, 0, kLado, kFilasHilo);
+    }
+    y = (y + kFilasHilo) % kLado;
+    benchmark::DoNotOptimize(salida.data());
+  }
+  for (pixman_image_t* p : im) pixman_image_unref(p);
+  pixman_image_unref(destino);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
+}
+BENCHMARK(BM_PixmanOverUnHilo);
+
+void BM_ComponerUnHilo(benchmark::State& state) {
+  const Escena& e = escena();
+  const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
+  std::vector<std::uint8_t> salida(std::size_t{kLado} * kFilasHilo * 4);
+  varnel_render::detalle::Reserva reserva;
+  std::uint32_t y = 0;
+  for (auto _ : state) {
+    std::vector<base::Uuid> cadena;
+    const varnel_render::Ventana banda{0, y, kLado, y + kFilasHilo, kLado, kLado};
+    auto acc = varnel_render::detalle::componer_lista_en(documento, std::nullopt, e.fuente, banda, cadena, reserva,
+                                                         salida.data());
+    if (!acc) state.SkipWithError("composition failed");
+    reserva.devolver(std::move(*acc));
+    if (state.range(1)) y = (y + kFilasHilo) % kLado;
+    benchmark::DoNotOptimize(salida.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
+}
+BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1}})->Args({0, 0});
+
 // A new image on every call: its 64 MiB are faulted in each time.
 void BM_ComponerNuevo(benchmark::State& state) {
   const Escena& e = escena();
@@ -152,11 +202,12 @@ void BM_ComponerNuevo(benchmark::State& state) {
 BENCHMARK(BM_ComponerNuevo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Into a reused image, per mode (layers 1 to 7 in the mode, over a Normal
-// first layer); argument 1 is the vector width of the kernels.
+// first layer); argument 1 is the vector width of the kernels (0: the widest
+// this processor has).
 void BM_Componer(benchmark::State& state) {
   const Escena& e = escena();
   const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
-  if (!varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
+  if (state.range(1) != 0 && !varnel_render::detalle::usar_vectores(static_cast<int>(state.range(1)))) {
     state.SkipWithError("vector width not available");
     return;
   }
@@ -166,11 +217,11 @@ void BM_Componer(benchmark::State& state) {
     if (!varnel_render::componer_en(documento, e.fuente, imagen)) state.SkipWithError("composition failed");
     benchmark::DoNotOptimize(imagen.bytes.data());
   }
-  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
+  varnel_render::detalle::usar_vectores(512) || varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytesCapa * kCapas));
 }
-BENCHMARK(BM_Componer)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {256}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Componer)->Args({0, 128})->Args({12, 128})->Args({13, 128})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Componer)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Componer)->ArgsProduct({{0, 12, 13}, {128, 256}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -198,9 +249,9 @@ void BM_FundirBanda(benchmark::State& state) {
     varnel_render::detalle::fundir_rgba8(acc, fuente.data(), kLado * 4, capa, {}, nullptr, banda, cov);
     benchmark::DoNotOptimize(cov.data());
   }
-  varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
+  varnel_render::detalle::usar_vectores(512) || varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * banda.pixeles()));
 }
-BENCHMARK(BM_FundirBanda)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {128, 256}});
+BENCHMARK(BM_FundirBanda)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {128, 256, 512}});
 
 }  // namespace

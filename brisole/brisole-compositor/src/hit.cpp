@@ -99,6 +99,7 @@ bool satisfies(const MountedNode& n, HitKind kind) {
     case HitKind::MiddleClick: return n.on_middle_click.has_value();
     case HitKind::Selectable: return n.selectable.has_value();
     case HitKind::Hover: return n.hover_background.has_value();
+    case HitKind::Release: return static_cast<bool>(n.on_release_at);
   }
   return false;
 }

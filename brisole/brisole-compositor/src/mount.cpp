@@ -54,6 +54,7 @@ void take_cold(MountedNode& n, ViewRare& r) {
   n.on_rotate = std::move(r.on_rotate);
   n.on_double_click_at = std::move(r.on_double_click_at);
   n.on_long_press_at = std::move(r.on_long_press_at);
+  n.on_release_at = std::move(r.on_release_at);
   n.pressed_background = r.pressed_background;
   n.clip_inset = r.clip_inset;
   n.clip_circle = r.clip_circle;

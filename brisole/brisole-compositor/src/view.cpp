@@ -242,6 +242,7 @@ BRISOLE_COLD_BUILDER(on_right_click_screen, on_right_click_screen, PointHandler,
 BRISOLE_COLD_BUILDER(on_double_click_at, on_double_click_at, PointHandler, std::move(value))
 BRISOLE_COLD_BUILDER(on_long_press_at, on_long_press_at, PointHandler, std::move(value))
 BRISOLE_COLD_BUILDER(on_pointer_move, on_pointer_move, PointHandler, std::move(value))
+BRISOLE_COLD_BUILDER(on_release_at, on_release_at, PointHandler, std::move(value))
 BRISOLE_COLD_BUILDER(on_scroll, on_scroll, ScrollHandler, std::move(value))
 BRISOLE_COLD_BUILDER(on_scroll_take, on_scroll_take, ScrollTakeHandler, std::move(value))
 BRISOLE_COLD_BUILDER(on_pinch, on_pinch, GestureHandler, std::move(value))

@@ -185,13 +185,14 @@ TEST(HitTest, EachKindTestsItsOwnSlots) {
       {"middle click", [] { return View::new_().on_middle_click(bc::Msg(1)); }, HitKind::MiddleClick},
       {"selectable", [] { return View::new_().selectable(9); }, HitKind::Selectable},
       {"hover colour without click", [] { return View::new_().hover_background(kBlue); }, HitKind::Hover},
+      {"release at", [&] { return View::new_().on_release_at(point); }, HitKind::Release},
       {"cursor only", [] { return View::new_().cursor(bc::CursorKind::Text); }, std::nullopt},
       {"nothing", [] { return View::new_(); }, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Frame f(View::new_().children(c.make()), {Rect{0, 0, 100, 100}, Rect{0, 0, 10, 10}});
-    for (int k = 0; k <= static_cast<int>(HitKind::Hover); ++k) {
+    for (int k = 0; k <= static_cast<int>(HitKind::Release); ++k) {
       const auto kind = static_cast<HitKind>(k);
       SCOPED_TRACE(k);
       EXPECT_EQ(hit::hit_test_pred(f.mounted.nodes, f.layout, 5, 5, kind),

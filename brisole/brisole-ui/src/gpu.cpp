@@ -40,9 +40,9 @@ class HalSurface final : public Surface {
   }
 
   bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
-             const OverLayers& over) override {
+             const OverLayers& over, std::string_view etiqueta) override {
     if (!frame_) return false;
-    auto encoder = hal_->device.create_encoder(std::string(brisole_hal::kEncoderLabel));
+    auto encoder = hal_->device.create_encoder(std::string(etiqueta));
     brisole_hal::LlamadasPasos todas = llamadas;
     if (over.escena) {
       todas.over_layers = [&](::gpu::CommandEncoder& e) {
@@ -132,13 +132,16 @@ class FakeSurface final : public Surface {
     log_->uploads += 1;
     log_->last_upload.assign(rgba.begin(), rgba.end());
     log_->last_size = size_;
+    log_->upload_de[window_->id()].assign(rgba.begin(), rgba.end());
+    log_->tam_de[window_->id()] = size_;
     return {};
   }
 
   bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos&,
-             const OverLayers& over) override {
+             const OverLayers& over, std::string_view etiqueta) override {
     if (!held_) return false;
     log_->ultimo_plan.assign(plan.begin(), plan.end());
+    log_->etiquetas.emplace_back(etiqueta);
     bool trabajo = false;
     for (const brisole_hal::Paso& paso : plan) {
       if (!std::holds_alternative<brisole_hal::PasoOverLayers>(paso)) trabajo = true;
@@ -168,6 +171,7 @@ class FakeSurface final : public Surface {
     if (!held_) return;
     held_ = false;
     log_->presents += 1;
+    log_->presents_de[window_->id()] += 1;
   }
 
   void drop_frame() override {

@@ -1,6 +1,7 @@
 // The test application as a program, for the screen tests:
 //   brisole_ui_demo                 runs it; closing the window ends it with code 0
 //   brisole_ui_demo --segundo-loop  builds an event loop first, so the runtime's own fails (code 3)
+//   brisole_ui_demo --campo         adds a text field below the other rows
 #include <dlfcn.h>
 
 #include <cstring>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     first = std::make_unique<window::EventLoop<int>>(std::move(*loop));
   }
   prueba::mandos.traza = true;
+  prueba::mandos.campo = argc > 1 && std::strcmp(argv[1], "--campo") == 0;
   brisole_ui::run<prueba::App>();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "brisole_ui/input.h"
 #include "brisole_text/typesetter.h"
 #include "brisole_ui/runtime.h"
+#include "brisole_widget_rag_sidebar/unified.h"
 #include "prueba_app.h"
 #include "window/fake.h"
 
@@ -689,6 +690,91 @@ TEST(Seleccion, TheSelectedTextNeedsARangeOnCharacterBoundaries) {
   EXPECT_EQ(selection_text(text::Selection(text::Cursor{1}), texto), "");
   EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{2}), texto), std::nullopt);
   EXPECT_EQ(selection_text(text::Selection(text::Cursor{0}, text::Cursor{9}), texto), std::nullopt);
+}
+
+}  // namespace
+
+// Left releases reach the views that take them.
+namespace {
+
+using brisole_compositor::OptMsg;
+
+brisole_compositor::PointHandler anota(std::string name) {
+  return [name](float x, float y, float w, float h) -> OptMsg {
+    return note(name + " " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + " " +
+                std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)));
+  };
+}
+
+TEST(Soltar, TheTopmostReleaseNodeGetsItsLocalPointBeforeTheClickAndTheDragEnd) {
+  Banco banco([](const prueba::Model&) {
+    // A: a click box inside a release column; B: a draggable box; the column's other part takes releases only.
+    return View::column().width(300).height(300).on_release_at(anota("columna")).children(
+        View::new_().width(100).height(50).on_click(note("clic A")).on_release_at(anota("A")),
+        View::new_().width(100).height(50).draggable([](brisole_compositor::DragPhase phase, float, float) -> OptMsg {
+          return note(phase == brisole_compositor::DragPhase::Ended ? "fin B" : "mueve B");
+        }));
+  });
+  std::vector<std::vector<std::string>> seen;
+  banco.pasos.push_back([&] { banco.click_at(30, 20); });
+  banco.pasos.push_back([&] {
+    seen.push_back(banco.notes());
+    banco.notes().clear();
+    banco.move(10, 60);
+    banco.press();
+    banco.move(40, 20);
+    banco.release();
+  });
+  banco.pasos.push_back([&] {
+    seen.push_back(banco.notes());
+    banco.notes().clear();
+    banco.click_at(500, 500);  // outside every node
+  });
+  banco.pasos.push_back([&] { seen.push_back(banco.notes()); });
+  banco.correr();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"A 30,20 100x50", "clic A"}));
+  // A drag from B released over A: A takes the release (the topmost node, not the column) before the end.
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"mueve B", "A 40,20 100x50", "fin B"}));
+  EXPECT_TRUE(seen[2].empty());
+}
+
+TEST(Soltar, AReleaseAfterAMessageDroppedTheTreeStillArrives) {
+  // The press applies a message at once (a click-at handler), which drops the render cache.
+  Banco banco([](const prueba::Model&) {
+    return View::new_().width(200).height(100).on_click_at(anota("pulsa")).on_release_at(anota("suelta"));
+  });
+  banco.pasos.push_back([&] { banco.click_at(12, 34); });
+  banco.correr();
+  EXPECT_EQ(banco.notes(), (std::vector<std::string>{"pulsa 12,34 200x100", "suelta 12,34 200x100"}));
+}
+
+// The sidebar rail's release callbacks, through the runtime: a tooth gets the point and its id, the
+// rail below the teeth gets the point.
+TEST(Soltar, TheSidebarRailHandsReleasesToItsCallbacks) {
+  namespace rag = brisole_widget_rag_sidebar;
+  Banco banco([](const prueba::Model&) {
+    std::vector<rag::unified::RagTooth> teeth;
+    for (std::size_t id : {3u, 8u})
+      teeth.push_back(rag::unified::RagTooth::new_(id, "diente", [](float, brisole_compositor::Color) { return View::new_(); }));
+    const rag::unified::MsgFn on_msg = [](const rag::unified::RagSidebarMsg&) { return brisole_compositor::Msg(note("rail")); };
+    const rag::unified::RailReleaseFn on_rail = [](float x, float y) -> OptMsg {
+      return note("riel " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+    };
+    const rag::unified::ToothReleaseFn on_tooth = [](float x, float y, std::size_t id) -> OptMsg {
+      return note("diente " + std::to_string(id) + " " + std::to_string(static_cast<int>(x)) + "," +
+                  std::to_string(static_cast<int>(y)));
+    };
+    View rail = rag::unified::build_rail({}, teeth, 44, false, rag::unified::RagSidebarStyle{}, on_msg, on_rail, on_tooth,
+                                         std::nullopt);
+    return View::row().width(brisole_compositor::percent(1.0f)).height(400).children(
+        View::column().height(400).children(std::move(rail).height(300)));
+  });
+  // Rows are 42 px high: tooth 8 spans y 42..84.
+  banco.pasos.push_back([&] { banco.click_at(20, 50); });
+  banco.pasos.push_back([&] { banco.click_at(10, 200); });
+  banco.correr();
+  EXPECT_THAT(banco.notes(), testing::ElementsAre("diente 8 20,8", "riel 10,200"));
 }
 
 }  // namespace

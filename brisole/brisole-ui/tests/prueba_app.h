@@ -15,6 +15,7 @@
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
 #include "brisole_ui_events/entrada.h"
+#include "brisole_widget_text_input/view.h"
 #include "window/fake.h"
 
 namespace prueba {
@@ -23,10 +24,11 @@ using brisole_compositor::Color;
 using brisole_compositor::View;
 
 struct Msg {
-  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note };
+  enum class Kind { Add, Slow, Overlay, Spawn, Tick, Drop, Wheel, Scroll, Stamp, Key, Note, Abrir, Cerrar, Campo };
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
+  std::shared_ptr<const brisole_widget_text_input::TextInputEvent> campo;  // Campo: the field's event
 };
 
 struct Model {
@@ -42,6 +44,10 @@ struct Model {
   int keys = 0;
   std::vector<window::Instant> key_times;
   int frames = 0;
+  // The text field shown with `Mandos::campo`; focused by a press on it.
+  std::shared_ptr<brisole_widget_text_input::TextInputState> campo =
+      std::make_shared<brisole_widget_text_input::TextInputState>();
+  bool campo_foco = false;
 };
 
 // Knobs and counters shared with the tests.
@@ -58,6 +64,8 @@ struct Mandos {
   bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
+  std::function<View(const Model&, std::uint64_t)> ventana;
+  bool campo = false;  // a text field below the other rows, on the system clipboard  // replaces the secondary windows' view when set
 };
 inline Mandos mandos;
 
@@ -100,6 +108,22 @@ struct App {
       case Msg::Kind::Wheel: model.wheels.emplace_back(static_cast<float>(msg.n), 0.0f); break;
       case Msg::Kind::Scroll: model.scrolls += 1; break;
       case Msg::Kind::Stamp: model.memo_stamp += 1; break;
+      case Msg::Kind::Abrir:
+        handle.open_window(msg.text.empty() ? "secundaria " + std::to_string(msg.n) : msg.text, 320, 240,
+                           static_cast<std::uint64_t>(msg.n));
+        break;
+      case Msg::Kind::Cerrar: handle.close_window(static_cast<std::uint64_t>(msg.n)); break;
+      case Msg::Kind::Campo: {
+        if (!msg.campo) break;
+        if (std::holds_alternative<brisole_widget_text_input::PointerDown>(msg.campo->evento)) model.campo_foco = true;
+        brisole_clipboard::SystemClipboard clipboard;
+        model.campo->handle(*msg.campo, clipboard);
+        if (mandos.traza) {
+          std::printf("campo: %s\n", model.campo->text().c_str());
+          std::fflush(stdout);
+        }
+        break;
+      }
       case Msg::Kind::Key:
         model.keys += 1;
         if (mandos.clock) model.key_times.push_back(mandos.clock->now());
@@ -135,6 +159,14 @@ struct App {
     if (mandos.animar)
       rows.push_back(View::new_().width(40).height(40).background(kCaja).animated_enter(99, std::chrono::milliseconds(200)));
     if (mandos.over_layer) rows.push_back(View::new_().width(50).height(20).background(kMenu).overlay(true));
+    if (mandos.campo) {
+      brisole_widget_text_input::TextInputCallback mapa = [](brisole_widget_text_input::TextInputEvent e) {
+        return brisole_compositor::Msg(
+            Msg{Msg::Kind::Campo, 0, {}, std::make_shared<const brisole_widget_text_input::TextInputEvent>(std::move(e))});
+      };
+      rows.push_back(View::new_().width(400).height(34).children(brisole_widget_text_input::build_input(
+          *model.campo, "escribe aquí", model.campo_foco, {}, brisole_widget_text_input::TextInputHandler{std::move(mapa)})));
+    }
     return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
         .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(std::move(rows));
   }
@@ -144,14 +176,52 @@ struct App {
     return View::new_().width(200).height(100).margin(500, 0, 300, 0).background(kMenu).hover_background(kCaja);
   }
 
+  // Secondary windows: key 2 shows nothing (the default); every other key a click box, a draggable
+  // box carrying a payload, a drop target and a scroll area, each noting what reaches it.
+  static View view_window(const Model& model, std::uint64_t key) {
+    if (mandos.ventana) return mandos.ventana(model, key);
+    if (key == 2) return View::new_();
+    const std::string k = std::to_string(key);
+    auto entero = [](float v) { return std::to_string(static_cast<int>(v)); };
+    return View::column().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+        .background(kFondo).padding(10, 10, 10, 10).gap(0, 8).children(
+            View::new_().width(120).height(40).background(kCaja).on_click(Msg{Msg::Kind::Note, 0, "sec " + k + " clic"}),
+            View::new_().width(120).height(40).background(kMenu).drag_payload(key * 10 + 7).draggable_at(
+                [k, entero](brisole_compositor::DragPhase phase, float dx, float dy, float px, float py) -> std::optional<Msg> {
+                  if (phase == brisole_compositor::DragPhase::Ended)
+                    return Msg{Msg::Kind::Note, 0, "sec " + k + " arrastre fin " + entero(px) + "," + entero(py)};
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " arrastre " + entero(dx) + "," + entero(dy)};
+                }),
+            View::new_().width(120).height(40).background(kCaja).hover_background(kMenu).on_drop(
+                [k](std::uint64_t payload) -> std::optional<Msg> {
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " soltado " + std::to_string(payload)};
+                }),
+            View::new_().width(200).height(60).background(kMenu).on_scroll(
+                [k, entero](float, float dy) -> std::optional<Msg> {
+                  return Msg{Msg::Kind::Note, 0, "sec " + k + " rueda " + entero(dy)};
+                }));
+  }
+
   static std::optional<Msg> on_wheel(const Model&, float, float dy, float, float) {
     return Msg{Msg::Kind::Wheel, static_cast<int>(dy), {}};
   }
 
   static Msg on_file_drop(std::string path) { return Msg{Msg::Kind::Drop, 0, std::move(path)}; }
 
-  static std::optional<Msg> on_key(const Model&, const brisole_entrada::KeyEvent& event) {
+  static std::optional<Msg> on_key(const Model& model, const brisole_entrada::KeyEvent& event) {
     if (event.repeat) return Msg{Msg::Kind::Key, 0, {}};
+    // Control+1..3 opens the secondary window of that key, Control+4..6 closes key 1..3, Control+9
+    // closes key 99, which no window has.
+    if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text.size() == 1) {
+      const char c = event.key.text[0];
+      if (c >= '1' && c <= '3') return Msg{Msg::Kind::Abrir, c - '0', {}};
+      if (c >= '4' && c <= '6') return Msg{Msg::Kind::Cerrar, c - '3', {}};
+      if (c == '9') return Msg{Msg::Kind::Cerrar, 99, {}};
+    }
+    // The focused field takes every other key.
+    if (mandos.campo && model.campo_foco)
+      return Msg{Msg::Kind::Campo, 0, {}, std::make_shared<const brisole_widget_text_input::TextInputEvent>(
+                                              brisole_widget_text_input::TextInputEvent{event})};
     // Control+V shows what the system clipboard holds.
     if (!event.released && event.modifiers.ctrl && event.key.is_character() && event.key.text == "v")
       return Msg{Msg::Kind::Note, 0, "pegado " + brisole_clipboard::SystemClipboard().get().value_or("")};

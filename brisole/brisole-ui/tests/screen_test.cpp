@@ -205,10 +205,13 @@ TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   ASSERT_TRUE(texto.has_value());
   const std::string win = std::to_string(*id);
   const int y = static_cast<int>(texto->y + texto->height / 2);
+  // The selection follows the pointer only once the frame after the press has rebuilt the tree, so
+  // the pointer waits a while after the press; a window manager would have given the window focus.
+  run("xdotool windowfocus --sync " + win);
   run("xdotool mousemove --sync --window " + win + " " + std::to_string(static_cast<int>(texto->x) + 1) + " " +
-      std::to_string(y) + " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " +
+      std::to_string(y) + " mousedown 1 sleep 0.8 mousemove --sync --window " + win + " " +
       std::to_string(static_cast<int>(texto->x + texto->width) - 1) + " " + std::to_string(y) +
-      " sleep 0.2 mouseup 1 sleep 0.2 key --window " + win + " ctrl+c");
+      " sleep 0.8 mouseup 1 sleep 0.5 key --window " + win + " ctrl+c");
   std::string copiado;
   for (int i = 0; i < 50 && copiado != "capas · 0"; ++i) {
     std::this_thread::sleep_for(100ms);
@@ -222,6 +225,219 @@ TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   run("xdotool key --window " + win + " ctrl+v");
   EXPECT_TRUE(demo.wait_out("pegado hola ñ", 10s)) << demo.out();
   if (!pid.empty()) run("kill " + pid + " 2>/dev/null");
+  ASSERT_TRUE(pedir_cierre_x11(*id));
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
+}
+
+// Visible windows whose name matches `pattern`, as listed by the X server.
+std::vector<unsigned long> windows_named(const std::string& pattern) {
+  std::vector<unsigned long> ids;
+  std::istringstream in(run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
+  for (unsigned long id = 0; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+// Waits until exactly `n` visible windows match `pattern`.
+bool wait_windows(const std::string& pattern, std::size_t n, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (windows_named(pattern).size() == n) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// The name of the topmost top-level window of the application (the X server's stacking order).
+std::string topmost_name() {
+  std::istringstream in(run("xwininfo -root -children 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t open = line.find('"');
+    if (open == std::string::npos || line.find("brisole_ui_demo") == std::string::npos) continue;
+    return line.substr(open + 1, line.find('"', open + 1) - open - 1);
+  }
+  return {};
+}
+
+// Secondary windows of the test application: Control+1..3 on the primary window opens keys 1..3,
+// Control+4..6 closes them, Control+9 closes key 99. Key 2's view is empty; the others hold a click
+// box at y 10..50, a draggable box (payload key × 10 + 7) at y 58..98, a drop target at y 106..146
+// and a scroll area at y 154..214, from x 10.
+TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  Demo demo("");
+  auto id = find_window();
+  ASSERT_TRUE(id.has_value()) << demo.err();
+  ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
+  const std::string win = std::to_string(*id);
+  for (const char* key : {"ctrl+1", "ctrl+2", "ctrl+3"}) {
+    run(std::string("xdotool key --window ") + win + " " + key);
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(wait_windows("^secundaria [123]$", 3, 20s)) << demo.out() << demo.err();
+  EXPECT_EQ(topmost_name(), "secundaria 3");
+
+  // Opening key 1 again opens nothing and brings its window to the front.
+  run("xdotool key --window " + win + " ctrl+1");
+  std::string top;
+  for (int i = 0; i < 50 && top != "secundaria 1"; ++i) {
+    std::this_thread::sleep_for(100ms);
+    top = topmost_name();
+  }
+  EXPECT_EQ(top, "secundaria 1");
+  EXPECT_EQ(windows_named("^secundaria 1$").size(), 1u);
+  // Closing a key no window has changes nothing.
+  run("xdotool key --window " + win + " ctrl+9");
+  EXPECT_TRUE(demo.wait_out("update 12 99 \n", 10s)) << demo.out();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(windows_named("^secundaria [123]$").size(), 3u);
+
+  // The windows open on top of each other; set apart, as a window manager would place them, the
+  // pointer crosses from one to the other as it does on a desktop.
+  for (const auto& [name, x] : {std::pair{"1", 0}, std::pair{"2", 340}, std::pair{"3", 680}}) {
+    const auto ids = windows_named(std::string("^secundaria ") + name + "$");
+    ASSERT_EQ(ids.size(), 1u);
+    run("xdotool windowmove --sync " + std::to_string(ids[0]) + " " + std::to_string(x) + " 0");
+  }
+  run("xdotool windowmove --sync " + win + " 0 300");
+
+  // Key 2's empty view: an opaque black frame.
+  const auto empty = windows_named("^secundaria 2$");
+  ASSERT_EQ(empty.size(), 1u);
+  std::uint32_t w = 0, h = 0;
+  std::size_t not_black = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto rgb = grab(empty[0], w, h);
+    ASSERT_TRUE(rgb.has_value());
+    ASSERT_EQ(w, 320u);
+    ASSERT_EQ(h, 240u);
+    not_black = 0;
+    for (unsigned char c : *rgb) not_black += c != 0;
+    if (not_black == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(not_black, 0u);
+
+  // Key 1: a click on the press, a drag with its payload dropped before the drag's end, the wheel.
+  const auto one = windows_named("^secundaria 1$");
+  ASSERT_EQ(one.size(), 1u);
+  const std::string s1 = std::to_string(one[0]);
+  // Without a window manager nothing gives a clicked window the keyboard focus, and the window
+  // library drops the pointer input of a window without it: give it as a window manager would.
+  run("xdotool windowfocus --sync " + s1);
+  run("xdotool mousemove --sync --window " + s1 + " 30 20 click 1");
+  EXPECT_TRUE(demo.wait_out("sec 1 clic\n", 10s)) << demo.out();
+  run("xdotool mousemove --sync --window " + s1 + " 20 60 mousedown 1 sleep 0.2 mousemove --sync --window " + s1 +
+      " 25 80 sleep 0.2 mousemove --sync --window " + s1 + " 30 120 sleep 0.2 mouseup 1");
+  EXPECT_TRUE(demo.wait_out("sec 1 arrastre fin 10,2\n", 10s)) << demo.out();
+  const std::string out = demo.out();
+  EXPECT_THAT(out, testing::ContainsRegex("sec 1 arrastre [0-9]+,[1-9][0-9]*\n"));
+  const std::size_t dropped = out.find("sec 1 soltado 17\n");
+  ASSERT_NE(dropped, std::string::npos) << out;
+  EXPECT_LT(dropped, out.find("sec 1 arrastre fin 10,2\n"));
+  run("xdotool mousemove --sync --window " + s1 + " 50 180 click 4");
+  EXPECT_TRUE(demo.wait_out("sec 1 rueda ", 10s)) << demo.out();
+
+  // Closing key 2 keeps the others, and window 3, now second in the list, still gets its input.
+  run("xdotool key --window " + win + " ctrl+5");
+  EXPECT_TRUE(wait_windows("^secundaria [123]$", 2, 10s));
+  EXPECT_EQ(windows_named("^secundaria 2$").size(), 0u);
+  const auto three = windows_named("^secundaria 3$");
+  ASSERT_EQ(three.size(), 1u);
+  run("xdotool windowfocus --sync " + std::to_string(three[0]));
+  run("xdotool mousemove --sync --window " + std::to_string(three[0]) + " 30 20 click 1");
+  EXPECT_TRUE(demo.wait_out("sec 3 clic\n", 10s)) << demo.out();
+  // The window manager's close on a secondary window closes it alone.
+  ASSERT_TRUE(pedir_cierre_x11(three[0]));
+  EXPECT_TRUE(wait_windows("^secundaria [123]$", 1, 10s));
+  EXPECT_EQ(windows_named("^prueba").size(), 1u);
+
+  ASSERT_TRUE(pedir_cierre_x11(*id));
+  EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
+}
+
+// Where the test application's text field (`--campo`) lies in its first frame.
+std::optional<brisole_layout::Rect> campo_rect() {
+  prueba::mandos = {};
+  prueba::mandos.campo = true;
+  auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
+  auto factory = brisole_ui::gpu::fake_factory(log);
+  auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
+  auto device = factory->device();
+  auto surface = (*device)->surface(window);
+  brisole_ui::EstadoBase estado(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
+                                brisole_ui::reloj_sistema(), {});
+  EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
+  estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  prueba::mandos = {};
+  for (const auto& n : estado.render_cache->main.nodes)
+    if (n.semantics && n.semantics->role == brisole_compositor::semantics::Role::TextInput)
+      return estado.render_cache->layout.get(n.layout_node);
+  return std::nullopt;
+}
+
+// Pixels of the field as bright as its text colour.
+std::size_t bright_in(unsigned long id, const brisole_layout::Rect& r) {
+  std::uint32_t w = 0, h = 0;
+  auto rgb = grab(id, w, h);
+  if (!rgb) return 0;
+  std::size_t n = 0;
+  for (std::uint32_t y = static_cast<std::uint32_t>(r.y); y < static_cast<std::uint32_t>(r.y + r.height) && y < h; ++y)
+    for (std::uint32_t x = static_cast<std::uint32_t>(r.x); x < static_cast<std::uint32_t>(r.x + r.width) && x < w; ++x) {
+      const std::size_t at = (std::size_t{y} * w + x) * 3;
+      if (static_cast<unsigned char>((*rgb)[at]) > 0xa0 && static_cast<unsigned char>((*rgb)[at + 1]) > 0xa0 &&
+          static_cast<unsigned char>((*rgb)[at + 2]) > 0xa0)
+        ++n;
+    }
+  return n;
+}
+
+// A text field takes typed text, a selection made by dragging, Control+C into the system clipboard
+// (read by another program) and Control+V from it (written by another program), and shows the text.
+TEST(Pantalla, ATextFieldTakesTypedTextSelectionCopyAndPaste) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  const auto campo = campo_rect();
+  ASSERT_TRUE(campo.has_value());
+  Demo demo("--campo");
+  auto id = find_window();
+  ASSERT_TRUE(id.has_value()) << demo.err();
+  ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
+  const std::string win = std::to_string(*id);
+  run("xdotool windowfocus --sync " + win);  // as a window manager would on a click
+  const int cy = static_cast<int>(campo->y + campo->height / 2);
+  const int left = static_cast<int>(campo->x) + 12, right = static_cast<int>(campo->x + campo->width) - 12;
+  std::this_thread::sleep_for(300ms);
+  const std::size_t empty = bright_in(*id, *campo);
+
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(left + 50) + " " + std::to_string(cy) +
+      " click 1");
+  ASSERT_TRUE(demo.wait_out("campo: \n", 10s)) << demo.out();
+  run("xdotool type --delay 40 'hola mundo'");
+  ASSERT_TRUE(demo.wait_out("campo: hola mundo\n", 10s)) << demo.out();
+  std::size_t typed = 0;
+  for (int i = 0; i < 20 && typed < empty + 60; ++i) {
+    std::this_thread::sleep_for(100ms);
+    typed = bright_in(*id, *campo);
+  }
+  EXPECT_GT(typed, empty + 60) << "the typed text does not show";
+
+  // Drag across the whole field, then copy: another program reads the text.
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(left) + " " + std::to_string(cy) +
+      " mousedown 1 sleep 0.2 mousemove --sync --window " + win + " " + std::to_string(right) + " " +
+      std::to_string(cy) + " sleep 0.2 mouseup 1 sleep 0.2 key ctrl+c");
+  std::string copiado;
+  for (int i = 0; i < 50 && copiado != "hola mundo"; ++i) {
+    std::this_thread::sleep_for(100ms);
+    copiado = run("timeout 5 xclip -o -selection clipboard 2>/dev/null");
+  }
+  EXPECT_EQ(copiado, "hola mundo");
+
+  // Another program's text is pasted at the caret, placed at the end by a click.
+  const std::string pid = run("printf ' ñandú' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
+  std::this_thread::sleep_for(300ms);
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(right) + " " + std::to_string(cy) +
+      " click 1 sleep 0.2 key ctrl+v");
+  EXPECT_TRUE(demo.wait_out("campo: hola mundo ñandú\n", 10s)) << demo.out();
+  if (!pid.empty()) run("kill " + pid + " >/dev/null 2>&1");
   ASSERT_TRUE(pedir_cierre_x11(*id));
   EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
 }

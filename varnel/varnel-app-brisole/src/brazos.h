@@ -150,8 +150,6 @@ void brazo(Contexto& c, Msg::TransformConfirmar&& x);
 void brazo(Contexto& c, Msg::TransformCancelar&& x);
 
 // Interface: rename, its edit menu, picker, sidebar and panel (update_interfaz.cpp).
-// The height of the sidebar panel's viewport the scroll offset is clamped against.
-inline constexpr float kVistaPanel = 570.0f;
 void brazo(Contexto& c, Msg::EditMenuAction&& x);
 void brazo(Contexto& c, Msg::EditMenuStep&& x);
 void brazo(Contexto& c, Msg::EditMenuActivate&& x);
@@ -160,5 +158,13 @@ void brazo(Contexto& c, Msg::ElegirDiente&& x);
 void brazo(Contexto& c, Msg::AlternarSeccion&& x);
 void brazo(Contexto& c, Msg::PanelScroll&& x);
 void brazo(Contexto& c, Msg::RagSidebar&& x);
+
+// Menus (update_menus.cpp).
+void brazo(Contexto& c, Msg::MenubarOpen&& x);
+void brazo(Contexto& c, Msg::MenuCommand&& x);
+void brazo(Contexto& c, Msg::MenusClose&& x);
+void brazo(Contexto& c, Msg::ContextMenuOpen&& x);
+void brazo(Contexto& c, Msg::MenubarNav&& x);
+void brazo(Contexto& c, Msg::MenubarActivate&& x);
 
 }  // namespace varnel::update::detalle

@@ -1,7 +1,6 @@
 #include "varnel/update.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -94,27 +93,8 @@ void brazo(Contexto& c, Msg::ToastExpired&& x) {
   std::erase_if(c.m.toasts, [&](const model::Toast& t) { return t.id == x.id; });
 }
 
-// Variants whose arms belong to the editing, menu and panel work still to
-// come: until then they leave the model as it is.
-template <class... T>
-struct Lista {
-  template <class V>
-  static constexpr bool contiene = (std::is_same_v<V, T> || ...);
-};
-using Pendientes = Lista<
-    Msg::MenubarOpen,
-    Msg::MenuCommand,
-    Msg::MenusClose,
-    Msg::ContextMenuOpen,
-    Msg::MenubarNav,
-    Msg::MenubarActivate>;
-
-template <class V>
-  requires(Pendientes::contiene<V>)
-void brazo(Contexto&, V&&) {}
-
-// Every variant has exactly the arm written for it (or is listed as pending):
-// a variant added without one stops the build here.
+// Every variant has exactly the arm written for it: a variant added without
+// one stops the build here.
 template <std::size_t I>
 constexpr bool tiene_brazo = requires(Contexto& c, std::variant_alternative_t<I, model::MsgVariante>&& v) {
   brazo(c, std::move(v));

@@ -90,7 +90,7 @@ void brazo(Contexto& c, Msg::AlternarSeccion&& x) {
 void brazo(Contexto& c, Msg::PanelScroll&& x) {
   if (c.m.diente_abierto >= model::kDientes || !std::isfinite(x.delta)) return;
   const float alto = view::ops_panel::alto_del_panel(c.m, static_cast<model::Diente>(c.m.diente_abierto));
-  c.m.scroll_panel = brisole_widget_scroll::clamp_offset(c.m.scroll_panel + x.delta, alto, kVistaPanel);
+  c.m.scroll_panel = brisole_widget_scroll::clamp_offset(c.m.scroll_panel + x.delta, alto, view::ops_panel::kAltoVisor);
 }
 
 void brazo(Contexto& c, Msg::RagSidebar&& x) { c.m.rag.update(x.msg); }

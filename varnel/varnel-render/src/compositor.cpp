@@ -9,7 +9,7 @@ namespace varnel_render {
 namespace detalle {
 
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto) {
-  constexpr std::uint32_t kPixelesPorBanda = 1u << 12;
+  constexpr std::uint32_t kPixelesPorBanda = 1u << 14;
   const std::uint32_t filas = std::max(1u, kPixelesPorBanda / std::max(1u, ancho));
   std::vector<Ventana> lista;
   for (std::uint32_t y = 0; y < alto; y += std::min(filas, alto - y)) {

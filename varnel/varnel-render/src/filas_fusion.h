@@ -3,8 +3,9 @@
 // of its own) for its own vector width. Every formula performs the same float
 // operations in the same order as the reference (fusion_referencia.cpp); a
 // branch becomes a select, so a lane computes exactly the scalar steps. Work
-// is skipped only where IEEE arithmetic makes the result known: a division by
-// exactly 1 returns its dividend, and a select branch no lane takes is not
+// is skipped only where IEEE arithmetic makes the result known: a Normal step
+// of opaque source pixels gives the source, one of transparent pixels over an
+// opaque destination leaves it, and a select branch no lane takes is not
 // computed.
 //
 // The including file defines, before including it:
@@ -102,32 +103,26 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T alto = uno - dos * (uno - s) * (uno - d);
     return sel(s < medio, bajo, alto);
   } else if constexpr (modo == M::LuzSuave) {
+    // Below one half d - ((1 - 2s) * d) * (1 - d), above d + (2s - 1) * (g - d):
+    // each lane's own product and sum, then one clamp.
     const auto abajo = s <= medio;
-    T bajo = cero, alto = cero;
-    if (alguno(abajo)) bajo = clamp01(d - (uno - dos * s) * d * (uno - d));
+    T g = cero;
     if (!todos(abajo)) {
       const auto oscuro = d <= lleno<T>(0.25f);
-      T g = cero;
       if (alguno(oscuro)) g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
       if (!todos(oscuro)) g = sel(oscuro, g, raiz(d));
-      alto = clamp01(d + (dos * s - uno) * (g - d));
     }
-    return sel(abajo, bajo, alto);
+    const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * sel(abajo, uno - d, g - d);
+    return clamp01(sel(abajo, d - p, d + p));
   } else if constexpr (modo == M::LuzViva) {
+    // Each lane needs one of the two quotients, (1 - d) / 2s below one half and
+    // d / (1 - (2s - 1)) above: one division of the chosen operands.
     const auto abajo = s < medio;
-    T bajo = cero, alto = cero;
-    if (alguno(abajo)) {
-      const T t0 = dos * s;
-      const auto negro = t0 <= eps;
-      if (!todos(negro)) bajo = sel(negro, cero, clamp01(uno - (uno - d) / t0));
-    }
-    if (!todos(abajo)) {
-      const T t1 = dos * s - uno;
-      const auto blanco = t1 >= uno_menos_eps;
-      alto = uno;
-      if (!todos(blanco)) alto = sel(blanco, uno, clamp01(d / (uno - t1)));
-    }
-    return sel(abajo, bajo, alto);
+    const T t0 = dos * s;
+    const T t1 = dos * s - uno;
+    const T q = sel(abajo, uno - d, d) / sel(abajo, t0, uno - t1);
+    const T v = clamp01(sel(abajo, uno - q, q));
+    return sel(abajo, sel(t0 <= eps, cero, v), sel(t1 >= uno_menos_eps, uno, v));
   } else if constexpr (modo == M::LuzLineal) {
     return clamp01(d + dos * s - uno);
   } else if constexpr (modo == M::LuzPunto) {
@@ -192,19 +187,17 @@ VARNEL_EN_LINEA V4 pixel_fuente(const std::uint8_t* p) {
 VARNEL_EN_LINEA V4 pixel_fuente(const float* p) { return cargar4(p); }
 
 // The straight-alpha mix of a blended colour B onto the accumulator d:
-// (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. Where every lane
-// has oa exactly 1 the division returns its dividend and is skipped.
+// (B * a + (d * da) * (1 - a)) / oa where oa > EPS, else 0. The division is
+// always done: skipping it where every lane has oa exactly 1 costs more in
+// mispredicted branches than the pipelined divisions it saves.
 struct Mezcla {
   V a, da, oa, resto;
-  bool uno;
   [[gnu::always_inline]] Mezcla(V a_, V da_) : a(a_), da(da_) {
     oa = (lleno<V>(1.0f) - a) * da + a;
     resto = lleno<V>(1.0f) - a;
-    uno = todos(oa == lleno<V>(1.0f));
   }
   [[gnu::always_inline]] V operator()(V b, V d) const {
     const V n = b * a + (d * da) * resto;
-    if (uno) return n;
     return sel(oa > lleno<V>(kEps), n / oa, lleno<V>(0.0f));
   }
 };
@@ -452,6 +445,223 @@ void cuantizar_fila(const float* __restrict v, std::uint8_t* __restrict o, std::
   for (; i < n; ++i) o[i] = cuantizar_uno(v[i]);
 }
 
+// ---- Runs of layers over planar chunks ----
+//
+// A run of 8-bit layers is blended kTrozo pixels at a time: the accumulator's
+// pixels are split into planes R, G, B, A once, every layer of the run is
+// blended onto the planes while they stay in the first-level cache, and the
+// planes go back (or straight to bytes) once. Each layer computes, lane by
+// lane, the same steps as the row kernels above.
+
+constexpr std::uint32_t kTrozo = 128;  // a multiple of every kAncho
+constexpr std::uint32_t kAdelanto = 4 * kTrozo;
+
+// One layer on one chunk: planes at p (R, G, B, A, kTrozo floats apart), n
+// pixels (a multiple of kAncho) of source and mask, an optional clip read and
+// an optional coverage written.
+struct Trozo {
+  float* p;
+  const std::uint8_t* s;
+  const std::uint8_t* m;
+  const float* clip;
+  float* cov;
+  float op;
+  std::uint32_t n;
+};
+
+VARNEL_EN_LINEA V alfa_trozo(const std::uint8_t* m, const float* clip, std::uint32_t i, V sa, V opv) {
+  V a = sa * opv;
+  if (m) a = a * unidad(bytes8(m + i));
+  if (clip) a = a * cargar(clip + i);
+  return a;
+}
+
+// Normal over a step whose source pixels are all opaque (they replace the
+// destination) or all transparent (an opaque destination stays); the
+// reasoning of normal_sin_mezcla, on planes. False when neither applies.
+VARNEL_EN_LINEA bool normal_trozo_sin_mezcla(float* planos, const std::uint8_t* mascara, const float* clip_t, float* cov,
+                                              float op, std::uint32_t i, Vi ai, V sr, V sg, V sb) {
+  const Vi lleno255 = Vi{} + 255, cero = Vi{};
+  const struct {
+    const std::uint8_t* m;
+    const float* clip;
+    float* cov;
+    float op;
+  } t{mascara, clip_t, cov, op};
+  float* p = planos + i;
+  if (todos(ai == lleno255)) {
+    if (t.op != 1.0f) return false;
+    if (t.m && !todos(bytes8(t.m + i) == lleno255)) return false;
+    if (t.clip && !todos(cargar(t.clip + i) == lleno<V>(1.0f))) return false;
+    // d * da stays finite when no value reaches 2^60 in magnitude (NaN included).
+    const Vi techo = Vi{} + ((127 + 60) << 23);
+    Vi ok = Vi{} - 1;
+    for (std::uint32_t k = 0; k < 4; ++k) ok &= (reinterpret_cast<Vi>(cargar(p + kTrozo * k)) & 0x7FFFFFFF) < techo;
+    if (!todos(ok)) return false;
+    guardar(p, sr), guardar(p + kTrozo, sg), guardar(p + 2 * kTrozo, sb), guardar(p + 3 * kTrozo, lleno<V>(1.0f));
+    if (t.cov) guardar(t.cov + i, lleno<V>(1.0f));
+    return true;
+  }
+  if (todos(ai == cero)) {
+    if (!(t.op >= 0.0f)) return false;
+    if (t.clip && !todos(cargar(t.clip + i) >= lleno<V>(0.0f))) return false;
+    // Every alpha exactly 1 and no colour -0.
+    const Vi menos_cero = Vi{} + static_cast<std::int32_t>(0x80000000u);
+    Vi ok = reinterpret_cast<Vi>(cargar(p + 3 * kTrozo)) == 0x3F800000;
+    for (std::uint32_t k = 0; k < 3; ++k) ok &= reinterpret_cast<Vi>(cargar(p + kTrozo * k)) != menos_cero;
+    if (!todos(ok)) return false;
+    if (t.cov) guardar(t.cov + i, lleno<V>(0.0f));
+    return true;
+  }
+  return false;
+}
+
+template <M modo>
+void trozo_separable(const Trozo& t) {
+  const float op = t.op;
+  const V opv = lleno<V>(op);
+  // Locals the stores cannot alias, so nothing is read again from t.
+  float* __restrict p = t.p;
+  float* __restrict cov = t.cov;
+  const std::uint8_t* __restrict s = t.s;
+  const std::uint8_t* __restrict m = t.m;
+  const float* __restrict clip = t.clip;
+  const std::uint32_t n = t.n;
+  for (std::uint32_t i = 0; i < n; i += kAncho) {
+    Vi ri, gi, bi, ai;
+    canales8(s + 4 * std::size_t{i}, ri, gi, bi, ai);
+    const V sr = unidad(ri), sg = unidad(gi), sb = unidad(bi);
+    if constexpr (modo == M::Normal) {
+      if (normal_trozo_sin_mezcla(p, m, clip, cov, op, i, ai, sr, sg, sb)) continue;
+    }
+    const V sa = unidad(ai);
+    const V dr = cargar(p + i), dg = cargar(p + kTrozo + i), db = cargar(p + 2 * kTrozo + i);
+    const V da = cargar(p + 3 * kTrozo + i);
+    const V a = alfa_trozo(m, clip, i, sa, opv);
+    if (cov) guardar(cov + i, a);
+    const Mezcla mezcla(a, da);
+    guardar(p + i, mezcla(canal<modo>(sr, dr), dr));
+    guardar(p + kTrozo + i, mezcla(canal<modo>(sg, dg), dg));
+    guardar(p + 2 * kTrozo + i, mezcla(canal<modo>(sb, db), db));
+    guardar(p + 3 * kTrozo + i, mezcla.oa);
+  }
+}
+
+template <M modo>
+void trozo_color(const Trozo& t) {
+  const V opv = lleno<V>(t.op);
+  float* __restrict p = t.p;
+  float* __restrict cov = t.cov;
+  const std::uint8_t* __restrict s = t.s;
+  const std::uint8_t* __restrict m = t.m;
+  const float* __restrict clip = t.clip;
+  const std::uint32_t n = t.n;
+  for (std::uint32_t i = 0; i < n; i += kAncho) {
+    Planos sp;
+    V sa;
+    planos(s + 4 * std::size_t{i}, sp.r, sp.g, sp.b, sa);
+    const Planos dp{cargar(p + i), cargar(p + kTrozo + i), cargar(p + 2 * kTrozo + i)};
+    const V da = cargar(p + 3 * kTrozo + i);
+    const V a = alfa_trozo(m, clip, i, sa, opv);
+    if (cov) guardar(cov + i, a);
+    const Planos b = mezclar_color4<modo>(sp, dp);
+    const Mezcla mezcla(a, da);
+    guardar(p + i, mezcla(b.r, dp.r));
+    guardar(p + kTrozo + i, mezcla(b.g, dp.g));
+    guardar(p + 2 * kTrozo + i, mezcla(b.b, dp.b));
+    guardar(p + 3 * kTrozo + i, mezcla.oa);
+  }
+}
+
+using FuncionTrozo = void (*)(const Trozo&);
+
+template <std::size_t... I>
+constexpr std::array<FuncionTrozo, sizeof...(I)> tabla_trozos(std::index_sequence<I...>) {
+  return {(static_cast<M>(I) < M::HslTono ? &trozo_separable<static_cast<M>(I < 20 ? I : 0)>
+                                          : &trozo_color<static_cast<M>(I)>)...};
+}
+constexpr std::array<FuncionTrozo, 26> kTablaTrozos = tabla_trozos(std::make_index_sequence<26>{});
+
+VARNEL_EN_LINEA Vi cuantizar_plano(V x) {
+  const V c = sel(x > lleno<V>(0.0f), sel(x < lleno<V>(1.0f), x, lleno<V>(1.0f)), lleno<V>(0.0f));
+  const V y = c * lleno<V>(255.0f);
+  const Vi t = __builtin_convertvector(y, Vi);
+  return t - (y - __builtin_convertvector(t, V) >= lleno<V>(0.5f));
+}
+
+void fila_tramo(const nucleo::FilaTramo& f) {
+  alignas(64) float p[4 * kTrozo];
+  alignas(64) float base[kTrozo];
+  alignas(64) std::uint8_t cola_fuente[4 * kTrozo];
+  alignas(64) std::uint8_t cola_mascara[kTrozo];
+  for (std::uint32_t x0 = 0; x0 < f.ancho; x0 += kTrozo) {
+    const std::uint32_t n = f.ancho - x0 < kTrozo ? f.ancho - x0 : kTrozo;
+    const std::uint32_t nv = (n + kAncho - 1) / kAncho * kAncho;
+    // The accumulator's pixels as planes; lanes past the row's end are zeros.
+    float* acc = f.acc + 4 * std::size_t{x0};
+    std::uint32_t i = 0;
+    if (f.vacio) {
+      std::memset(p, 0, sizeof p);
+    } else {
+      for (; i + kAncho <= n; i += kAncho) {
+        V r, g, b, a;
+        pixeles(acc + 4 * i, r, g, b, a);
+        guardar(p + i, r), guardar(p + kTrozo + i, g), guardar(p + 2 * kTrozo + i, b), guardar(p + 3 * kTrozo + i, a);
+      }
+      for (; i < nv; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) p[kTrozo * k + i] = i < n ? acc[4 * i + k] : 0.0f;
+      }
+    }
+    if (f.clip_entrada) {
+      std::memcpy(base, f.clip_entrada + x0, n * sizeof(float));
+      for (i = n; i < nv; ++i) base[i] = 0.0f;
+    }
+    for (std::size_t c = 0; c < f.n_capas; ++c) {
+      const nucleo::CapaFila& capa = f.capas[c];
+      const std::uint8_t* s = capa.fuente + 4 * std::size_t{x0};
+      // The layers are read from memory once, in many streams at once: their
+      // pixels a few chunks ahead are asked for now.
+      if (x0 + kAdelanto + kTrozo <= f.ancho) {
+        for (std::uint32_t b = 0; b < 4 * kTrozo; b += 64) __builtin_prefetch(s + 4 * kAdelanto + b);
+      }
+      const std::uint8_t* m = capa.mascara ? capa.mascara + x0 : nullptr;
+      if (n != nv) {
+        // The row's last pixels, padded to whole vectors.
+        std::memcpy(cola_fuente, s, 4 * std::size_t{n});
+        std::memset(cola_fuente + 4 * n, 0, 4 * std::size_t{nv - n});
+        s = cola_fuente;
+        if (m) {
+          std::memcpy(cola_mascara, m, n);
+          std::memset(cola_mascara + n, 0, nv - n);
+          m = cola_mascara;
+        }
+      }
+      kTablaTrozos[capa.modo](Trozo{p, s, m, capa.usa_clip ? base : nullptr, capa.es_base ? base : nullptr, capa.op, nv});
+    }
+    if (f.salida) {
+      std::uint8_t* o = f.salida + 4 * std::size_t{x0};
+      for (i = 0; i + kAncho <= n; i += kAncho) {
+        const Vi px = cuantizar_plano(cargar(p + i)) | (cuantizar_plano(cargar(p + kTrozo + i)) << 8) |
+                      (cuantizar_plano(cargar(p + 2 * kTrozo + i)) << 16) |
+                      (cuantizar_plano(cargar(p + 3 * kTrozo + i)) << 24);
+        std::memcpy(o + 4 * i, &px, sizeof px);
+      }
+      for (; i < n; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) o[4 * i + k] = cuantizar_uno(p[kTrozo * k + i]);
+      }
+    } else {
+      for (i = 0; i + kAncho <= n; i += kAncho) {
+        guardar_pixeles(acc + 4 * i, cargar(p + i), cargar(p + kTrozo + i), cargar(p + 2 * kTrozo + i),
+                        cargar(p + 3 * kTrozo + i));
+      }
+      for (; i < n; ++i) {
+        for (std::uint32_t k = 0; k < 4; ++k) acc[4 * i + k] = p[kTrozo * k + i];
+      }
+    }
+    if (f.cov_salida) std::memcpy(f.cov_salida + x0, base, n * sizeof(float));
+  }
+}
+
 template <class T, std::size_t... I>
 constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_sequence<I...>) {
   return {(static_cast<M>(I) < M::HslTono ? &fila_separable<T, static_cast<M>(I < 20 ? I : 0)>
@@ -460,4 +670,5 @@ constexpr std::array<nucleo::FuncionFila, sizeof...(I)> tabla_filas(std::index_s
 
 // Indexed by mode for 0 to 25; dissolve has its own row function.
 constexpr nucleo::TablaFilas kTablaFilas{tabla_filas<std::uint8_t>(std::make_index_sequence<26>{}),
-                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila};
+                                         tabla_filas<float>(std::make_index_sequence<26>{}), &cuantizar_fila,
+                                         &fila_tramo};

@@ -115,16 +115,16 @@ void fila_disolver(const Fila& f, float op, std::uint64_t semilla) {
   }
 }
 
-// 0: not chosen yet; 128 or 256: the vector width of the row kernels in use.
+// 0: not chosen yet; 128, 256 or 512: the vector width of the row kernels in use.
 std::atomic<int> bits_elegidos{0};
 
 const nucleo::TablaFilas& tabla_filas() {
   int bits = bits_elegidos.load(std::memory_order_relaxed);
   if (bits == 0) {
-    bits = nucleo::filas_256() ? 256 : 128;
+    bits = nucleo::filas_512() ? 512 : nucleo::filas_256() ? 256 : 128;
     bits_elegidos.store(bits, std::memory_order_relaxed);
   }
-  return bits == 256 ? *nucleo::filas_256() : nucleo::filas_128();
+  return bits == 512 ? *nucleo::filas_512() : bits == 256 ? *nucleo::filas_256() : nucleo::filas_128();
 }
 
 // Rows of 255 and of 1.0 that stand in for an absent mask or clip; they only grow.
@@ -192,7 +192,8 @@ void cuantizar_en(std::span<const float> acc, std::uint8_t* salida) {
 
 bool usar_vectores(int bits) {
   if (bits == 256 && !nucleo::filas_256()) return false;
-  if (bits != 128 && bits != 256) return false;
+  if (bits == 512 && !nucleo::filas_512()) return false;
+  if (bits != 128 && bits != 256 && bits != 512) return false;
   bits_elegidos.store(bits, std::memory_order_relaxed);
   return true;
 }
@@ -200,6 +201,32 @@ bool usar_vectores(int bits) {
 void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t paso, const varnel_core::capa::Capa& capa,
                   Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov, bool vacio) {
   fundir(acc, fuente, paso, capa, mascara, clip, region, cov, vacio);
+}
+
+void fundir_tramo(std::span<float> acc, std::span<const CapaTramo> capas, const float* clip_entrada, float* cov_salida,
+                  const Ventana& region, bool vacio, std::uint8_t* salida) {
+  const std::uint32_t ancho = region.ancho_region();
+  const std::uint32_t alto = region.alto_region();
+  if (ancho == 0 || alto == 0) return;
+  if (acc.size() < region.pixeles() * 4) base::fatal("fundir_tramo: acumulador más corto que la región");
+  thread_local std::vector<nucleo::CapaFila> filas;
+  filas.resize(capas.size());
+  for (std::size_t c = 0; c < capas.size(); ++c) {
+    const auto indice = static_cast<std::size_t>(capas[c].capa->modo);
+    if (indice >= static_cast<std::size_t>(M::Disolver)) base::fatal("modo fuera de un tramo de capas");
+    filas[c] = {nullptr, nullptr, ancho128::clamp01(capas[c].capa->opacidad), static_cast<std::uint8_t>(indice),
+                capas[c].usa_clip, capas[c].es_base};
+  }
+  const auto tramo = tabla_filas().tramo;
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    for (std::size_t c = 0; c < capas.size(); ++c) {
+      filas[c].fuente = capas[c].fuente + capas[c].paso * y;
+      filas[c].mascara = capas[c].mascara ? capas[c].mascara + capas[c].paso_mascara * y : nullptr;
+    }
+    const std::size_t fila = std::size_t{y} * ancho;
+    tramo({acc.data() + 4 * fila, clip_entrada ? clip_entrada + fila : nullptr, cov_salida ? cov_salida + fila : nullptr,
+           salida ? salida + 4 * fila : nullptr, filas.data(), filas.size(), ancho, vacio});
+  }
 }
 
 void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,

@@ -24,7 +24,6 @@ typedef std::int32_t V4i __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
 typedef std::int32_t V8i __attribute__((vector_size(32)));
 typedef std::uint32_t V8u __attribute__((vector_size(32)));
-typedef std::uint8_t V8b __attribute__((vector_size(8)));
 using V = V8;
 using Vi = V8i;
 constexpr std::uint32_t kAncho = 8;
@@ -80,9 +79,7 @@ VARNEL_EN_LINEA void canales8(const std::uint8_t* p, V8i& r, V8i& g, V8i& b, V8i
   b = reinterpret_cast<V8i>((v >> 16) & 0xFF), a = reinterpret_cast<V8i>(v >> 24);
 }
 VARNEL_EN_LINEA V8i bytes8(const std::uint8_t* p) {
-  V8b v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, V8i);
+  return reinterpret_cast<V8i>(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 // The 128-bit halves pack separately; a final permutation puts the four

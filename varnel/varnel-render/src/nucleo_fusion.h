@@ -30,17 +30,43 @@ struct Fila {
 
 using FuncionFila = void (*)(const Fila&, float);
 
+// One 8-bit layer of a run of layers blended together (no dissolve).
+struct CapaFila {
+  const std::uint8_t* fuente;   // the row's RGBA8 pixels
+  const std::uint8_t* mascara;  // the row's mask bytes, or null
+  float op;                     // the opacity, clamped to 0..1
+  std::uint8_t modo;            // 0 to 25
+  bool usa_clip;                // clipped by the base coverage below it
+  bool es_base;                 // its coverage becomes the base coverage
+};
+
+// One row of a run: every layer blended in turn onto the row, a few dozen
+// pixels at a time while they stay in the first-level cache.
+struct FilaTramo {
+  float* acc;                  // the interleaved accumulator row
+  const float* clip_entrada;   // the base coverage before the run, or null
+  float* cov_salida;           // the base coverage after the run, or null (may equal clip_entrada)
+  std::uint8_t* salida;        // non-null: the result rounded to bytes here instead of into acc
+  const CapaFila* capas;
+  std::size_t n_capas;
+  std::uint32_t ancho;
+  bool vacio;                  // the accumulator row is taken as zeros, not read
+};
+
 // Row kernels for modes 0 to 25 (dissolve has its own), for 8-bit and float sources.
 struct TablaFilas {
   std::array<FuncionFila, 26> rgba8;
   std::array<FuncionFila, 26> flotante;
   // The composite's one rounding to 8 bits, n floats to n bytes.
   void (*cuantizar)(const float* valores, std::uint8_t* bytes, std::size_t n);
+  void (*tramo)(const FilaTramo&);
 };
 
 // Four lanes: runs on every x86-64 processor.
 const TablaFilas& filas_128();
 // Eight lanes; null when the processor lacks AVX2 or the build has no such kernels.
 const TablaFilas* filas_256();
+// Sixteen lanes; null when the processor lacks AVX-512 (F, DQ and BW).
+const TablaFilas* filas_512();
 
 }  // namespace varnel_render::nucleo

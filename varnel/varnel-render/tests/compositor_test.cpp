@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numeric.h"
 #include "varnel_core/hash.h"
 #include "varnel_render/almacen.h"
 #include "varnel_render/compositor.h"
@@ -324,7 +325,7 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   EXPECT_EQ(componer(l, f)->bytes, esperado);
   // A reused destination, first of another size, and each vector width of the kernels.
   ImagenRgba8 destino{7, 3, std::vector<std::uint8_t>(7 * 3 * 4, 0xEE)};
-  for (int bits : {128, 256}) {
+  for (int bits : {128, 256, 512}) {
     if (!detalle::usar_vectores(bits)) continue;
     SCOPED_TRACE(bits);
     ASSERT_TRUE(componer_en(l, f, destino));
@@ -332,7 +333,7 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
     EXPECT_EQ(destino.alto, H);
     EXPECT_EQ(destino.bytes, esperado);
   }
-  detalle::usar_vectores(256) || detalle::usar_vectores(128);
+  detalle::usar_vectores(512) || detalle::usar_vectores(256) || detalle::usar_vectores(128);
   almacen.preparar(l, {});
   EXPECT_EQ(almacen.bytes_materializados(), 0u);
   const auto desde_baldosas = componer(l, almacen);
@@ -340,6 +341,108 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   EXPECT_EQ(desde_baldosas->bytes, esperado);
   EXPECT_EQ(region_de(almacen, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value(),
             region_de(f, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value());
+}
+
+// The composite as the formulas define it, with no shortcut: every layer
+// blended by the reference blend in turn, groups composed apart first,
+// adjustments applied to the accumulator, the last non-clipping layer's
+// coverage clipping the layers above it.
+std::vector<float> componer_referencia(const Lienzo& l, const std::optional<base::Uuid>& padre, const FuenteSimple& f,
+                                       const Ventana& r) {
+  using varnel_core::capa::ClaseCapa;
+  std::vector<float> acc(r.pixeles() * 4, 0.0f);
+  std::optional<std::vector<float>> base_clip;
+  for (const std::size_t indice : l.hijos_directos(padre)) {
+    const Capa& capa = l.capas[indice];
+    if (!capa.visible) continue;
+    std::optional<std::vector<std::uint8_t>> mascara;
+    if (capa.mascara) mascara = region_de(f, *capa.mascara, r, 1).value();
+    const auto m = mascara ? std::optional<std::span<const std::uint8_t>>(*mascara) : std::nullopt;
+    const auto clip = capa.clipping && base_clip ? std::optional<std::span<const float>>(*base_clip) : std::nullopt;
+    std::vector<float> cov;
+    if (const auto* ajuste = std::get_if<ClaseCapa::Ajuste>(&capa.clase)) {
+      aplicar_ajuste(acc, ajuste->op, capa.opacidad, m, clip);
+      continue;
+    }
+    if (std::holds_alternative<ClaseCapa::Grupo>(capa.clase)) {
+      auto grupo = componer_referencia(l, capa.id, f, r);
+      cov = fundir_buffer_referencia(acc, grupo, capa, m, clip, r);
+    } else {
+      const auto bytes = region_de(f, capa.contenido, r, 4).value();
+      std::vector<float> fuente(bytes.size());
+      for (std::size_t i = 0; i < bytes.size(); ++i) fuente[i] = static_cast<float>(bytes[i]) / 255.0f;
+      cov = fundir_buffer_referencia(acc, fuente, capa, m, clip, r);
+    }
+    if (!capa.clipping) base_clip = std::move(cov);
+  }
+  return acc;
+}
+
+// Random documents (every mode, opacities, masks, clipping chains, hidden
+// layers, opaque and transparent stretches, a group and an adjustment between
+// runs of layers): the compositor's bytes, on each vector width, equal the
+// reference composite rounded once, and any region (a band of another
+// height, a rectangle with ragged edges) equals the reference over that region bit for bit.
+TEST(Componer, EqualsTheReferenceOverRandomDocumentsAndBands) {
+  using varnel_core::capa::ClaseCapa;
+  const std::uint32_t W = 301, H = 40;  // chunks of 128 and a tail for every vector width
+  for (unsigned semilla = 0; semilla < 4; ++semilla) {
+    SCOPED_TRACE(semilla);
+    std::mt19937 rng(90 + semilla);
+    FuenteSimple f;
+    Lienzo l = lienzo(W, H);
+    const auto pixeles = [&](std::uint32_t tipo) {
+      std::vector<std::uint8_t> v(std::size_t{W} * H * 4);
+      for (std::size_t i = 0; i < v.size(); i += 4) {
+        for (int k = 0; k < 3; ++k) v[i + k] = static_cast<std::uint8_t>(rng());
+        const auto a = static_cast<std::uint8_t>(rng());
+        const std::size_t x = i / 4 % W;
+        v[i + 3] = tipo == 0 ? a : tipo == 1 ? 255 : (x / 40 % 3 == 0 ? 0 : x / 40 % 3 == 1 ? 255 : a);
+      }
+      return v;
+    };
+    std::optional<base::Uuid> grupo;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      Capa c = Capa::raster("r", f.poner(pixeles(rng() % 3)));
+      if (i == 6) c = Capa::grupo("g");
+      if (i == 11) c = Capa::ajuste("a", OpLocal{OpLocal::Saturacion{0.4f}});
+      const std::uint32_t modo = rng() % 4 == 0 ? 0 : rng() % 27;
+      c.modo = static_cast<ModoFusion>(modo);
+      const std::uint32_t o = rng() % 4;
+      c.opacidad = o == 0 ? 1.0f : o == 1 ? 0.5f : static_cast<float>(rng() % 120) / 100.0f;
+      c.clipping = rng() % 4 == 0;
+      c.visible = rng() % 8 != 0;
+      if (rng() % 3 == 0) {
+        std::vector<std::uint8_t> m(std::size_t{W} * H);
+        for (std::size_t k = 0; k < m.size(); ++k) m[k] = static_cast<std::uint8_t>(k / 30 % 2 ? 255 : rng());
+        c.mascara = f.poner(std::move(m));
+      }
+      if (grupo && i > 6 && i < 10) c.padre = grupo;
+      if (std::holds_alternative<ClaseCapa::Grupo>(c.clase)) grupo = c.id;
+      l.apilar(c);
+    }
+    const auto referencia = componer_referencia(l, std::nullopt, f, Ventana::completa(W, H));
+    std::vector<std::uint8_t> esperado(referencia.size());
+    for (std::size_t i = 0; i < referencia.size(); ++i) esperado[i] = base::unit_to_u8(referencia[i]);
+    for (int bits : {128, 256, 512}) {
+      if (!detalle::usar_vectores(bits)) continue;
+      SCOPED_TRACE(bits);
+      ImagenRgba8 destino;
+      ASSERT_TRUE(componer_en(l, f, destino));
+      EXPECT_EQ(destino.bytes, esperado);
+      for (int k = 0; k < 6; ++k) {
+        const std::uint32_t x0 = k < 3 ? 0 : rng() % (W - 1), y0 = rng() % (H - 1);
+        const std::uint32_t x1 = k < 3 ? W : x0 + 1 + rng() % (W - x0), y1 = y0 + 1 + rng() % (H - y0);
+        const Ventana r{x0, y0, x1, y1, W, H};
+        SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " to " << x1 << "," << y1);
+        const auto rapido = componer_lista(l, std::nullopt, f, r).value();
+        const auto lento = componer_referencia(l, std::nullopt, f, r);
+        ASSERT_EQ(rapido.size(), lento.size());
+        EXPECT_EQ(std::memcmp(rapido.data(), lento.data(), lento.size() * sizeof(float)), 0);
+      }
+    }
+    detalle::usar_vectores(512) || detalle::usar_vectores(256) || detalle::usar_vectores(128);
+  }
 }
 
 TEST(Componer, GroupThatContainsItselfComposesAsEmpty) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -151,12 +152,25 @@ bool mismos_bits(std::span<const float> a, std::span<const float> b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+// Bit for bit, except that any NaN equals any NaN: when both operands of an
+// operation are NaN the processor returns the first one's sign and payload,
+// and the compiler may order the operands of a product or sum either way. No
+// byte depends on it: a NaN rounds to 0 and fails every comparison.
+bool mismos_bits_o_nan(std::span<const float> a, std::span<const float> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+  }
+  return true;
+}
+
 // The optimised blend equals the reference bit for bit on every mode, with
 // and without mask and clip, from float sources and from 8-bit rows read in place.
 // The vector widths of the row kernels this processor can run.
 std::vector<int> anchos_vector() {
   std::vector<int> bits;
-  for (int b : {128, 256}) {
+  for (int b : {128, 256, 512}) {
     if (detalle::usar_vectores(b)) bits.push_back(b);
   }
   return bits;
@@ -290,6 +304,109 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
       }
     }
   }
+  }
+  detalle::usar_vectores(anchos_vector().back());
+}
+
+// A run of layers blended together equals the reference applied layer by
+// layer: random modes, opacities, masks, clipping chains and source rows
+// (opaque, transparent, mixed), over accumulators with empty, opaque and odd
+// values (-0, infinities, NaN), with and without a base coverage coming in,
+// rounded to bytes or kept in floats, on widths with and without tails.
+TEST(Fusion, RunOfLayersEqualsReferenceLayerByLayer) {
+  for (const int bits : anchos_vector()) {
+    ASSERT_TRUE(detalle::usar_vectores(bits));
+    std::mt19937 rng(4242 + static_cast<unsigned>(bits));
+    for (int caso = 0; caso < 120; ++caso) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit kernels, case " << caso);
+      const std::uint32_t ancho = caso % 4 == 0 ? 300 : 13 + rng() % 150, alto = 1 + rng() % 4;
+      const Ventana region{caso % 3 ? 2u : 0u, 1, ancho - (caso % 2), alto + 1, ancho, alto + 2};
+      const std::size_t n = region.pixeles(), lienzo_px = std::size_t{ancho} * (alto + 2);
+      const std::size_t capas_n = 1 + rng() % 7;
+      std::vector<Capa> capas(capas_n, Capa::raster("r", {}));
+      std::vector<std::vector<std::uint8_t>> px(capas_n), mascaras(capas_n);
+      std::vector<detalle::CapaTramo> tramo(capas_n);
+      const bool con_entrada = rng() % 2;
+      bool hay_base = con_entrada;
+      for (std::size_t c = 0; c < capas_n; ++c) {
+        Capa& capa = capas[c];
+        capa.modo = static_cast<ModoFusion>(rng() % 3 == 0 ? 0 : rng() % 26);
+        const std::uint32_t o = rng() % 5;
+        capa.opacidad = o == 0 ? 1.0f : o == 1 ? 0.0f : o == 2 ? 1.5f : valor_sembrado(rng);
+        capa.clipping = rng() % 3 == 0;
+        px[c].resize(lienzo_px * 4);
+        const std::uint32_t tipo = rng() % 4;  // mixed, opaque, transparent, mostly opaque
+        for (std::size_t i = 0; i < lienzo_px; ++i) {
+          for (int k = 0; k < 3; ++k) px[c][4 * i + k] = static_cast<std::uint8_t>(rng());
+          const std::uint8_t a = static_cast<std::uint8_t>(rng());
+          px[c][4 * i + 3] = tipo == 0 ? a : tipo == 1 ? 255 : tipo == 2 ? 0 : (i / 16 % 3 ? 255 : a);
+        }
+        if (rng() % 2) {
+          mascaras[c].resize(lienzo_px);
+          for (std::size_t i = 0; i < lienzo_px; ++i) {
+            mascaras[c][i] = static_cast<std::uint8_t>(i / 8 % 2 ? 255 : rng() % 3 == 0 ? 0 : rng());
+          }
+        }
+        const std::size_t desde = std::size_t{region.y0} * ancho + region.x0;
+        tramo[c].fuente = px[c].data() + 4 * desde;
+        tramo[c].paso = 4 * std::size_t{ancho};
+        tramo[c].mascara = mascaras[c].empty() ? nullptr : mascaras[c].data() + desde;
+        tramo[c].paso_mascara = ancho;
+        tramo[c].capa = &capa;
+        tramo[c].usa_clip = capa.clipping && hay_base;
+        tramo[c].es_base = !capa.clipping;
+        hay_base = hay_base || tramo[c].es_base;
+      }
+      const bool vacio = rng() % 4 == 0, a_bytes = rng() % 2;
+      std::vector<float> acc(n * 4);
+      for (std::size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < 4; ++k) acc[4 * i + k] = valor_sembrado(rng);
+        if (i / 24 % 2) acc[4 * i + 3] = 1.0f;  // opaque stretches
+        if (rng() % 9 == 0) acc[4 * i + 3] = 0.0f;
+        if (rng() % 31 == 0) acc[4 * i + rng() % 3] = rng() % 3 == 0 ? -0.0f : rng() % 2 ? INFINITY : NAN;
+      }
+      std::vector<float> entrada(n);
+      for (float& v : entrada) v = rng() % 4 == 0 ? 1.0f : valor_sembrado(rng);
+
+      // The reference, one layer after another.
+      std::vector<float> acc_ref = vacio ? std::vector<float>(n * 4, 0.0f) : acc;
+      std::optional<std::vector<float>> base_ref;
+      if (con_entrada) base_ref = entrada;
+      for (std::size_t c = 0; c < capas_n; ++c) {
+        std::vector<float> fuente(n * 4);
+        std::vector<std::uint8_t> mascara(n);
+        for (std::uint32_t y = 0, i = 0; y < region.alto_region(); ++y) {
+          for (std::uint32_t x = 0; x < region.ancho_region(); ++x, ++i) {
+            for (int k = 0; k < 4; ++k) fuente[4 * i + k] = static_cast<float>(tramo[c].fuente[tramo[c].paso * y + 4 * x + k]) / 255.0f;
+            if (tramo[c].mascara) mascara[i] = tramo[c].mascara[tramo[c].paso_mascara * y + x];
+          }
+        }
+        const auto m = tramo[c].mascara ? std::optional<std::span<const std::uint8_t>>(mascara) : std::nullopt;
+        const auto clip = tramo[c].usa_clip ? std::optional<std::span<const float>>(*base_ref) : std::nullopt;
+        auto cov = fundir_buffer_referencia(acc_ref, fuente, capas[c], m, clip, region);
+        if (tramo[c].es_base) base_ref = std::move(cov);
+      }
+
+      std::vector<float> acc_rapido = vacio ? std::vector<float>(n * 4, NAN) : acc;
+      std::vector<float> base(n, -7.0f);
+      if (con_entrada) base = entrada;
+      std::vector<std::uint8_t> bytes(n * 4, 0xEE);
+      const bool cambia_base = std::any_of(tramo.begin(), tramo.end(), [](const auto& t) { return t.es_base; });
+      detalle::fundir_tramo(acc_rapido, tramo, con_entrada ? base.data() : nullptr, cambia_base ? base.data() : nullptr, region, vacio,
+                            a_bytes ? bytes.data() : nullptr);
+      if (a_bytes) {
+        std::vector<std::uint8_t> esperado(n * 4);
+        for (std::size_t i = 0; i < n * 4; ++i) esperado[i] = base::unit_to_u8(acc_ref[i]);
+        EXPECT_EQ(bytes, esperado);
+      } else {
+        EXPECT_TRUE(mismos_bits_o_nan(acc_ref, acc_rapido));
+      }
+      if (base_ref) {
+        EXPECT_TRUE(mismos_bits(*base_ref, base));
+      } else {
+        EXPECT_EQ(base, std::vector<float>(n, -7.0f));
+      }
+    }
   }
   detalle::usar_vectores(anchos_vector().back());
 }

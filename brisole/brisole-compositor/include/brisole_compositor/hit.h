@@ -28,6 +28,7 @@ enum class HitKind : std::uint8_t {
   MiddleClick,   // on_middle_click
   Selectable,    // a selectable-text key
   Hover,         // hover_background
+  Release,       // on_release_at
 };
 
 // Whether `node` fills the slot that `kind` tests.

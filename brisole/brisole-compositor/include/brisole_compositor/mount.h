@@ -81,6 +81,7 @@ struct MountedNode {
   GestureHandler on_rotate;
   PointHandler on_double_click_at;
   PointHandler on_long_press_at;
+  PointHandler on_release_at;
   OptColor pressed_background;
   std::optional<Insets> clip_inset;
   std::optional<ClipCircle> clip_circle;

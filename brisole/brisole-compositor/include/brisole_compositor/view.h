@@ -406,6 +406,8 @@ class View {
   View&& on_double_click_at(PointHandler h) &&;
   View&& on_long_press_at(PointHandler h) &&;
   View&& on_pointer_move(PointHandler h) &&;
+  // Left-button release over the node: local x, local y, width, height.
+  View&& on_release_at(PointHandler h) &&;
   View&& on_scroll(ScrollHandler h) &&;
   View&& on_scroll_take(ScrollTakeHandler h) &&;
   View&& on_pinch(GestureHandler h) &&;
@@ -481,6 +483,7 @@ struct ViewRare {
   GestureHandler on_rotate;
   PointHandler on_double_click_at;
   PointHandler on_long_press_at;
+  PointHandler on_release_at;
   LayoutBuilder layout_builder;
 
   std::optional<std::pair<float, float>> intrinsic_size;

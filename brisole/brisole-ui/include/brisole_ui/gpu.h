@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brisole_hal/pasos.h"
@@ -47,9 +49,9 @@ class Surface {
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
   // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
   // when any pass recorded something; answers that mark (nothing is submitted otherwise). The
-  // over-layer step composites `over`.
+  // over-layer step composites `over`; `etiqueta` labels the encoder.
   virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
-                     const OverLayers& over) = 0;
+                     const OverLayers& over, std::string_view etiqueta = brisole_hal::kEncoderLabel) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
 };
@@ -82,6 +84,11 @@ struct FakeLog {
   int over_layers = 0;  // over-layer scenes composited (onto `last_upload`, as the GPU would)
   std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
+  // The last upload of each window (by window id), its size, and the presents of each window.
+  std::map<std::uint64_t, std::vector<std::uint8_t>> upload_de;
+  std::map<std::uint64_t, FrameSize> tam_de;
+  std::map<std::uint64_t, int> presents_de;
+  std::vector<std::string> etiquetas;  // the encoder label of every pass submission asked for
   FrameSize last_size;
   // Acquire answers, consumed in order before frames are handed out.
   std::vector<brisole_hal::SurfaceError> acquire_errors;

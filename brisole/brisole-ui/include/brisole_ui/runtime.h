@@ -32,6 +32,7 @@
 #include "brisole_ui/gpu.h"
 #include "brisole_ui/input.h"
 #include "brisole_ui/rueda.h"
+#include "brisole_ui/secundaria.h"
 #include "brisole_ui/vigia.h"
 #include "window/sdl.h"
 #include "window/window.h"
@@ -73,6 +74,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
 
   // What tests look at.
   RuntimeState<A>* state() { return state_.get(); }
+  const std::vector<std::unique_ptr<SecondaryState>>& secundarias() const { return secundarias_; }
   const std::optional<Model>& parked_model() const { return parked_; }
   Handle<Msg>& handle() { return handle_; }
 
@@ -117,6 +119,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     std::unique_ptr<RuntimeState<A>> state = std::move(state_);
     if (state) parked_ = std::move(state->model);
     state.reset();
+    // Every secondary window closes, in list order; none comes back on the next resume.
+    for (std::unique_ptr<SecondaryState>& w : secundarias_) w.reset();
+    secundarias_.clear();
     touch_.reset();
   }
 
@@ -125,7 +130,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void window_event(window::ActiveEventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
     const bool timed = ajustes_.perf && !std::holds_alternative<window::RedrawRequested>(event);
     eventloop::perf::CronometroOtros cronometro(timed ? reloj_() : window::Instant{}, timed);
-    if (const auto* touch = std::get_if<window::Touch>(&event)) {
+    if (std::optional<std::size_t> i = secundaria_por_id(id)) {
+      evento_secundaria(*i, event);
+    } else if (const auto* touch = std::get_if<window::Touch>(&event)) {
       emular_toque(loop, id, *touch);
     } else {
       handle_primary_window_event(loop, id, event);
@@ -467,8 +474,10 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
 
   void handle_left_release() {
     if (!state_) return;
+    state_->pending_long_press.reset();
+    entregar_soltado();
+    if (!state_) return;
     RuntimeState<A>& s = *state_;
-    s.pending_long_press.reset();
     if (std::optional<PendingClick> click = std::exchange(s.pending_click, std::nullopt)) {
       if (click->deadline && reloj_() < *click->deadline) {
         click->released = true;
@@ -486,6 +495,23 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
         state_->window->request_redraw();
       }
     }
+  }
+
+  // The release reaches the topmost node under the pointer that takes releases, with the point
+  // relative to its rectangle, before the click and the drag resolve. A tree dropped since the press
+  // is built again for it; a node without a rectangle is not called.
+  void entregar_soltado() {
+    if (!state_->render_cache && !build_hit_cache()) return;
+    RuntimeState<A>& s = *state_;
+    const float fx = static_cast<float>(s.cursor_x), fy = static_cast<float>(s.cursor_y);
+    const auto tree = eventloop::input::hit_tree(*s.render_cache);
+    namespace hit = brisole_compositor::render::hit;
+    auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Release);
+    if (!i || *i >= tree.nodes.size()) return;
+    auto r = tree.layout->get(tree.nodes[*i].layout_node);
+    if (!r) return;
+    const auto handler = tree.nodes[*i].on_release_at;
+    if (auto msg = handler(fx - r->x, fy - r->y, r->width, r->height)) aplicar_borrado(*msg);
   }
 
   void handle_right_press() {
@@ -543,9 +569,12 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
             aplicar_file_drop(std::move(e.path));
           } else if constexpr (std::same_as<E, evento::Accessibility>) {
             accesibilidad(e.event);
+          } else if constexpr (std::same_as<E, evento::OpenWindow>) {
+            open_window(loop, std::move(e));
+          } else if constexpr (std::same_as<E, evento::CloseWindow>) {
+            close_window(e.key);
           }
-          // Wake only wakes the loop. Secondary windows are not built yet: their requests change
-          // nothing.
+          // Wake only wakes the loop.
         },
         std::move(event.value));
     if (timed) cronometro.terminar(reloj_());
@@ -678,8 +707,262 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     s.invalidar_render();
     s.prev_frame.gpu_work = 2;
     s.window->request_redraw();
-    eventloop::aviso_error(
-        "brisole-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
+    // Secondary windows move to the new device; one that cannot keeps its old surface and hit table.
+    for (std::unique_ptr<SecondaryState>& w : secundarias_) {
+      auto nueva = s.device->surface(w->window);
+      if (!nueva) {
+        eventloop::aviso_error(
+            "brisole-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: " + nueva.error());
+        continue;
+      }
+      w->surface = std::move(*nueva);
+      w->hit.reset();
+      w->window->request_redraw();
+    }
+    eventloop::aviso_error(texto::format(
+        "brisole-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).",
+        secundarias_.size()));
+  }
+
+ // ---- Secondary windows ----
+
+  // The window with `id` among the secondary windows, in list order.
+  std::optional<std::size_t> secundaria_por_id(window::WindowId id) const {
+    for (std::size_t i = 0; i < secundarias_.size(); ++i)
+      if (secundarias_[i]->window->id() == id) return i;
+    return std::nullopt;
+  }
+
+  // Focuses the window already open with the key (title and size are then ignored), or opens one
+  // on the primary window's device.
+  void open_window(window::ActiveEventLoop& loop, evento::OpenWindow e) {
+    for (std::unique_ptr<SecondaryState>& w : secundarias_) {
+      if (w->key == e.key) {
+        w->window->focus_window();
+        return;
+      }
+    }
+    if (!state_) return;
+    window::WindowAttributes attributes;
+    attributes.title = std::move(e.title);
+    attributes.inner_size = window::LogicalSize{static_cast<double>(e.width), static_cast<double>(e.height)};
+    auto created = loop.create_window(attributes);
+    if (!created) {
+      eventloop::aviso_error("open_window: no pude crear la ventana: " + created.error().text);
+      return;
+    }
+    auto surface = state_->device->surface(*created);
+    if (!surface) {
+      eventloop::aviso_error("open_window: no pude crear la surface: " + surface.error());
+      return;
+    }
+    (*created)->request_redraw();
+    secundarias_.push_back(std::make_unique<SecondaryState>(std::move(*created), std::move(*surface), e.key));
+  }
+
+  // Closes the first window with the key; the others keep their order.
+  void close_window(std::uint64_t key) {
+    for (std::size_t i = 0; i < secundarias_.size(); ++i) {
+      if (secundarias_[i]->key == key) {
+        secundarias_.erase(secundarias_.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+    }
+  }
+
+  // One frame of secondary window i; nothing without the primary window, whose device it uses.
+  void render_secondary(std::size_t i) {
+    if (!state_ || i >= secundarias_.size()) return;
+    if (!state_->model) base::fatal("model");
+    SecondaryState& w = *secundarias_[i];
+    View view = contrato::view_window<A>(*state_->model, w.key);
+    if (dibujar_secundaria(w, std::move(view), state_->renderer) == DibujoSecundario::DeviceLost && state_) {
+      state_->device_lost = true;
+      state_->window->request_redraw();
+    }
+  }
+
+  void dispatch_and_render_secondary(std::size_t i, Msg msg) {
+    dispatch_model(std::move(msg));
+    if (i < secundarias_.size()) render_secondary(i);
+  }
+
+  // A message a secondary window's view carried, applied when it is the application's own type.
+  void despachar_borrado(const brisole_compositor::Msg& msg) {
+    if (const Msg* own = msg.get<Msg>()) dispatch_model(*own);
+  }
+
+  void evento_secundaria(std::size_t i, const window::WindowEvent& event) {
+    SecondaryState& w = *secundarias_[i];
+    if (const auto* resized = std::get_if<window::Resized>(&event)) {
+      w.surface->resize(resized->size.width, resized->size.height);
+      render_secondary(i);
+    } else if (std::holds_alternative<window::ScaleFactorChanged>(event) ||
+               std::holds_alternative<window::RedrawRequested>(event)) {
+      render_secondary(i);
+    } else if (std::holds_alternative<window::CloseRequested>(event)) {
+      if (state_ && !state_->model) base::fatal("model");
+      secundarias_.erase(secundarias_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (const auto* key = std::get_if<window::KeyboardInput>(&event)) {
+      if (!state_) return;
+      if constexpr (requires(const Model& m, const brisole_entrada::KeyEvent& k) { A::on_key(m, k); }) {
+        if (!state_->model) base::fatal("model");
+        if (auto msg = A::on_key(*state_->model, evento_de_tecla(key->event, w.modifiers)))
+          dispatch_and_render_secondary(i, std::move(*msg));
+      }
+    } else if (const auto* mods = std::get_if<window::ModifiersChanged>(&event)) {
+      w.modifiers = Modifiers{mods->modifiers.shift, mods->modifiers.control, mods->modifiers.alt,
+                              mods->modifiers.super};
+    } else if (const auto* moved = std::get_if<window::CursorMoved>(&event)) {
+      cursor_secundaria(i, moved->position.x, moved->position.y);
+    } else if (const auto* wheel = std::get_if<window::MouseWheel>(&event)) {
+      rueda_secundaria(i, wheel->delta);
+    } else if (const auto* button = std::get_if<window::MouseInput>(&event)) {
+      if (button->button != window::MouseButton::Left) return;
+      if (button->state == window::ElementState::Pressed)
+        pulsar_secundaria(i);
+      else
+        soltar_secundaria(i);
+    }
+  }
+
+  void cursor_secundaria(std::size_t i, double x, double y) {
+    namespace hit = brisole_compositor::render::hit;
+    SecondaryState& w = *secundarias_[i];
+    w.cursor_x = x;
+    w.cursor_y = y;
+    if (w.drag) {
+      DragState& d = *w.drag;
+      const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
+      d.last_x = x;
+      d.last_y = y;
+      brisole_compositor::OptMsg msg;
+      if (dx != 0.0f || dy != 0.0f) {
+        switch (d.kind) {
+          case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
+          case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
+          case DragState::Kind::Fling:
+            d.samples.push(MuestraArrastre{reloj_(), dx, dy});
+            msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
+            break;
+        }
+      }
+      if (msg) despachar_borrado(*msg);
+      w.window->request_redraw();
+      return;
+    }
+    if (!w.hit) {
+      if (w.hovered) {
+        w.hovered.reset();
+        w.window->request_redraw();
+      }
+      return;
+    }
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const auto& nodes = w.hit->tree.nodes;
+    const auto& layout = w.hit->layout;
+    const std::optional<std::size_t> now_hovered = hit::hit_test_pred(nodes, layout, fx, fy, hit::HitKind::Hover);
+    const bool changed = now_hovered != w.hovered;
+    w.hovered = now_hovered;
+    brisole_compositor::OptMsg msg;
+    if (auto j = hit::hit_test_pred(nodes, layout, fx, fy, hit::HitKind::PointerMove); j && *j < nodes.size()) {
+      if (auto r = layout.get(nodes[*j].layout_node)) {
+        const auto handler = nodes[*j].on_pointer_move;
+        msg = handler(fx - r->x, fy - r->y, r->width, r->height);
+      }
+    }
+    if (msg && msg->get<Msg>()) {
+      despachar_borrado(*msg);
+      if (i < secundarias_.size()) secundarias_[i]->window->request_redraw();
+    } else if (changed) {
+      w.window->request_redraw();
+    }
+  }
+
+  void rueda_secundaria(std::size_t i, const window::ScrollDelta& delta) {
+    namespace hit = brisole_compositor::render::hit;
+    SecondaryState& w = *secundarias_[i];
+    if (!w.hit) return;
+    auto [dx, dy] = normalizar_rueda(delta);
+    const auto chain = hit::hit_test_scroll_chain(w.hit->tree.nodes, w.hit->layout, static_cast<float>(w.cursor_x),
+                                                  static_cast<float>(w.cursor_y));
+    std::vector<brisole_compositor::Msg> msgs = hit::consume_scroll_chain(w.hit->tree.nodes, chain, dx, dy);
+    for (brisole_compositor::Msg& m : msgs) {
+      if (const Msg* own = m.get<Msg>()) dispatch_and_render_secondary(i, *own);
+    }
+  }
+
+  void pulsar_secundaria(std::size_t i) {
+    SecondaryState& w = *secundarias_[i];
+    if (!w.hit) return;
+    const float fx = static_cast<float>(w.cursor_x), fy = static_cast<float>(w.cursor_y);
+    std::optional<ClickHit> target = eventloop::input::lookup_click_hit(w.hit->tree.nodes, w.hit->layout, fx, fy);
+    if (!target) return;
+    DragState drag;
+    drag.source = target->index;
+    drag.payload = target->drag_payload;
+    drag.last_x = w.cursor_x;
+    drag.last_y = w.cursor_y;
+    if (target->draggable_fling) {
+      drag.kind = DragState::Kind::Fling;
+      drag.at = target->draggable_fling;
+    } else if (target->draggable_at && target->rect) {
+      drag.kind = DragState::Kind::At;
+      drag.at = target->draggable_at;
+      drag.press_x = fx - target->rect->x;
+      drag.press_y = fy - target->rect->y;
+      if (target->on_click_at) {
+        if (auto msg = target->on_click_at(drag.press_x, drag.press_y, target->rect->width, target->rect->height))
+          despachar_borrado(*msg);
+      }
+    } else if (target->draggable) {
+      drag.kind = DragState::Kind::Plain;
+      drag.plain = target->draggable;
+    } else if (target->on_click_at && target->rect) {
+      if (auto msg = target->on_click_at(fx - target->rect->x, fy - target->rect->y, target->rect->width,
+                                         target->rect->height)) {
+        if (const Msg* own = msg->template get<Msg>()) dispatch_and_render_secondary(i, *own);
+      }
+      return;
+    } else if (target->on_click) {
+      // The click fires on the press.
+      if (const Msg* own = target->on_click->get<Msg>()) dispatch_and_render_secondary(i, *own);
+      return;
+    } else {
+      return;
+    }
+    if (i >= secundarias_.size()) return;
+    secundarias_[i]->drag = std::move(drag);
+    secundarias_[i]->window->request_redraw();
+  }
+
+  void soltar_secundaria(std::size_t i) {
+    namespace hit = brisole_compositor::render::hit;
+    std::optional<DragState> taken = std::exchange(secundarias_[i]->drag, std::nullopt);
+    if (!taken) return;
+    DragState d = std::move(*taken);
+    if (d.payload && secundarias_[i]->hit) {
+      const SecondaryState& w = *secundarias_[i];
+      const auto& nodes = w.hit->tree.nodes;
+      if (auto j = hit::hit_test_pred(nodes, w.hit->layout, static_cast<float>(w.cursor_x),
+                                      static_cast<float>(w.cursor_y), hit::HitKind::Drop);
+          j && *j < nodes.size()) {
+        const auto handler = nodes[*j].on_drop;
+        if (auto msg = handler(*d.payload)) despachar_borrado(*msg);
+      }
+    }
+    brisole_compositor::OptMsg msg;
+    switch (d.kind) {
+      case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f); break;
+      case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, d.press_x, d.press_y); break;
+      case DragState::Kind::Fling: {
+        const auto [vx, vy] = compute_drag_velocity(d.samples, reloj_());
+        msg = d.at(brisole_compositor::DragPhase::Ended, 0.0f, 0.0f, vx, vy);
+        break;
+      }
+    }
+    if (msg) despachar_borrado(*msg);
+    if (i < secundarias_.size()) secundarias_[i]->window->request_redraw();
   }
 
  private:
@@ -978,6 +1261,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   std::unique_ptr<RuntimeState<A>> state_;
   std::optional<Model> parked_;
   std::optional<std::uint64_t> touch_;  // the touch that drives the pointer
+  std::vector<std::unique_ptr<SecondaryState>> secundarias_;  // in opening order
   brisole_hal::RitmoRebuild ritmo_rebuild_;
 };
 

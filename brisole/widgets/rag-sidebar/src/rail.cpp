@@ -100,8 +100,14 @@ View tooth_row(const RagSidebarState& state, const RagTooth& tooth, bool right_d
             .defer_single_click(true);
   if (auto enter = hover(tooth.id, true)) row = std::move(row).on_hover_enter(std::move(*enter));
   if (auto leave = hover(tooth.id, false)) row = std::move(row).on_hover_leave(std::move(*leave));
-  // The view engine has no release handler; the pressed look still marks a row that takes releases.
-  if (on_tooth_release) row = std::move(row).pressed_background(style.tooth_hover);
+  if (on_tooth_release) {
+    brisole_widget_dock_rail::ReleaseFn caller = [f = on_tooth_release](float x, float y, std::uint64_t id) {
+      return f(x, y, static_cast<std::size_t>(id));
+    };
+    row = std::move(row)
+              .on_release_at(brisole_widget_dock_rail::release_forwarder(std::move(caller), tooth.id))
+              .pressed_background(style.tooth_hover);
+  }
 
   // Inner corners rounded, outer ones square: top-left, top-right, bottom-right, bottom-left.
   const double inner = 8.0;
@@ -215,8 +221,11 @@ View build_rail(const RagSidebarState& state, const std::vector<RagTooth>& teeth
                   .radius(5.0)
                   .background(style.glass_blur > 0.0f ? with_alpha(style.rail_bg, 0.0f) : style.rail_bg)
                   .children(std::move(kids));
-  // The view engine has no release handler; the pressed look still marks a rail that takes releases.
-  if (on_rail_release) rail = std::move(rail).pressed_background(style.tooth_hover);
+  if (on_rail_release) {
+    rail = std::move(rail)
+               .on_release_at([f = on_rail_release](float x, float y, float, float) { return f(x, y); })
+               .pressed_background(style.tooth_hover);
+  }
   if (!extra_gum) return rail;
   return centred_across(View::column().width(rail_width))
       .gap(0.0f, 4.0f)

@@ -183,7 +183,8 @@ TEST(RagRail, ToothHandlersCarryTheirMessages) {
   a.on_context = [](float x, float y) { return bc::Msg(x * 1000 + y); };
   teeth.push_back(std::move(a));
   teeth.push_back(RagTooth::new_(6, "B", plain_icon()));
-  const View r = rail({}, teeth, true, style(), 44, [](float, float, std::size_t) { return bc::Msg(0); });
+  const View r = rail({}, teeth, true, style(), 44,
+                      [](float x, float y, std::size_t id) { return bc::Msg(static_cast<int>(id * 1000 + x * 10 + y)); });
 
   const View& a_row = r.children()[0];
   const View& b_row = r.children()[1];
@@ -196,6 +197,9 @@ TEST(RagRail, ToothHandlersCarryTheirMessages) {
     EXPECT_EQ(row->rare()->pressed_background, style().tooth_hover);
     EXPECT_EQ(row->hover_background(), style().tooth_hover);
   }
+  // The release handler hands the local point and the tooth's id (not its drag key) to the callback.
+  EXPECT_EQ(*a_row.rare()->on_release_at(3, 4, 44, 42)->get<int>(), 5034);
+  EXPECT_EQ(*b_row.rare()->on_release_at(1, 2, 44, 42)->get<int>(), 6012);
   EXPECT_EQ(a_row.rare()->drag_payload, 77u);
   EXPECT_EQ(b_row.rare()->drag_payload, 6u);
   EXPECT_EQ(*tk::right_click(a_row)->get<int>(), 50);
@@ -245,6 +249,27 @@ TEST(RagRail, ExtraGumAndStrip) {
   // An empty tooth list gives an empty rail.
   const View none = rail({}, {}, true);
   EXPECT_TRUE(none.children().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RagRail, ReleaseCallbacksBecomeReleaseHandlersOnlyWhenGiven) {
+  std::vector<RagTooth> teeth;
+  teeth.push_back(RagTooth::new_(2, "A", plain_icon()));
+  const RailReleaseFn on_rail = [](float x, float y) { return bc::Msg(static_cast<int>(x * 100 + y)); };
+  const View with = build_rail({}, teeth, 44, false, style(), keep(), on_rail, {}, std::nullopt);
+  ASSERT_TRUE(with.rare() && with.rare()->on_release_at);
+  EXPECT_EQ(*with.rare()->on_release_at(7, 9, 44, 300)->get<int>(), 709);
+  EXPECT_EQ(with.rare()->pressed_background, style().tooth_hover);
+  // The tooth has no release callback: no handler, no pressed look.
+  const View& row = with.children()[0];
+  EXPECT_FALSE(row.rare()->on_release_at);
+  EXPECT_FALSE(row.rare()->pressed_background.has_value());
+
+  const View without = build_rail({}, teeth, 44, false, style(), keep(), {}, {}, std::nullopt);
+  EXPECT_FALSE(without.rare() && without.rare()->on_release_at);
 }
 
 }  // namespace

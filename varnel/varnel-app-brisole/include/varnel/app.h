@@ -32,12 +32,10 @@ struct Varnel {
   static Model init();
   static Model update(Model model, Msg msg, brisole_ui::Handle<Msg>& handle);
   static brisole_compositor::View view(const Model& model);
+  static std::optional<brisole_compositor::View> view_overlay(const Model& model);
   static std::optional<Msg> on_key(const Model& model, const brisole_entrada::KeyEvent& event);
   static std::optional<Msg> on_wheel(const Model& model, float dx, float dy, float x, float y);
   static std::optional<Msg> on_file_drop(std::string path);
 };
-
-// The canvas: the composite at the viewport's placement; records where it was painted.
-brisole_compositor::View vista_lienzo(const model::Model& m);
 
 }  // namespace varnel

@@ -111,12 +111,32 @@ void fundir_rgba8(std::span<float> acc, const std::uint8_t* fuente, std::size_t 
                   Mascara8 mascara, const float* clip, const Ventana& region, Cobertura& cov, bool vacio = false);
 void fundir_flotante(std::span<float> acc, const float* fuente, const varnel_core::capa::Capa& capa, Mascara8 mascara,
                      const float* clip, const Ventana& region, Cobertura& cov, bool vacio = false);
+// One 8-bit layer of a run blended by fundir_tramo.
+struct CapaTramo {
+  const std::uint8_t* fuente = nullptr;
+  std::size_t paso = 0;
+  const std::uint8_t* mascara = nullptr;  // nullptr: no mask
+  std::size_t paso_mascara = 0;
+  const varnel_core::capa::Capa* capa = nullptr;  // any mode but dissolve
+  bool usa_clip = false;  // clipped by the base coverage (the one before it)
+  bool es_base = false;   // its coverage becomes the base coverage
+};
+// The layers of a run blended bottom to top as fundir_rgba8 would one after
+// the other, with the same bits, but each stretch of pixels taken through
+// every layer while it is in cache. `clip_entrada` is the base coverage before
+// the run (read by the first layers with usa_clip); `cov_salida` receives the
+// base coverage after it (it may be the same list). With `salida` the result
+// is rounded to bytes there (ancho_region * 4 bytes a row) and `acc` is left
+// unspecified.
+void fundir_tramo(std::span<float> acc, std::span<const CapaTramo> capas, const float* clip_entrada, float* cov_salida,
+                  const Ventana& region, bool vacio, std::uint8_t* salida = nullptr);
 void aplicar_ajuste_region(std::span<float> acc, const varnel_core::capa::OpLocal& op, float opacidad,
                            Mascara8 mascara, const float* clip, std::size_t ancho_region);
 void cuantizar_en(std::span<const float> acc, std::uint8_t* salida);
-// Chooses the blend's row kernels: 128 (four lanes, every x86-64 processor)
-// or 256 (eight lanes, AVX2). Both give the same bits; the widest the
-// processor has is used unless this says otherwise. False when unavailable.
+// Chooses the blend's row kernels: 128 (four lanes, every x86-64 processor),
+// 256 (eight lanes, AVX2) or 512 (sixteen lanes, AVX-512). All give the same
+// bits; the widest the processor has is used unless this says otherwise.
+// False when unavailable.
 bool usar_vectores(int bits);
 
 inline void exigir_region_valida(const Ventana& r) {
@@ -142,25 +162,89 @@ std::expected<BytesRegion, Error> bytes_region(const F& fuente, const base::Hash
                      bpp * std::size_t{region.ancho}};
 }
 
+// Whether a layer reads its own 8-bit pixels and blends them in a mode a run
+// of layers can take (anything but groups, adjustments and dissolve).
+inline bool va_en_tramo(const varnel_core::capa::Capa& capa) {
+  using varnel_core::capa::ClaseCapa;
+  return !std::holds_alternative<ClaseCapa::Ajuste>(capa.clase) &&
+         !std::holds_alternative<ClaseCapa::Grupo>(capa.clase) &&
+         static_cast<std::size_t>(capa.modo) < static_cast<std::size_t>(varnel_core::capa::ModoFusion::Disolver);
+}
+
 // Group ids being composed, outermost first: a group whose id is already on
 // the chain (possible with repeated ids) composes as empty instead of recursing forever.
+// With `salida`, the composite is also rounded to bytes there (ancho_region * 4
+// bytes a row); the returned accumulator's values are then unspecified.
 template <FuenteBuffers F>
 std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Lienzo& lienzo,
                                                    const std::optional<base::Uuid>& padre, const F& fuente,
                                                    const Ventana& region, std::vector<base::Uuid>& cadena,
-                                                   Reserva& reserva) {
+                                                   Reserva& reserva, std::uint8_t* salida = nullptr) {
   using varnel_core::capa::ClaseCapa;
   // Zeroed only when something reads it before a blend has written it all.
   Acumulador acc = reserva.acumulador(region.pixeles() * 4, false);
   bool vacio = true;
+  bool redondeado = false;
   const auto en_ceros = [&] {
     if (vacio) std::fill(acc.begin(), acc.end(), 0.0f);
     vacio = false;
   };
   std::optional<Cobertura> base_clip;
-  for (const std::size_t indice : lienzo.hijos_directos(padre)) {
-    const varnel_core::capa::Capa& capa = lienzo.capas[indice];
+  const std::vector<std::size_t> hijos = lienzo.hijos_directos(padre);
+  std::vector<BytesRegion> bytes_tramo;
+  std::vector<CapaTramo> tramo;
+  for (std::size_t k = 0; k < hijos.size(); ++k) {
+    const varnel_core::capa::Capa& capa = lienzo.capas[hijos[k]];
     if (!capa.visible) continue;
+    if (va_en_tramo(capa)) {
+      // This layer and the visible ones right above it that can join it, in one run.
+      bytes_tramo.clear();
+      tramo.clear();
+      bool hay_base = base_clip.has_value();
+      std::size_t j = k;
+      for (; j < hijos.size(); ++j) {
+        const varnel_core::capa::Capa& c = lienzo.capas[hijos[j]];
+        if (!c.visible) continue;
+        if (!va_en_tramo(c)) break;
+        std::optional<BytesRegion> m;
+        if (c.mascara) {
+          auto r = bytes_region(fuente, *c.mascara, region, 1);
+          if (!r) return std::unexpected(r.error());
+          m = std::move(*r);
+        }
+        auto px = bytes_region(fuente, c.contenido, region, 4);
+        if (!px) return std::unexpected(px.error());
+        CapaTramo t;
+        t.capa = &c;
+        t.usa_clip = c.clipping && hay_base;
+        t.es_base = !c.clipping;
+        hay_base = hay_base || t.es_base;
+        tramo.push_back(t);
+        bytes_tramo.push_back(std::move(*px));
+        bytes_tramo.push_back(m ? std::move(*m) : BytesRegion{});
+      }
+      for (std::size_t t = 0; t < tramo.size(); ++t) {
+        const BytesRegion& px = bytes_tramo[2 * t];
+        const BytesRegion& m = bytes_tramo[2 * t + 1];
+        tramo[t].fuente = px.datos(), tramo[t].paso = px.paso;
+        if (tramo[t].capa->mascara) tramo[t].mascara = m.datos(), tramo[t].paso_mascara = m.paso;
+      }
+      const bool cambia_base = std::any_of(tramo.begin(), tramo.end(), [](const CapaTramo& t) { return t.es_base; });
+      if (cambia_base && !base_clip) {
+        base_clip = reserva.cobertura();
+        base_clip->resize(region.pixeles());
+        // Nothing reads it before the run writes it.
+        fundir_tramo(acc, tramo, nullptr, base_clip->data(), region, vacio, j == hijos.size() ? salida : nullptr);
+      } else {
+        const float* entrada = base_clip ? base_clip->data() : nullptr;
+        fundir_tramo(acc, tramo, entrada, cambia_base ? base_clip->data() : nullptr, region, vacio,
+                     j == hijos.size() ? salida : nullptr);
+      }
+      vacio = false;
+      redondeado = salida && j == hijos.size();
+      k = j - 1;
+      continue;
+    }
     std::optional<BytesRegion> mascara;
     if (capa.mascara) {
       auto m = bytes_region(fuente, *capa.mascara, region, 1);
@@ -207,6 +291,7 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
   }
   if (base_clip) reserva.devolver(std::move(*base_clip));
   en_ceros();
+  if (salida && !redondeado) cuantizar_en(acc, salida);
   return acc;
 }
 
@@ -267,12 +352,12 @@ std::expected<void, Error> componer_en(const varnel_core::lienzo::Lienzo& lienzo
   detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
     const Ventana& banda = bandas[i];
     std::vector<base::Uuid> cadena;
-    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo]);
+    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo],
+                                          destino.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
     if (!acc) {
       fallo[i] = 1;
       return;
     }
-    detalle::cuantizar_en(*acc, destino.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
     reservas[hilo].devolver(std::move(*acc));
   });
   if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {

@@ -58,4 +58,8 @@ View vista_histograma(const model::Model& m);
 View vista_editor_curva(const Theme& t, const model::Model& m, const base::Uuid& capa,
                         const std::vector<std::pair<float, float>>& puntos);
 
+// The ajustes tooth's parameter sliders for the active layer's local operation, one 32 px row each,
+// or a note when it has no parameters to change.
+View sliders_parametros_capa(const Theme& t, const model::Model& m);
+
 }  // namespace varnel::view::capas

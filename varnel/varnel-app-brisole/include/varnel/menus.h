@@ -1,0 +1,60 @@
+// The editor's menus: the menu bar's five menus and the canvas context menu, both rebuilt from
+// the model whenever they are needed, and the one dispatcher that turns a command id into the
+// message a key or a panel control would send.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_bus/menu.h"
+#include "brisole_widget_context_menu/context_menu.h"
+#include "brisole_widget_menubar/menubar.h"
+#include "varnel/handle.h"
+#include "varnel/model.h"
+
+namespace varnel {
+
+// Menus and the canvas menu are placed against the size the window opens with.
+inline constexpr float kVentanaAncho = 1180.0f;
+inline constexpr float kVentanaAlto = 720.0f;
+inline constexpr float kAltoBarraMenu = 30.0f;
+
+// Archivo, Editar, Capa, Ver, Ayuda, with their enabled flags read from the model now.
+app_bus::AppMenu app_menu(const model::Model& m);
+
+// The bar over `menu` with `abierto` open: opening and closing become MenubarOpen, a chosen row
+// MenuCommand. The spec refers to `menu` and `paleta`, which must outlive it.
+brisole_widget_menubar::MenuBarSpec menubar_spec(const app_bus::AppMenu& menu, std::optional<std::size_t> abierto,
+                                                 const brisole_widget_menubar::ThemeColors& paleta);
+
+// The canvas context menu's command ids, one per row ("" at a separator).
+using IdsMenu = std::shared_ptr<const std::vector<std::string>>;
+
+// The canvas context menu's twelve rows with their ids, and its title.
+struct MenuLienzo {
+  std::string titulo;
+  std::vector<brisole_widget_context_menu::ContextMenuItem> filas;
+  IdsMenu ids;
+};
+MenuLienzo menu_lienzo(const model::Model& m);
+
+// Row index → MenuCommand with that row's id; an index past the list gives an empty id.
+brisole_widget_context_menu::PickFn context_menu_canvas(IdsMenu ids);
+
+// The canvas context menu anchored at (x, y) in window coordinates, nothing highlighted.
+brisole_widget_context_menu::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
+                                                              const brisole_widget_menubar::ThemeColors& paleta);
+
+// The message a command id stands for; none for an unknown id and for the commands on the active
+// layer while no layer is active.
+std::optional<model::Msg> mensaje_de_comando(const model::Model& m, std::string_view id);
+
+// Runs the command's message through the central update; an id that maps to nothing leaves the
+// model as it is.
+model::Model handle_menu_command(model::Model m, std::string_view id, Handle& handle);
+
+}  // namespace varnel
