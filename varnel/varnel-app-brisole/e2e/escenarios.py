@@ -298,7 +298,58 @@ def captura_readme(ctx):
     ed.comprobar_salida_limpia()
 
 
+# The menu bar's titles, left to right, at the top of the window; a click on a title's middle opens
+# it. The bar starts 6 px in and each title is its label plus 10 px each side.
+TITULOS = {"Archivo": 38, "Editar": 110}
+
+
+def abrir_menu(ed, titulo):
+    quieta = ed.captura()
+    ed.clic(TITULOS[titulo], 15)
+    return ed.esperar_quieta(limite=20, antes=quieta), quieta
+
+
+def exportar_psd_y_reabrir(ctx):
+    """A stroke on the demo canvas exported as PSD from the menu ("Archivo" > "Exportar PSD
+    (capas)", by keyboard in the open menu); the PSD reopened in a second editor shows the stroke."""
+    from PIL import Image
+    ed = ctx.editor(nombre="psd")
+    ed.esperar_ventana()
+    quieta = ed.captura()
+    ed.tecla("p")
+    ed.esperar_quieta(antes=quieta)
+    _, _, w, h = ed.geometria()
+    ed.arrastrar([(x, h // 2 + 14) for x in range(100, 501, 50)])
+    trazo = ed.exportar_png()
+    abrir_menu(ed, "Archivo")
+    ed.tecla(*["Down"] * 5, "Return")
+    psd = ed.nuevo_exportado("psd", limite=60)
+    ed.comprobar_salida_limpia()
+    otro = ctx.editor(psd, nombre="reabierto")
+    otro.esperar_ventana()
+    comprobar(iguales(otro.exportar_png(), trazo), "the reopened PSD does not show the stroke as it was painted")
+    otro.comprobar_salida_limpia()
+
+
+def menu_tras_redimensionar(ctx):
+    """After the window shrinks, the longest menu ("Editar") opens wholly inside the window."""
+    ed = ctx.editor(nombre="menu")
+    ed.esperar_ventana()
+    w, h = 900, 440
+    ed.pantalla.xdotool("windowsize", "--sync", ed.ventana, w, h)
+    ed.esperar_quieta()
+    abierto, antes = abrir_menu(ed, "Editar")
+    ctx.guardar(abierto, "menu-editar.png")
+    caja = caja_diferente(antes, abierto, 8)
+    comprobar(caja is not None, "the menu did not open")
+    comprobar(caja[2] < w - 1 and caja[3] < h - 1,
+              f"the open menu reaches {caja}, past the {w}x{h} window: part of it is off screen")
+    ed.comprobar_salida_limpia()
+
+
 ESCENARIOS = {
+    "exportar_psd": exportar_psd_y_reabrir,
+    "menu_tras_redimensionar": menu_tras_redimensionar,
     "captura_readme": captura_readme,
     "ocultar_capa": ocultar_capa,
     "pintar": pintar_deshacer_rehacer,
