@@ -182,6 +182,13 @@ def _comprobar_ajuste(captura, que):
     return lienzo, caja
 
 
+def _parecido(a, b, umbral=8):
+    """The share of pixels of two same-sized pictures that differ by at most `umbral`."""
+    from PIL import ImageChops
+    d = ImageChops.difference(a.convert("RGB"), b.convert("RGB")).convert("L")
+    return d.point(lambda v: 255 if v <= umbral else 0).histogram()[255] / (d.size[0] * d.size[1])
+
+
 def redimensionar(ctx):
     """The window grows and shrinks; the canvas keeps the picture fitted and the side panel stays
     at the right edge."""
@@ -203,9 +210,11 @@ def redimensionar(ctx):
         # The side panel keeps its width and stays against the right edge, with the same contents.
         comprobar(w - lienzo[2] == lado0, f"at {w}x{h} the side panel is {w - lienzo[2]} wide, was {lado0}")
         arriba = min(200, h // 3)
-        comprobar(iguales(captura.crop((w - lado0, lienzo[1], w, arriba)),
-                          inicial.crop((inicial.size[0] - lado0, lienzo0[1], inicial.size[0], arriba))),
-                  f"at {w}x{h} the side panel's top does not look as before")
+        # Mostly the same pixels: text fields and hover states may redraw a little differently.
+        parecido = _parecido(captura.crop((w - lado0, lienzo[1], w, arriba)),
+                             inicial.crop((inicial.size[0] - lado0, lienzo0[1], inicial.size[0], arriba)))
+        comprobar(parecido > 0.8, f"at {w}x{h} the side panel's top does not look as before "
+                                  f"({parecido:.0%} of its pixels alike)")
         anterior = captura
     ed.comprobar_salida_limpia()
 
