@@ -1,13 +1,29 @@
-// Editor start-up to its first frame: the whole start-up (load, compose, caches)
-// followed by one full frame of the editor's view through the runtime's frame
-// pipeline on the fake GPU (layout, paint, CPU raster, upload), with no
-// argument and with a 4096 × 4096 PSD of 8 layers. Baselines from the same
-// run: the PSD reader alone on the same file, and one frame of an empty view.
+// The editor's speed as a user feels it.
+// - Start-up to its first frame: the whole start-up (load, compose, caches) followed by one full
+//   frame of the editor's view through the runtime's frame pipeline on the fake GPU (layout,
+//   paint, CPU raster, upload), with no argument and with a 4096 × 4096 PSD of 8 layers; and the
+//   real `varnel` program from its start to its first presented frame on the X server of DISPLAY
+//   (skipped without one).
+// - A pointer move while painting on a 4096 × 4096 canvas, and a wheel zoom step, each through
+//   the update to the next full frame.
+// Baselines from the same run: the PSD reader alone on the same file, one frame of an empty view,
+// one frame of the unchanged editor, a full recomposition of the same document, and starting a
+// program that does nothing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "brisole_raster/renderer.h"
 #include "brisole_ui/runtime.h"
@@ -16,42 +32,62 @@
 #include "pixel_dulsa_mock/pixel_dulsa_mock.h"
 #include "varnel/app.h"
 #include "varnel/carga.h"
+#include "varnel/handle.h"
+#include "varnel/update.h"
+#include "varnel/viewport.h"
+#include "varnel_render/compositor.h"
 #include "window/fake.h"
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::uint32_t kLado = 4096;
 
-// A 4096 × 4096 PSD of 8 half-transparent layers, written once per run.
-const fs::path& psd_grande() {
-  static const fs::path ruta = [] {
-    const fs::path p = fs::temp_directory_path() / "varnel_bench_8capas.psd";
-    varnel_core::lienzo::Lienzo lienzo{kLado, kLado, {}};
-    auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
-    for (int k = 0; k < 8; ++k) {
-      std::vector<std::uint8_t> px(std::size_t{kLado} * kLado * 4);
-      for (std::size_t i = 0; i < px.size(); i += 4) {
-        const std::size_t p = i / 4;
-        px[i] = static_cast<std::uint8_t>(p % kLado / 16 + k * 30);
-        px[i + 1] = static_cast<std::uint8_t>(p / kLado / 16);
-        px[i + 2] = static_cast<std::uint8_t>(k * 31);
-        px[i + 3] = static_cast<std::uint8_t>(k == 0 ? 255 : 128);
-      }
-      lienzo.apilar(varnel_core::capa::Capa::raster("capa " + std::to_string(k), almacen.insertar(std::move(px))));
+// Big fixtures go to memory when the machine has a memory-backed folder: a 4096 × 4096 PSD of
+// 8 layers is over half a gigabyte.
+fs::path carpeta_fixtures() {
+  std::error_code e;
+  if (fs::is_directory("/dev/shm", e)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
+// A 4096 × 4096 PSD of `capas` layers (the first opaque, the others half transparent), written
+// once per run.
+fs::path psd_grande(int capas) {
+  static std::map<int, fs::path> hechos;
+  if (auto it = hechos.find(capas); it != hechos.end()) return it->second;
+  const fs::path p = carpeta_fixtures() / ("varnel_bench_" + std::to_string(capas) + "capas.psd");
+  varnel_core::lienzo::Lienzo lienzo{kLado, kLado, {}};
+  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
+  for (int k = 0; k < capas; ++k) {
+    std::vector<std::uint8_t> px(std::size_t{kLado} * kLado * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      const std::size_t q = i / 4;
+      px[i] = static_cast<std::uint8_t>(q % kLado / 16 + k * 30);
+      px[i + 1] = static_cast<std::uint8_t>(q / kLado / 16);
+      px[i + 2] = static_cast<std::uint8_t>(k * 31);
+      px[i + 3] = static_cast<std::uint8_t>(k == 0 ? 255 : 128);
     }
-    auto bytes = foreign_psd::export_::construir_psd(
-        lienzo, [&](const base::Hash32& h) { return almacen.obtener(h); },
-        [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
-          auto img = varnel_render::componer(lienzo, almacen);
-          if (!img) return std::unexpected(std::string("componer"));
-          return std::move(img->bytes);
-        });
-    if (!bytes) std::abort();
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
-                                             static_cast<std::streamsize>(bytes->size()));
-    return p;
-  }();
+    lienzo.apilar(varnel_core::capa::Capa::raster("capa " + std::to_string(k), almacen.insertar(std::move(px))));
+  }
+  auto bytes = foreign_psd::export_::construir_psd(
+      lienzo, [&](const base::Hash32& h) { return almacen.obtener(h); },
+      [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
+        auto img = varnel_render::componer(lienzo, almacen);
+        if (!img) return std::unexpected(std::string("componer"));
+        return std::move(img->bytes);
+      });
+  if (!bytes) std::abort();
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                           static_cast<std::streamsize>(bytes->size()));
+  hechos.emplace(capas, p);
+  return p;
+}
+
+const fs::path& psd_grande() {
+  static const fs::path ruta = psd_grande(8);
   return ruta;
 }
 
@@ -67,9 +103,12 @@ struct Ventana {
     estado = std::make_unique<brisole_ui::EstadoBase>(window, std::move(*device), std::move(*surface),
                                                       *brisole_raster::Renderer::create(),
                                                       brisole_ui::reloj_sistema(), brisole_ui::Ajustes{});
-    if (estado->adquirir() != brisole_ui::Adquisicion::Lista) std::abort();
   }
-  void cuadro(brisole_compositor::View v) { estado->cuadro_completo(std::move(v), std::nullopt, std::chrono::steady_clock::now()); }
+  // As the runtime does for every full frame: acquire the target, then draw and present.
+  void cuadro(brisole_compositor::View v) {
+    if (estado->adquirir() != brisole_ui::Adquisicion::Lista) std::abort();
+    estado->cuadro_completo(std::move(v), std::nullopt, std::chrono::steady_clock::now());
+  }
 };
 
 varnel::carga::Arranque arranque(std::optional<fs::path> argumento) {
@@ -121,5 +160,177 @@ void BM_BaseCuadroVacio(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaseCuadroVacio)->Unit(benchmark::kMillisecond);
+
+// ---- Painting and zooming on a 4096 × 4096 canvas, each to the next full frame ----
+
+// The editor on a 4096 × 4096 PSD with its first frame drawn, so the canvas rectangle is known.
+struct Editor {
+  Ventana ventana;
+  varnel::model::Model m;
+  varnel::HandleDePrueba handle;
+  varnel::viewport::Rect rect{};
+
+  explicit Editor(int capas) : m(varnel::carga::inicializar_con(arranque(psd_grande(capas)))) {
+    if (m.lienzo.ancho != kLado || m.lienzo.capas.size() != static_cast<std::size_t>(capas)) std::abort();
+    cuadro();
+    const auto r = varnel::viewport::lienzo_rect_get();
+    if (!r) std::abort();
+    rect = *r;
+  }
+  void enviar(varnel::model::Msg msg) { m = varnel::update::update(std::move(m), std::move(msg), handle); }
+  void cuadro() { ventana.cuadro(varnel::Varnel::view(m)); }
+};
+
+// One pointer move of the brush: the stroke segment painted into the layer, the document
+// recomposed, and the next frame drawn. The stroke sweeps back and forth across the middle.
+void BM_PintarMovimiento4096(benchmark::State& state) {
+  Editor e(static_cast<int>(state.range(0)));
+  e.enviar(varnel::model::Msg::ElegirHerramienta{varnel::model::Herramienta::Pincel});
+  e.enviar(varnel::model::Msg::RadioPincel{17});  // a 20 px brush
+  e.cuadro();
+  const auto presionar = [&] {
+    e.enviar(varnel::model::Msg::PincelPress{varnel::model::Punto{e.rect.w * 0.3f, e.rect.h * 0.5f, e.rect.w, e.rect.h}});
+  };
+  presionar();
+  int paso = 0;
+  for (auto _ : state) {
+    const float dx = (paso / 40) % 2 == 0 ? 4.0f : -4.0f;  // 4 view px ≈ 23 picture px at the fitted zoom
+    e.enviar(varnel::model::Msg::PincelArrastrar{varnel::model::Delta{dx, 0.5f}});
+    e.cuadro();
+    if (++paso % 80 == 0) {  // a stroke of 80 moves, then a new one, as a user lifts the pen
+      state.PauseTiming();
+      e.enviar(varnel::model::Msg::PincelSoltar{});
+      presionar();
+      state.ResumeTiming();
+    }
+  }
+  if (e.m.pasos.cursor == 0) state.SkipWithError("the brush painted nothing");
+}
+BENCHMARK(BM_PintarMovimiento4096)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(160);
+
+// One wheel step over the canvas: the zoom update and the next frame.
+void BM_ZoomRueda4096(benchmark::State& state) {
+  Editor e(static_cast<int>(state.range(0)));
+  int paso = 0;
+  for (auto _ : state) {
+    const float factor = (paso++ / 10) % 2 == 0 ? 1.1f : 1.0f / 1.1f;  // in ten steps, out ten steps
+    e.enviar(varnel::model::Msg::Zoom{varnel::model::AnclaZoom{e.rect.x, e.rect.y, e.rect.w, e.rect.h,
+                                                               e.rect.x + e.rect.w * 0.4f, e.rect.y + e.rect.h * 0.6f},
+                                      factor});
+    e.cuadro();
+  }
+}
+BENCHMARK(BM_ZoomRueda4096)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// Baselines: a frame of the unchanged editor, and a full recomposition of the same document.
+void BM_BaseCuadroSinCambio4096(benchmark::State& state) {
+  Editor e(static_cast<int>(state.range(0)));
+  for (auto _ : state) e.cuadro();
+}
+BENCHMARK(BM_BaseCuadroSinCambio4096)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_BaseComponer4096(benchmark::State& state) {
+  Editor e(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(varnel_render::componer(e.m.lienzo, e.m.almacen));
+}
+BENCHMARK(BM_BaseComponer4096)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// ---- The real program: start to first presented frame ----
+
+// Starts `argv` in `dir` with the extra environment; its standard error comes back on a pipe.
+struct Proceso {
+  pid_t pid = -1;
+  int err = -1;
+  Proceso(const std::vector<std::string>& argv, const fs::path& dir, const std::vector<std::string>& extra) {
+    int tubo[2];
+    if (pipe2(tubo, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&acciones, dir.c_str());
+    std::vector<std::string> entorno(extra);
+    for (char** e = environ; *e != nullptr; ++e) entorno.emplace_back(*e);
+    std::vector<char*> env, args;
+    for (auto& v : entorno) env.push_back(v.data());
+    env.push_back(nullptr);
+    std::vector<std::string> copia(argv);
+    for (auto& a : copia) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawn(&pid, args[0], &acciones, nullptr, args.data(), env.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&acciones);
+    close(tubo[1]);
+    err = tubo[0];
+  }
+  // The epoch milliseconds of the line "[brisole-timing] <hito> epoch_ms=N", or -1 once the
+  // program closes its standard error without it.
+  long long esperar_hito(const std::string& hito) {
+    const std::string marca = "[brisole-timing] " + hito + " epoch_ms=";
+    std::string texto;
+    char buf[4096];
+    for (;;) {
+      if (const auto i = texto.find(marca); i != std::string::npos && texto.find('\n', i) != std::string::npos)
+        return std::atoll(texto.c_str() + i + marca.size());
+      const ssize_t n = read(err, buf, sizeof buf);
+      if (n <= 0) return -1;
+      texto.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  int terminar() {
+    int estado = 0;
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &estado, 0);
+    }
+    if (err >= 0) close(err);
+    return estado;
+  }
+};
+
+long long epoch_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// `varnel` from the moment it is started to its first frame presented on the X server, with no
+// argument (range 0) or the 4096 × 4096 PSD of 8 layers (range 1), in an empty working folder.
+void BM_ProcesoPrimerPresente(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    state.SkipWithError("needs an X server: run under xvfb-run");
+    return;
+  }
+  const fs::path dir = fs::temp_directory_path() / "varnel_bench_vacia";
+  fs::create_directories(dir);
+  std::vector<std::string> argv{VARNEL_EXE};
+  if (state.range(0) == 1) argv.push_back(psd_grande().string());
+  for (auto _ : state) {
+    const long long inicio = epoch_ms();
+    Proceso p(argv, dir, {"BRISOLE_TIMING=1", "BRISOLE_GPU_SOFTWARE=1"});
+    const long long presente = p.esperar_hito("primer-present");
+    p.terminar();
+    if (presente < 0) {
+      state.SkipWithError("varnel ended without presenting a frame");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(presente - inicio) / 1000.0);
+  }
+}
+BENCHMARK(BM_ProcesoPrimerPresente)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Baseline: starting a program that does nothing, to its exit.
+void BM_BaseProcesoVacio(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path();
+  for (auto _ : state) {
+    Proceso p({"/bin/true"}, dir, {});
+    char c;
+    while (read(p.err, &c, 1) > 0) {
+    }
+    int estado = 0;
+    waitpid(p.pid, &estado, 0);
+    close(p.err);
+  }
+}
+BENCHMARK(BM_BaseProcesoVacio)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,433 @@
+"""Drives the real `varnel` program on a private X server, as a person would.
+
+Input goes through xdotool (XTEST: keys, clicks, drags, wheel, window size) and through
+varnel_e2e_x for what xdotool cannot do (drop a file, close the window as a window manager does).
+Results are read only from what the program leaves behind: exported files in its working
+directory, its standard error, its exit code and screenshots.
+
+Only the standard library and PIL.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE
+
+
+_INICIO = time.monotonic()
+
+
+def paso(texto):
+    """One line per step with the time since the start: the log CTest shows on a failure."""
+    print(f"[{time.monotonic() - _INICIO:6.2f} s] {texto}", flush=True)
+
+
+class Omitir(Exception):
+    """The machine lacks what the scenario needs: the test is skipped, with the reason."""
+
+
+class Fallo(AssertionError):
+    pass
+
+
+def comprobar(condicion, texto):
+    if not condicion:
+        raise Fallo(texto)
+
+
+def esperar(condicion, limite, texto, paso=0.1):
+    """Polls `condicion` until it returns something truthy; fails after `limite` seconds."""
+    fin = time.monotonic() + limite
+    while True:
+        valor = condicion()
+        if valor:
+            return valor
+        if time.monotonic() > fin:
+            raise Fallo(f"timed out after {limite:.0f} s waiting for {texto}")
+        time.sleep(paso)
+
+
+def importar_pil():
+    try:
+        from PIL import Image, ImageChops  # noqa: F401
+    except ImportError:
+        raise Omitir("python3 has no PIL (Debian package python3-pil)")
+
+
+class Pantalla:
+    """A private Xvfb server, so no other test's windows or pointer get in the way. Wide enough
+    for three editor windows side by side."""
+
+    def __init__(self, ancho=3600, alto=1080):
+        for programa in ("Xvfb", "xdotool"):
+            if shutil.which(programa) is None:
+                raise Omitir(f"{programa} is not installed")
+        leer, escribir = os.pipe()
+        self.proceso = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escribir), "-screen", "0", f"{ancho}x{alto}x24", "-nolisten", "tcp"],
+            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(escribir)
+        numero = b""
+        fin = time.monotonic() + 20
+        while not numero.endswith(b"\n") and time.monotonic() < fin:
+            trozo = os.read(leer, 16)
+            if not trozo:
+                break
+            numero += trozo
+        os.close(leer)
+        if not numero.strip():
+            self.cerrar()
+            raise Omitir("Xvfb did not start")
+        self.display = ":" + numero.decode().strip()
+        self.entorno = dict(os.environ, DISPLAY=self.display)
+        self.entorno.pop("WAYLAND_DISPLAY", None)
+
+    def cerrar(self):
+        if self.proceso.poll() is None:
+            self.proceso.terminate()
+            try:
+                self.proceso.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proceso.kill()
+
+    def xdotool(self, *args, limite=20):
+        r = subprocess.run(["xdotool", *map(str, args)], env=self.entorno, capture_output=True, text=True,
+                           timeout=limite)
+        if r.returncode != 0:
+            raise Fallo(f"xdotool {' '.join(map(str, args))}: {r.stderr.strip()}")
+        return r.stdout
+
+
+class Editor:
+    """One `varnel` process in a fresh working directory of its own."""
+
+    def __init__(self, pantalla, ejecutable, herramienta_x, args=(), nombre="editor", artefactos=None):
+        self.pantalla = pantalla
+        self.herramienta_x = herramienta_x
+        self.nombre = nombre
+        self.dir = Path(tempfile.mkdtemp(prefix=f"varnel-e2e-{nombre}-"))
+        self.artefactos = artefactos
+        self.err_ruta = self.dir.parent / (self.dir.name + ".stderr")
+        self.exportados = set()
+        entorno = dict(pantalla.entorno, BRISOLE_GPU_SOFTWARE="1",
+                       LSAN_OPTIONS=os.environ.get("LSAN_OPTIONS", "print_suppressions=0"))
+        self._err = open(self.err_ruta, "wb")
+        self.proceso = subprocess.Popen([ejecutable, *map(str, args)], cwd=self.dir, env=entorno,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self._err)
+        self.ventana = None
+
+    # -- life --
+
+    def esperar_ventana(self, limite=90, x=0):
+        """Waits for the window to be mapped, puts it at (x, 0) and waits for its first frame to be
+        on screen."""
+        def buscar():
+            comprobar(self.proceso.poll() is None,
+                      f"{self.nombre} exited with {self.proceso.returncode} before its window showed:\n"
+                      + self.stderr()[-3000:])
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proceso.pid)],
+                               env=self.pantalla.entorno, capture_output=True, text=True, timeout=20)
+            ids = r.stdout.split()
+            return ids[0] if ids else None
+        self.ventana = esperar(buscar, limite, f"the window of {self.nombre}", paso=0.25)
+        paso(f"{self.nombre}: window {self.ventana} mapped")
+        self.pantalla.xdotool("windowmove", "--sync", self.ventana, x, 0)
+        self.esperar_quieta(limite)
+        paso(f"{self.nombre}: first frame on screen")
+        return self.ventana
+
+    def geometria(self):
+        valores = {}
+        for linea in self.pantalla.xdotool("getwindowgeometry", "--shell", self.ventana).splitlines():
+            clave, _, valor = linea.partition("=")
+            valores[clave] = int(valor) if valor.lstrip("-").isdigit() else valor
+        return valores["X"], valores["Y"], valores["WIDTH"], valores["HEIGHT"]
+
+    def captura(self):
+        """The window's pixels, as the screen shows them."""
+        from PIL import Image
+        import io
+        r = subprocess.run([self.herramienta_x, "captura", self.ventana], env=self.pantalla.entorno,
+                           capture_output=True, timeout=30)
+        comprobar(r.returncode == 0, "capture failed: " + r.stderr.decode(errors="replace").strip())
+        return Image.open(io.BytesIO(r.stdout)).convert("RGB")
+
+    def esperar_quieta(self, limite=60, antes=None):
+        """Waits until the window shows a drawn frame (not a single colour) that holds still for
+        two captures in a row; with `antes`, one that also differs from that earlier capture."""
+        anterior = [None]
+
+        def quieta():
+            comprobar(self.proceso.poll() is None,
+                      f"{self.nombre} exited with {self.proceso.returncode}:\n" + self.stderr()[-3000:])
+            c = self.captura()
+            previa, anterior[0] = anterior[0], c
+            if c.getextrema() and all(lo == hi for lo, hi in c.getextrema()):
+                return None
+            if antes is not None and antes.size == c.size and _iguales(antes, c):
+                return None
+            if previa is not None and previa.size == c.size and _iguales(previa, c):
+                return c
+            return None
+        return esperar(quieta, limite, f"a still frame of {self.nombre}", paso=0.3)
+
+    def cerrar(self, limite=60):
+        """Asks the window to close as a window manager does; returns the exit code."""
+        if self.proceso.poll() is None and self.ventana is not None:
+            subprocess.run([self.herramienta_x, "cerrar", self.ventana], env=self.pantalla.entorno, timeout=20)
+            try:
+                self.proceso.wait(limite)
+            except subprocess.TimeoutExpired:
+                self.matar()
+                raise Fallo(f"{self.nombre} still running {limite} s after its window was closed")
+        elif self.proceso.poll() is None:
+            self.matar()
+        return self.proceso.returncode
+
+    def matar(self):
+        if self.proceso.poll() is None:
+            self.proceso.send_signal(signal.SIGKILL)
+            self.proceso.wait(10)
+
+    def stderr(self):
+        self._err.flush()
+        return self.err_ruta.read_bytes().decode(errors="replace")
+
+    def limpiar(self):
+        self.matar()
+        self._err.close()
+        if self.artefactos is not None:
+            destino = self.artefactos / self.nombre
+            destino.mkdir(parents=True, exist_ok=True)
+            for f in self.dir.iterdir():
+                if f.is_file():
+                    shutil.copy2(f, destino / f.name)
+            shutil.copy2(self.err_ruta, destino / "stderr.txt")
+        shutil.rmtree(self.dir, ignore_errors=True)
+        self.err_ruta.unlink(missing_ok=True)
+
+    def comprobar_salida_limpia(self):
+        """Closes the window; the program must exit 0 with no sanitizer report."""
+        rc = self.cerrar()
+        paso(f"{self.nombre}: exited {rc}")
+        err = self.stderr()
+        for marca in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Segmentation fault"):
+            comprobar(marca not in err, f"{self.nombre}: '{marca}' on standard error:\n{err[-4000:]}")
+        comprobar(rc == 0, f"{self.nombre} exited with {rc} after its window was closed:\n{err[-3000:]}")
+
+    # -- input --
+
+    def enfocar(self):
+        self.pantalla.xdotool("windowraise", self.ventana)
+        self.pantalla.xdotool("windowfocus", "--sync", self.ventana)
+
+    def tecla(self, *teclas):
+        """Presses each key chord (xdotool names, e.g. "ctrl+z") with the window focused."""
+        self.enfocar()
+        paso(f"{self.nombre}: keys {' '.join(teclas)}")
+        for t in teclas:
+            self.pantalla.xdotool("key", "--clearmodifiers", t)
+
+    def mover(self, x, y):
+        self.pantalla.xdotool("mousemove", "--window", self.ventana, "--sync", x, y)
+
+    def arrastrar(self, puntos, boton=1, pausa=0.03):
+        """Presses at the first point, moves through the others, releases at the last one
+        (window coordinates)."""
+        paso(f"{self.nombre}: drag {puntos[0]} -> {puntos[-1]}")
+        self.mover(*puntos[0])
+        time.sleep(pausa)
+        self.pantalla.xdotool("mousedown", boton)
+        for p in puntos[1:]:
+            time.sleep(pausa)
+            self.mover(*p)
+        time.sleep(pausa)
+        self.pantalla.xdotool("mouseup", boton)
+
+    def clic(self, x, y, boton=1):
+        self.mover(x, y)
+        self.pantalla.xdotool("click", boton)
+
+    def rueda(self, x, y, pasos):
+        """Wheel steps over (x, y): positive pasos scroll up (button 4), negative down (5)."""
+        self.mover(x, y)
+        self.pantalla.xdotool("click", "--repeat", abs(pasos), "--delay", 30, 4 if pasos > 0 else 5)
+
+    def soltar_archivo(self, ruta):
+        paso(f"{self.nombre}: drop {ruta}")
+        r = subprocess.run([self.herramienta_x, "soltar", self.ventana, str(ruta)], env=self.pantalla.entorno,
+                           capture_output=True, text=True, timeout=40)
+        comprobar(r.returncode == 0, f"drop of {ruta} failed: {r.stderr.strip()}")
+
+    # -- results --
+
+    def nuevo_exportado(self, extension, limite=30):
+        """Waits for an export file not seen before with the given extension that can be read
+        whole (the editor reserves the name empty and renames the finished file over it)."""
+        def nuevo():
+            for f in sorted(self.dir.glob(f"varnel-export-*.{extension}")):
+                if f.name in self.exportados or f.stat().st_size == 0:
+                    continue
+                if not _completo(f, extension):
+                    continue
+                self.exportados.add(f.name)
+                paso(f"{self.nombre}: exported {f.name}")
+                return f
+            return None
+        return esperar(nuevo, limite, f"a new .{extension} export in {self.dir}")
+
+    def exportar_png(self):
+        """Ctrl+S, then the exported picture as RGBA."""
+        from PIL import Image
+        self.tecla("ctrl+s")
+        f = self.nuevo_exportado("png")
+        return Image.open(f).convert("RGBA")
+
+
+def _completo(ruta, extension):
+    """Whether an export can be read whole by an independent reader (a file written in place is
+    seen half-written for a moment)."""
+    try:
+        if extension in ("png", "jpg", "webp"):
+            from PIL import Image
+            with Image.open(ruta) as im:
+                im.load()
+        elif extension == "psd":
+            from PIL import Image
+            with Image.open(ruta) as im:  # PIL reads the PSD's header, layers and merged image
+                im.load()
+        elif extension == "svg":
+            import xml.etree.ElementTree as ET
+            ET.parse(ruta)
+        return True
+    except Exception:  # unfinished
+        return False
+
+
+def _iguales(a, b):
+    return caja_diferente(a, b) is None
+
+
+def iguales(a, b):
+    """Same size and the same pixels, alpha included."""
+    return a.size == b.size and caja_diferente(a, b) is None
+
+
+def buscar_plantilla(captura, plantilla, tolerancia=40):
+    """Top-left corners of every place where `plantilla` shows in `captura` (each channel within
+    `tolerancia`), top to bottom; overlapping hits of one place count once."""
+    from PIL import ImageChops
+    cap, pl = captura.convert("RGB"), plantilla.convert("RGB")
+    W, H = cap.size
+    w, h = pl.size
+    px, tp = cap.load(), pl.load()
+    cx, cy = w // 2, h // 2
+    centro = tp[cx, cy]
+    hallados = []
+    for y in range(H - h + 1):
+        for x in range(W - w + 1):
+            p = px[x + cx, y + cy]
+            if abs(p[0] - centro[0]) > tolerancia or abs(p[1] - centro[1]) > tolerancia or \
+                    abs(p[2] - centro[2]) > tolerancia:
+                continue
+            if any(abs(x - hx) < w and abs(y - hy) < h for hx, hy in hallados):
+                continue
+            d = ImageChops.difference(cap.crop((x, y, x + w, y + h)), pl)
+            if max(hi for _, hi in d.getextrema()) <= tolerancia:
+                hallados.append((x, y))
+    return hallados
+
+
+def caja_diferente(a, b, umbral=0):
+    """Bounding box of the pixels where two same-sized pictures differ by more than `umbral` in
+    any channel (alpha included), or None."""
+    from PIL import ImageChops
+    comprobar(a.size == b.size, f"sizes differ: {a.size} and {b.size}")
+    caja = None
+    for c in ImageChops.difference(a.convert("RGBA"), b.convert("RGBA")).split():
+        cb = c.point(lambda v: 255 if v > umbral else 0).getbbox()
+        if cb is None:
+            continue
+        caja = cb if caja is None else (min(caja[0], cb[0]), min(caja[1], cb[1]), max(caja[2], cb[2]),
+                                        max(caja[3], cb[3]))
+    return caja
+
+
+def main(escenarios):
+    """Runs the scenario named on the command line: escenario.py NAME --varnel EXE --x TOOL
+    [--datos DIR] [--artefactos DIR]."""
+    import argparse
+    p = argparse.ArgumentParser()
+    p.add_argument("escenario", choices=sorted(escenarios))
+    p.add_argument("--varnel", required=True)
+    p.add_argument("--x", required=True)
+    p.add_argument("--datos", default=str(Path(__file__).resolve().parent.parent / "tests" / "data"))
+    p.add_argument("--artefactos", default=os.environ.get("VARNEL_TEST_ARTIFACTS"))
+    a = p.parse_args()
+    artefactos = Path(a.artefactos) / a.escenario if a.artefactos else None
+    if artefactos is not None:
+        shutil.rmtree(artefactos, ignore_errors=True)
+        artefactos.mkdir(parents=True, exist_ok=True)
+    pantalla = None
+    inicio = time.monotonic()
+    try:
+        importar_pil()
+        pantalla = Pantalla()
+        ctx = Contexto(pantalla, str(Path(a.varnel).resolve()), str(Path(a.x).resolve()), Path(a.datos).resolve(),
+                       artefactos.resolve() if artefactos else None)
+        try:
+            escenarios[a.escenario](ctx)
+        finally:
+            ctx.limpiar()
+    except Omitir as e:
+        print(f"SKIPPED: {e}")
+        return SKIP
+    except Fallo as e:
+        print(f"FAILED ({a.escenario}, {time.monotonic() - inicio:.1f} s): {e}")
+        if artefactos is not None:
+            print(f"screenshots, exports and standard error kept in {artefactos}")
+        return 1
+    finally:
+        if pantalla is not None:
+            pantalla.cerrar()
+    print(f"passed: {a.escenario} in {time.monotonic() - inicio:.1f} s")
+    return 0
+
+
+class Contexto:
+    """What a scenario gets: the screen, a way to start editors, scratch files, a place for
+    artefacts. Every editor started is killed and cleaned up at the end."""
+
+    def __init__(self, pantalla, ejecutable, herramienta_x, datos, artefactos):
+        self.pantalla = pantalla
+        self.ejecutable = ejecutable
+        self.herramienta_x = herramienta_x
+        self.datos = datos
+        self.artefactos = artefactos
+        self.editores = []
+        self.tmp = Path(tempfile.mkdtemp(prefix="varnel-e2e-datos-"))
+
+    def editor(self, *args, nombre="editor"):
+        e = Editor(self.pantalla, self.ejecutable, self.herramienta_x, args, nombre, self.artefactos)
+        self.editores.append(e)
+        return e
+
+    def guardar(self, imagen, nombre):
+        """Keeps a screenshot or picture among the artefacts."""
+        if self.artefactos is not None:
+            imagen.save(self.artefactos / nombre)
+
+    def limpiar(self):
+        for e in self.editores:
+            e.limpiar()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit("run escenarios.py, not this module")
