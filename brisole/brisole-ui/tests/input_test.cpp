@@ -774,7 +774,9 @@ TEST(Soltar, TheSidebarRailHandsReleasesToItsCallbacks) {
   banco.pasos.push_back([&] { banco.click_at(20, 50); });
   banco.pasos.push_back([&] { banco.click_at(10, 200); });
   banco.correr();
-  EXPECT_THAT(banco.notes(), testing::ElementsAre("diente 8 20,8", "riel 10,200"));
+  // The tooth's release comes before its click (the row's Select, kept until the release because
+  // the row carries a drag key); the rail below the teeth has no click.
+  EXPECT_THAT(banco.notes(), testing::ElementsAre("diente 8 20,8", "rail", "riel 10,200"));
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST(Sidebar, MapperSendsTeethToTheEditorAndTheRestToTheWidget) {
   const bc::View lado = dientes::sidebar_derecho(varnel::view::dark_theme(), d.m);
   const bc::View* pintura = tk::find_by_label(lado, "pintura");
   ASSERT_NE(pintura, nullptr);
-  const auto* elegir = msg_as<Msg::ElegirDiente>(tk::click(*pintura));
+  const auto* elegir = msg_as<Msg::ElegirDiente>(tk::click_at(*pintura, 20, 20, 44, 42));
   ASSERT_TRUE(elegir);
   EXPECT_EQ(elegir->diente, Diente::Pintura);
 }
