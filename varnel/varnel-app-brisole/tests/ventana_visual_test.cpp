@@ -5,14 +5,19 @@
 // PPM for a person to look at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brisole_compositor/layout_builder.h"
@@ -21,6 +26,8 @@
 #include "varnel/app.h"
 #include "varnel/viewport.h"
 #include "window/fake.h"
+
+bool pedir_cierre_x11(unsigned long id);  // x_cerrar.cpp
 
 namespace {
 
@@ -215,6 +222,77 @@ TEST(VentanaVisual, ToastSitsAtTheBottomRight) {
   EXPECT_TRUE(cerca(c.en(x, y), kToastExito, 6)) << c.en(x, y)[0] << "," << c.en(x, y)[1] << "," << c.en(x, y)[2];
   // The top left of the window is untouched: no stray card there.
   EXPECT_LT(c.parte(0, 40, 40, 300, kToastExito, 6), 0.01);
+}
+
+// The real program under an X server: a click on "Archivo" opens its dropdown over the picture.
+// Skips without DISPLAY.
+std::string correr(const std::string& comando) {
+  std::string out;
+  if (FILE* pipe = popen(comando.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The window's pixels as a frame; none when the capture fails or has another size.
+std::optional<Cuadro> capturar(unsigned long id) {
+  const std::string ppm = correr("import -window " + std::to_string(id) + " -depth 8 ppm:- 2>/dev/null");
+  std::istringstream in(ppm);
+  std::string magia;
+  int w = 0, h = 0, maximo = 0;
+  in >> magia >> w >> h >> maximo;
+  if (magia != "P6" || w != kAncho || h != kAlto || maximo != 255) return std::nullopt;
+  in.get();
+  const std::size_t desde = static_cast<std::size_t>(in.tellg());
+  if (ppm.size() < desde + std::size_t{kAncho} * kAlto * 3) return std::nullopt;
+  Cuadro c;
+  c.rgba.resize(std::size_t{kAncho} * kAlto * 4, 255);
+  for (std::size_t i = 0; i < std::size_t{kAncho} * kAlto; ++i)
+    for (int k = 0; k < 3; ++k) c.rgba[i * 4 + k] = static_cast<std::uint8_t>(ppm[desde + i * 3 + k]);
+  return c;
+}
+
+TEST(VentanaVisual, XServerClickOnArchivoOpensItsDropdown) {
+  const char* pantalla = std::getenv("DISPLAY");
+  if (pantalla == nullptr || *pantalla == '\0') GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  char plantilla[] = "/tmp/varnel-visual-XXXXXX";
+  const std::string dir = mkdtemp(plantilla);
+  correr("(cd '" + dir + "' && env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 '" +
+         std::string(VARNEL_EXE) + "' '" + VARNEL_TEST_DATA + "/dos-capas.psd' 2>'" + dir +
+         "/err'; echo $? >'" + dir + "/rc') >/dev/null 2>&1 &");
+  const std::string id_texto =
+      correr("timeout 30 xdotool search --sync --onlyvisible --name '^varnel' 2>/dev/null | head -1");
+  ASSERT_FALSE(id_texto.empty());
+  const unsigned long id = std::strtoul(id_texto.c_str(), nullptr, 10);
+  // Below the "Archivo" title, over the left of the picture.
+  constexpr int x0 = 20, y0 = 100, x1 = 240, y1 = 250;
+  auto esperar = [&](auto condicion) {
+    std::optional<Cuadro> c;
+    for (int intento = 0; intento < 100; ++intento) {
+      c = capturar(id);
+      if (c && condicion(*c)) return c;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return c;
+  };
+  const Rgb kRojo{255, 0, 0};
+  auto cerrado = esperar([&](const Cuadro& c) { return c.parte(x0, 140, x1, 145, kRojo, 60) > 0.9; });
+  ASSERT_TRUE(cerrado.has_value());
+  EXPECT_GT(cerrado->parte(x0, 140, x1, 145, kRojo, 60), 0.9);
+  EXPECT_LT(cerrado->parte(x0, y0, x1, y1, kPanel, 6), 0.05);
+  const std::string ventana = std::to_string(id);
+  correr("xdotool mousemove --sync --window " + ventana + " 38 15 click 1");
+  auto abierto = esperar([&](const Cuadro& c) { return c.parte(x0, y0, x1, y1, kPanel, 6) > 0.5; });
+  ASSERT_TRUE(abierto.has_value());
+  if (const char* d = std::getenv("VARNEL_VISUAL_DIR"); d && *d) guardar(*abierto, "e-xvfb-menu");
+  EXPECT_GT(abierto->parte(x0, y0, x1, y1, kPanel, 6), 0.5);
+  EXPECT_TRUE(pedir_cierre_x11(id));
+  for (int intento = 0; intento < 300 && correr("cat '" + dir + "/rc' 2>/dev/null").empty(); ++intento)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(correr("cat '" + dir + "/rc' 2>/dev/null"), "0\n") << correr("cat '" + dir + "/err'");
+  correr("rm -rf '" + dir + "'");
 }
 
 }  // namespace
