@@ -22,8 +22,12 @@
 #include "varnel/exportar.h"
 #include "varnel/update.h"
 #include "varnel_render/codificar.h"
+#include "mensajes.h"
 
 namespace {
+
+using prueba::enviar;
+using prueba::iguales;
 
 namespace fs = std::filesystem;
 namespace capa = varnel_core::capa;
@@ -35,11 +39,6 @@ using varnel::model::Model;
 using varnel::model::Msg;
 using varnel_ops_escena::Escena;
 using varnel_ops_escena::solido;
-
-Model enviar(Model m, Msg msg) {
-  HandleDePrueba h;
-  return varnel::update::update(std::move(m), std::move(msg), h);
-}
 
 std::size_t pasos(const Model& m) { return m.pasos.marcas.size(); }
 std::size_t comandos(const Model& m) { return m.pasos.registro.comandos.size(); }

@@ -22,8 +22,12 @@
 #include "varnel/trabajador.h"
 #include "varnel/update.h"
 #include "varnel/view/ops_panel.h"
+#include "mensajes.h"
 
 namespace {
+
+using prueba::enviar;
+using prueba::iguales;
 
 namespace fs = std::filesystem;
 namespace fp = brisole_module_file_picker;
@@ -34,12 +38,6 @@ using varnel::model::Model;
 using varnel::model::Msg;
 using varnel_ops_escena::Escena;
 using varnel_ops_escena::solido;
-
-Model enviar(Model m, Msg msg, HandleDePrueba& h) { return varnel::update::update(std::move(m), std::move(msg), h); }
-Model enviar(Model m, Msg msg) {
-  HandleDePrueba h;
-  return enviar(std::move(m), std::move(msg), h);
-}
 
 // A 4 × 3 picture with one layer "fondo", active, at the start of its history.
 struct Documento {

@@ -19,8 +19,12 @@
 #include "varnel/teclas.h"
 #include "varnel/update.h"
 #include "varnel/viewport.h"
+#include "mensajes.h"
 
 namespace {
+
+using prueba::enviar;
+using prueba::iguales;
 
 namespace fs = std::filesystem;
 using varnel::HandleDePrueba;
@@ -29,27 +33,6 @@ using varnel::model::Model;
 using varnel::model::Msg;
 using varnel_ops_escena::Escena;
 using varnel_ops_escena::solido;
-
-// Same variant and, where the payload compares, the same payload.
-bool iguales(const std::optional<Msg>& a, const std::optional<Msg>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  if (!a) return true;
-  const auto& va = static_cast<const varnel::model::MsgVariante&>(*a);
-  const auto& vb = static_cast<const varnel::model::MsgVariante&>(*b);
-  if (va.index() != vb.index()) return false;
-  return std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (requires { x == x; }) return x == std::get<T>(vb);
-        else return true;
-      },
-      va);
-}
-
-Model enviar(Model m, Msg msg) {
-  HandleDePrueba h;
-  return varnel::update::update(std::move(m), std::move(msg), h);
-}
 
 TEST(ArmasHerramienta, SettingsClampAndReport) {
   struct Caso {

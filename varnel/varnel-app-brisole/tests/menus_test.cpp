@@ -14,8 +14,12 @@
 #include "varnel/menus.h"
 #include "varnel/update.h"
 #include "view_kit.h"
+#include "mensajes.h"
 
 namespace {
+
+using prueba::enviar;
+using prueba::iguales;
 
 using varnel::HandleDePrueba;
 using varnel::model::Herramienta;
@@ -25,26 +29,7 @@ using varnel_core::capa::OpLocal;
 using varnel_ops_escena::Escena;
 using varnel_ops_escena::solido;
 
-Model enviar(Model m, Msg msg, HandleDePrueba& h) { return varnel::update::update(std::move(m), std::move(msg), h); }
-Model enviar(Model m, Msg msg) {
-  HandleDePrueba h;
-  return enviar(std::move(m), std::move(msg), h);
-}
-
 // Same variant and the same payload (messages whose payload cannot be compared: same variant).
-bool iguales(const Msg& a, const Msg& b) {
-  const auto& va = static_cast<const varnel::model::MsgVariante&>(a);
-  const auto& vb = static_cast<const varnel::model::MsgVariante&>(b);
-  if (va.index() != vb.index()) return false;
-  return std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (requires { x == x; }) return x == std::get<T>(vb);
-        else return true;
-      },
-      va);
-}
-
 // A 40 × 40 document with one white layer, which is active.
 struct Documento : Escena {
   base::Uuid capa;

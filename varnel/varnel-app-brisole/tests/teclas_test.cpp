@@ -11,8 +11,12 @@
 #include "varnel/app.h"
 #include "varnel/teclas.h"
 #include "varnel/viewport.h"
+#include "mensajes.h"
 
 namespace {
+
+using prueba::enviar;
+using prueba::iguales;
 
 using brisole_entrada::KeyEvent;
 using brisole_entrada::NamedKey;
@@ -54,22 +58,6 @@ constexpr Mods kCtrlAlt{true, false, true};
 std::string nombre(const std::optional<Msg>& m) {
   if (!m) return "nada";
   return std::string(varnel::model::nombre(*m));
-}
-
-// Same variant and, where the payload compares, the same payload.
-bool iguales(const std::optional<Msg>& a, const std::optional<Msg>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  if (!a) return true;
-  const auto& va = static_cast<const MsgVariante&>(*a);
-  const auto& vb = static_cast<const MsgVariante&>(*b);
-  if (va.index() != vb.index()) return false;
-  return std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (requires { x == x; }) return x == std::get<T>(vb);
-        else return true;
-      },
-      va);
 }
 
 struct Caso {
