@@ -832,21 +832,7 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     w.cursor_x = x;
     w.cursor_y = y;
     if (w.drag) {
-      DragState& d = *w.drag;
-      const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
-      d.last_x = x;
-      d.last_y = y;
-      brisole_compositor::OptMsg msg;
-      if (dx != 0.0f || dy != 0.0f) {
-        switch (d.kind) {
-          case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
-          case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
-          case DragState::Kind::Fling:
-            d.samples.push(MuestraArrastre{reloj_(), dx, dy});
-            msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
-            break;
-        }
-      }
+      const brisole_compositor::OptMsg msg = paso_arrastre(*w.drag, x, y);
       if (msg) despachar_borrado(*msg);
       w.window->request_redraw();
       return;
@@ -1097,23 +1083,27 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     return true;
   }
 
-  // A drag's motion: the handler gets the delta since the last position; the render cache stays.
-  void mover_arrastre(double x, double y) {
-    DragState& d = *state_->drag;
+  // One step of a drag to (x, y): its handler gets the movement since the last position (nothing
+  // when there was none); a fling also keeps the step for its release velocity.
+  brisole_compositor::OptMsg paso_arrastre(DragState& d, double x, double y) {
     const float dx = static_cast<float>(x - d.last_x), dy = static_cast<float>(y - d.last_y);
     d.last_x = x;
     d.last_y = y;
-    brisole_compositor::OptMsg msg;
-    if (dx != 0.0f || dy != 0.0f) {
-      switch (d.kind) {
-        case DragState::Kind::Plain: msg = d.plain(brisole_compositor::DragPhase::Moved, dx, dy); break;
-        case DragState::Kind::At: msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y); break;
-        case DragState::Kind::Fling:
-          d.samples.push(MuestraArrastre{reloj_(), dx, dy});
-          msg = d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
-          break;
-      }
+    if (dx == 0.0f && dy == 0.0f) return {};
+    switch (d.kind) {
+      case DragState::Kind::Plain: return d.plain(brisole_compositor::DragPhase::Moved, dx, dy);
+      case DragState::Kind::At: return d.at(brisole_compositor::DragPhase::Moved, dx, dy, d.press_x, d.press_y);
+      case DragState::Kind::Fling:
+        d.samples.push(MuestraArrastre{reloj_(), dx, dy});
+        return d.at(brisole_compositor::DragPhase::Moved, dx, dy, 0.0f, 0.0f);
     }
+    return {};
+  }
+
+  // A drag's motion: the handler gets the delta since the last position; the render cache stays.
+  void mover_arrastre(double x, double y) {
+    DragState& d = *state_->drag;
+    const brisole_compositor::OptMsg msg = paso_arrastre(d, x, y);
     const std::optional<std::uint64_t> payload = d.payload;
     bool redraw = false;
     if (msg) {
