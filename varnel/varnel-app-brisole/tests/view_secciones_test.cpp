@@ -10,7 +10,9 @@
 #include "brisole_compositor/mount.h"
 #include "brisole_widget_scroll/scroll.h"
 #include "ops_escena.h"
+#include "varnel/handle.h"
 #include "varnel/ops/capas.h"
+#include "varnel/update.h"
 #include "varnel/view/capas.h"
 #include "varnel/view/ops_panel.h"
 #include "varnel/view/tema.h"
@@ -968,7 +970,7 @@ TEST(Ajustes, ExportPayloads) {
 }
 
 // A drag on a parameter slider changes the parameter by the drag's share of the 140 px track,
-// clamped to the parameter's range, message by message as the update applies them.
+// clamped to the parameter's range, message by message through the editor's update.
 TEST(Ajustes, DragChangesTheParameterClamped) {
   varnel_ops_escena::Escena e(8, 8);
   const base::Uuid id = e.agregar(Capa::ajuste("aj", OpLocal::Niveles{0.1f, 0.9f, 1.2f}));
@@ -978,10 +980,10 @@ TEST(Ajustes, DragChangesTheParameterClamped) {
   };
   auto aplicar = [&](float dx) {
     const bc::View v = varnel::view::capas::sliders_parametros_capa(kT, e.m);
-    const auto* a = msg_as<msg::AjustarParametro>(arrastrar(v.children().at(0), dx));
-    ASSERT_NE(a, nullptr);
-    varnel::ops::capas::ajustar_parametro_derivada(e.m, a->id, varnel::ops::capas::ParametroDerivada(a->parametro),
-                                                    a->cantidad);
+    const auto m = arrastrar(v.children().at(0), dx);
+    ASSERT_NE(msg_as<msg::AjustarParametro>(m), nullptr);
+    varnel::HandleDePrueba h;
+    e.m = varnel::update::update(std::move(e.m), *tk::as<varnel::model::Msg>(m), h);
   };
   // γ spans 0.1 to 4: 3.9 per 140 px.
   aplicar(14.0f);
