@@ -27,7 +27,7 @@ inline constexpr float kAltoBarraMenu = 30.0f;
 app_bus::AppMenu app_menu(const model::Model& m);
 
 // The bar over `menu` with `abierto` open: opening and closing become MenubarOpen, a chosen row
-// MenuCommand. The spec refers to `menu` and `paleta`, which must outlive it.
+// MenuCommand. The result refers to `menu` and `paleta`, which must outlive it.
 brisole_widget_menubar::MenuBarSpec menubar_spec(const app_bus::AppMenu& menu, std::optional<std::size_t> abierto,
                                                  const brisole_widget_menubar::ThemeColors& paleta);
 
