@@ -377,12 +377,14 @@ TEST(Exportar, TwoExportsInOneSecondWriteTwoFilesAndTwoCheckpoints) {
   const std::uint64_t secs = varnel::exportar::segundos_epoch();
   Model m = varnel::update::update(std::move(e.m), Msg::ExportarImagen{0, 90}, h);
   m = varnel::update::update(std::move(m), Msg::ExportarImagen{0, 90}, h);
+  const bool mismo_segundo = varnel::exportar::segundos_epoch() == secs;
   auto nombres = carpeta.archivos();
   ASSERT_EQ(nombres.size(), 2u);
   // Both names come from the same second unless the clock ticked in between.
   const std::string base = "varnel-export-" + std::to_string(secs);
   if (nombres[0] == base + "-1.png") std::swap(nombres[0], nombres[1]);
-  if (nombres[0] == base + ".png") {
+  if (mismo_segundo) {
+    EXPECT_EQ(nombres[0], base + ".png");
     EXPECT_EQ(nombres[1], base + "-1.png");
     EXPECT_EQ(m.estado, "exportado → " + base + "-1.png");
   }
