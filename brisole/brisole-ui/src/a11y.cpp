@@ -36,18 +36,18 @@ Rol rol_de(std::uint8_t role) {
   return static_cast<Rol>(role);
 }
 
-void apply_semantics(Nodo& nodo, const brisole_compositor::semantics::SemanticsSpec& spec) {
-  if (spec.label) nodo.label = std::string(spec.label->view());
-  if (spec.description) nodo.description = std::string(spec.description->view());
-  if (spec.value) nodo.value = std::string(spec.value->view());
-  if (spec.checked)
-    nodo.toggled = *spec.checked;
-  else if (spec.pressed)
-    nodo.toggled = *spec.pressed;
-  if (spec.expanded) nodo.expanded = *spec.expanded;
-  if (spec.disabled.value_or(false)) nodo.disabled = true;
-  if (spec.read_only.value_or(false)) nodo.read_only = true;
-  if (spec.required.value_or(false)) nodo.required = true;
+void apply_semantics(Nodo& nodo, const brisole_compositor::semantics::SemanticsSpec& sem) {
+  if (sem.label) nodo.label = std::string(sem.label->view());
+  if (sem.description) nodo.description = std::string(sem.description->view());
+  if (sem.value) nodo.value = std::string(sem.value->view());
+  if (sem.checked)
+    nodo.toggled = *sem.checked;
+  else if (sem.pressed)
+    nodo.toggled = *sem.pressed;
+  if (sem.expanded) nodo.expanded = *sem.expanded;
+  if (sem.disabled.value_or(false)) nodo.disabled = true;
+  if (sem.read_only.value_or(false)) nodo.read_only = true;
+  if (sem.required.value_or(false)) nodo.required = true;
 }
 
 Arbol build_tree(const Nodos& nodes, const brisole_layout::ComputedLayout& layout, std::optional<std::size_t> focused,

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <unordered_map>
+#include <optional>
 
 #include "base/numeric.h"
 #include "scene/blend.h"
@@ -118,16 +119,16 @@ using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 
 // An ARGB32 surface (premultiplied, B G R A bytes on little-endian machines)
 // from RGBA8 bytes; null when Cairo cannot make one.
-SurfacePtr argb_from_rgba(const std::uint8_t* rgba, int width, int height, bool premultiplied) {
-  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(surface.get());
-  std::uint8_t* dst = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* s = rgba + static_cast<std::size_t>(y) * width * 4;
-    std::uint8_t* d = dst + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < width; ++x, s += 4, d += 4) {
+// Converts the pixels [x0, x1) × [y0, y1) of a row-major RGBA8 image `width`
+// pixels wide into the same place of an ARGB32 surface.
+void convert_rect(const std::uint8_t* rgba, int width, cairo_surface_t* surface, int x0, int y0, int x1, int y1,
+                  bool premultiplied) {
+  std::uint8_t* dst = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* s = rgba + (static_cast<std::size_t>(y) * width + x0) * 4;
+    std::uint8_t* d = dst + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x0) * 4;
+    for (int x = x0; x < x1; ++x, s += 4, d += 4) {
       std::uint32_t a = s[3];
       auto channel = [&](std::uint32_t c) -> std::uint8_t {
         if (premultiplied) return static_cast<std::uint8_t>(std::min(c, a));
@@ -139,6 +140,13 @@ SurfacePtr argb_from_rgba(const std::uint8_t* rgba, int width, int height, bool 
       d[3] = static_cast<std::uint8_t>(a);
     }
   }
+}
+
+SurfacePtr argb_from_rgba(const std::uint8_t* rgba, int width, int height, bool premultiplied) {
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(surface.get());
+  convert_rect(rgba, width, surface.get(), 0, 0, width, height, premultiplied);
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
@@ -201,6 +209,7 @@ struct CachedImage {
   std::shared_ptr<const ImageData> data;  // keeps the id from naming other pixels
   SurfacePtr surface;
   std::uint64_t last_used = 0;
+  bool premultiplied = false;
 };
 
 // Where one path's tags and coordinates start in the encoding.
@@ -323,6 +332,7 @@ struct Rasterizer::Impl {
   void run(Reader& reader);
 
   cairo_surface_t* image_surface(const Image& image);
+  std::optional<CachedImage> take_ancestor(const Image& image);
   const GlyphEntry& glyph_entry(const Patch& run, std::uint32_t glyph);
 
   int target_width = 0, target_height = 0;
@@ -356,14 +366,50 @@ struct Rasterizer::Impl {
 cairo_surface_t* Rasterizer::Impl::image_surface(const Image& image) {
   auto it = images.find(image.data->id());
   if (it == images.end()) {
-    SurfacePtr surface = argb_from_rgba(image.data->bytes().data(), static_cast<int>(image.width),
-                                        static_cast<int>(image.height),
-                                        image.format == ImageFormat::Rgba8Premultiplied);
-    if (!surface) return nullptr;
-    it = images.emplace(image.data->id(), CachedImage{image.data, std::move(surface), frame}).first;
+    const bool premultiplied = image.format == ImageFormat::Rgba8Premultiplied;
+    std::optional<CachedImage> cached = take_ancestor(image);
+    if (!cached) {
+      SurfacePtr surface = argb_from_rgba(image.data->bytes().data(), static_cast<int>(image.width),
+                                          static_cast<int>(image.height), premultiplied);
+      if (!surface) return nullptr;
+      cached = CachedImage{image.data, std::move(surface), frame, premultiplied};
+    }
+    it = images.emplace(image.data->id(), std::move(*cached)).first;
   }
   it->second.last_used = frame;
   return it->second.surface.get();
+}
+
+// The converted copy of an earlier image this one says it was made from,
+// brought up to date by converting only the rectangles changed since. The copy
+// is rewritten in place, so one already drawn in this frame is not taken.
+std::optional<CachedImage> Rasterizer::Impl::take_ancestor(const Image& image) {
+  const auto history = image.data->history();
+  const bool premultiplied = image.format == ImageFormat::Rgba8Premultiplied;
+  const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+  for (std::size_t k = 0; k < history.size(); ++k) {
+    auto it = images.find(history[k].base);
+    if (it == images.end()) continue;
+    cairo_surface_t* s = it->second.surface.get();
+    if (it->second.last_used == frame || it->second.premultiplied != premultiplied ||
+        cairo_image_surface_get_width(s) != width || cairo_image_surface_get_height(s) != height)
+      return std::nullopt;
+    CachedImage taken = std::move(it->second);
+    images.erase(it);
+    cairo_surface_flush(s);
+    for (std::size_t j = 0; j <= k; ++j) {
+      const ImageChange& c = history[j];
+      const int x0 = static_cast<int>(std::min<std::uint32_t>(c.x0, image.width));
+      const int y0 = static_cast<int>(std::min<std::uint32_t>(c.y0, image.height));
+      const int x1 = static_cast<int>(std::min<std::uint32_t>(c.x1, image.width));
+      const int y1 = static_cast<int>(std::min<std::uint32_t>(c.y1, image.height));
+      if (x0 < x1 && y0 < y1) convert_rect(image.data->bytes().data(), width, s, x0, y0, x1, y1, premultiplied);
+    }
+    cairo_surface_mark_dirty(s);
+    taken.data = image.data;
+    return taken;
+  }
+  return std::nullopt;
 }
 
 const GlyphEntry& Rasterizer::Impl::glyph_entry(const Patch& run, std::uint32_t glyph) {

@@ -15,6 +15,11 @@ float f32(double v) { return static_cast<float>(v); }
 ImageData::ImageData(std::vector<std::uint8_t> bytes)
     : id_(next_image_id.fetch_add(1, std::memory_order_relaxed)), bytes_(std::move(bytes)) {}
 
+ImageData::ImageData(std::vector<std::uint8_t> bytes, std::vector<ImageChange> history)
+    : id_(next_image_id.fetch_add(1, std::memory_order_relaxed)),
+      bytes_(std::move(bytes)),
+      history_(std::move(history)) {}
+
 bool Image::valid() const {
   if (!data || width == 0 || height == 0) return false;
   return data->bytes().size() / 4 / width >= height;

@@ -511,6 +511,71 @@ TEST(Rasterizer, ImageCopiesAreKeptUntilMarkedDirty) {
   EXPECT_EQ(raster.cached_images(), 0u);
 }
 
+// An image that names the earlier image it was made from, and the rectangles
+// changed since, is drawn exactly like the same pixels given afresh, whether the
+// earlier copy is its parent, an older ancestor, or drawn in the same frame.
+TEST(Rasterizer, ImageMadeFromAnEarlierOneDrawsLikeAFreshOne) {
+  static constexpr std::uint32_t kSide = 8;
+  auto image_of = [](std::shared_ptr<const ImageData> data) {
+    Image image;
+    image.data = std::move(data);
+    image.width = image.height = kSide;
+    return image;
+  };
+  auto paint = [](std::vector<std::uint8_t> px, ImageChange box, std::uint8_t value) {
+    for (std::uint32_t y = box.y0; y < std::min(box.y1, kSide); ++y)
+      for (std::uint32_t x = box.x0; x < std::min(box.x1, kSide); ++x)
+        for (int c = 0; c < 4; ++c) px[(y * kSide + x) * 4 + c] = static_cast<std::uint8_t>(value + c * 40);
+    return px;
+  };
+  std::vector<std::uint8_t> a_px(kSide * kSide * 4);
+  for (std::size_t i = 0; i < a_px.size(); ++i) a_px[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  const Image a = image_of(make_data(a_px));
+  const ImageChange to_b{a.data->id(), 1, 2, 4, 5};
+  const auto b_px = paint(a_px, to_b, 200);
+  const Image b = image_of(std::make_shared<const ImageData>(b_px, std::vector{to_b}));
+  const ImageChange to_c{b.data->id(), 5, 0, 99, 3};  // reaches past the image: clipped
+  const auto c_px = paint(b_px, to_c, 30);
+  const Image c = image_of(std::make_shared<const ImageData>(c_px, std::vector{to_c, to_b}));
+
+  auto draw = [](Rasterizer& raster, std::initializer_list<Image> images) {
+    Scene scene;
+    double x = 0;
+    for (const Image& image : images) {
+      scene.draw_image(image, Affine::translate(x, 0));
+      x += kSide;
+    }
+    auto pixmap = raster.render(scene, kClear, 2 * kSide, kSide);
+    EXPECT_TRUE(pixmap);
+    return pixmap ? pixmap->data : std::vector<std::uint8_t>{};
+  };
+  auto fresh = [&](const std::vector<std::uint8_t>& px) {
+    Rasterizer raster;
+    return draw(raster, {image_of(make_data(px))});
+  };
+
+  {  // parent, then child: the parent's copy is brought up to date and re-keyed
+    Rasterizer raster;
+    draw(raster, {a});
+    EXPECT_EQ(draw(raster, {b}), fresh(b_px));
+    EXPECT_EQ(raster.cached_images(), 1u);
+  }
+  {  // a grandchild drawn over the grandparent's copy: both steps converted
+    Rasterizer raster;
+    draw(raster, {a});
+    EXPECT_EQ(draw(raster, {c}), fresh(c_px));
+    EXPECT_EQ(raster.cached_images(), 1u);
+  }
+  {  // parent and child in one frame: the parent's copy is left alone
+    Rasterizer raster;
+    draw(raster, {a});
+    Rasterizer both;
+    const auto expected = draw(both, {image_of(make_data(a_px)), image_of(make_data(b_px))});
+    EXPECT_EQ(draw(raster, {a, b}), expected);
+    EXPECT_EQ(draw(raster, {a}), fresh(a_px));
+  }
+}
+
 TEST(Scene, AppendPreMultipliesTransformsAndResetEmpties) {
   Scene sub;
   auto g = Gradient::linear({0, 0}, {1, 0}, {{0, kBlack}, {1, kWhite}});

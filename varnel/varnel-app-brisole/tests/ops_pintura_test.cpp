@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ops_escena.h"
+#include "varnel/compose.h"
+#include "varnel/historial.h"
 #include "varnel/ops/pintura.h"
+#include "varnel_render/compositor.h"
 
 namespace {
 
@@ -191,3 +194,102 @@ TEST(Mover, SeleccionDesvanecidaYFueraDelLienzo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The composite, histogram and thumbnails after brush work equal those a full
+// pipeline run computes from scratch, whether the run composed a box or all.
+void como_de_nuevo(Escena& e, const std::string& paso) {
+  SCOPED_TRACE(paso);
+  auto completo = varnel_render::componer(e.m.lienzo, e.m.almacen);
+  ASSERT_TRUE(completo && e.m.compuesto && e.m.compuesto->data);
+  const auto bytes = e.m.compuesto->data->bytes();
+  ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), completo->bytes.begin(), completo->bytes.end()));
+  ASSERT_TRUE(e.m.histograma);
+  EXPECT_EQ(*e.m.histograma, varnel::compose::histograma_rgb(completo->bytes));
+  // The painted layer's thumbnails (a buffer only in tiles gets a sampled
+  // thumbnail, one in memory an averaged one; the others keep theirs).
+  for (const auto& c : e.m.lienzo.capas) {
+    if (c.id != e.m.capa_activa) continue;
+    ASSERT_TRUE(e.m.thumbs.contains(c.contenido));
+    const auto mini = e.m.thumbs.at(c.contenido).data->bytes();
+    const auto px = e.m.almacen.obtener(c.contenido);
+    const auto esperado = px ? varnel::compose::miniatura_rgba(*px, e.m.lienzo.ancho, e.m.lienzo.alto)
+                             : varnel_render::miniatura(*e.m.almacen.vista(c.contenido));
+    EXPECT_TRUE(std::equal(mini.begin(), mini.end(), esperado.begin(), esperado.end())) << c.nombre;
+    if (!c.mascara) continue;
+    ASSERT_TRUE(e.m.thumbs_mascara.contains(*c.mascara));
+    const auto mini_mascara = e.m.thumbs_mascara.at(*c.mascara).data->bytes();
+    const auto gris = e.m.almacen.obtener(*c.mascara);
+    Bytes rgba;
+    for (const std::uint8_t v : gris ? *gris : std::span<const std::uint8_t>{}) rgba.insert(rgba.end(), {v, v, v, 255});
+    const auto esperada = gris ? varnel::compose::miniatura_rgba(rgba, e.m.lienzo.ancho, e.m.lienzo.alto)
+                               : varnel_render::miniatura(*e.m.almacen.vista_mascara(*c.mascara));
+    EXPECT_TRUE(std::equal(mini_mascara.begin(), mini_mascara.end(), esperada.begin(), esperada.end())) << c.nombre;
+  }
+}
+
+}  // namespace
+
+TEST(Pincel, CompuestoPorCajaIgualAlCompleto) {
+  // Wider than one 256-pixel tile, three layers in different modes, one masked.
+  constexpr std::uint32_t w = 300, h = 270;
+  Escena e(w, h);
+  Bytes fondo(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < fondo.size(); i += 4) {
+    const std::size_t p = i / 4;
+    fondo[i] = static_cast<std::uint8_t>(p % w), fondo[i + 1] = static_cast<std::uint8_t>(p / w);
+    fondo[i + 2] = static_cast<std::uint8_t>(p * 7), fondo[i + 3] = 255;
+  }
+  e.raster("fondo", fondo);
+  const auto medio = e.raster("medio", solido(w, h, {200, 40, 90, 150}));
+  e.m.lienzo.capa(medio)->modo = capa::ModoFusion::Multiplicar;
+  e.m.lienzo.capa(medio)->mascara = e.m.almacen.insertar(Bytes(std::size_t{w} * h, 180));
+  const auto arriba = e.raster("arriba", solido(w, h, {0, 0, 0, 0}));
+  e.empezar(arriba);
+  como_de_nuevo(e, "inicio");
+
+  const scene::Image antes = *e.m.compuesto;
+  const Bytes bytes_antes(antes.data->bytes().begin(), antes.data->bytes().end());
+  e.m.color = {{20, 200, 60, 255}};
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 10, 10, 120, 40, 6, false, 0.7f, 0));
+  const auto historia = e.m.compuesto->data->history();
+  ASSERT_FALSE(historia.empty()) << "a brush segment composes its box only";
+  EXPECT_EQ(historia[0].base, antes.data->id());
+  EXPECT_LT(std::size_t{historia[0].x1 - historia[0].x0} * (historia[0].y1 - historia[0].y0), std::size_t{w} * h / 4);
+  como_de_nuevo(e, "segmento");
+  EXPECT_TRUE(std::equal(bytes_antes.begin(), bytes_antes.end(), antes.data->bytes().begin(), antes.data->bytes().end()))
+      << "an image still held is never reused";
+
+  // Segments across a tile edge, with four-way symmetry, erasing, on the edge of the canvas.
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 240, 250, 280, 262, 9, false, 1.0f, 3));
+  como_de_nuevo(e, "simetría");
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 60, 20, 90, 30, 4, true, 0.5f, 0));
+  como_de_nuevo(e, "borrador");
+  ASSERT_TRUE(pin::pincel_punto_en_capa(e.m, 299, 269, 30, false, 1.0f, 0));
+  como_de_nuevo(e, "borde");
+
+  // The middle layer's mask, painted in mask mode.
+  e.m.capa_activa = medio;
+  e.m.editando_mascara = true;
+  e.m.gris_mascara = 10;
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 100, 100, 200, 150, 12, false, 0.8f, 0));
+  EXPECT_FALSE(e.m.compuesto->data->history().empty());
+  como_de_nuevo(e, "máscara");
+  e.m.editando_mascara = false;
+
+  // Undo composes everything again; the next stroke is a box again.
+  varnel::historial::pushear_snapshot(e.m, std::nullopt);
+  ASSERT_TRUE(varnel::historial::aplicar_undo(e.m));
+  varnel::compose::aplicar_y_recomponer(e.m);
+  como_de_nuevo(e, "deshacer");
+  e.m.capa_activa = arriba;
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 150, 60, 170, 200, 3, false, 1.0f, 0));
+  como_de_nuevo(e, "tras deshacer");
+
+  // A change the document does not match (the layer hidden behind the
+  // pipeline's back) is composed whole.
+  e.m.lienzo.capa(medio)->visible = false;
+  ASSERT_TRUE(pin::pincel_segmento_en_capa(e.m, 20, 200, 40, 210, 3, false, 1.0f, 0));
+  como_de_nuevo(e, "documento cambiado");
+}

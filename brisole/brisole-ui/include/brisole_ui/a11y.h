@@ -69,8 +69,8 @@ inline constexpr TreeId TREE_ID_PRINCIPAL = {0x62, 0x72, 0x69, 0x73, 0x6f, 0x6c,
 
 using Nodos = std::vector<brisole_compositor::MountedNode>;
 
-// Sets the properties the spec carries (texts, toggled, expanded, flags); never the role.
-void apply_semantics(Nodo& nodo, const brisole_compositor::semantics::SemanticsSpec& spec);
+// Sets the properties the semantics carry (texts, toggled, expanded, flags); never the role.
+void apply_semantics(Nodo& nodo, const brisole_compositor::semantics::SemanticsSpec& sem);
 
 Arbol build_tree(const Nodos& nodes, const brisole_layout::ComputedLayout& layout, std::optional<std::size_t> focused,
                  std::string_view root_label, const TreeId& tree_id);

@@ -65,17 +65,35 @@ struct Gradient {
   }
 };
 
+// One step of an image's history: its pixels are those of image `base` except
+// inside the rectangle [x0, x1) × [y0, y1) (and the steps after it).
+struct ImageChange {
+  std::uint64_t base = 0;
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const ImageChange&) const = default;
+};
+
 // Pixel bytes shared by every image that shows them, named by an id unique in
 // the process: caches and fingerprints know the pixels by that id.
+//
+// An image made from an earlier one by changing a few rectangles may say so,
+// newest step first: a cache holding a converted copy of one of those earlier
+// images then converts only the changed pixels.
 class ImageData {
  public:
   explicit ImageData(std::vector<std::uint8_t> bytes);
+  ImageData(std::vector<std::uint8_t> bytes, std::vector<ImageChange> history);
   std::uint64_t id() const { return id_; }
   std::span<const std::uint8_t> bytes() const { return bytes_; }
+  std::span<const ImageChange> history() const { return history_; }
+  // Gives the bytes away, for an owner recycling them as the data is let go
+  // (a shared_ptr deleter); the data is then empty.
+  std::vector<std::uint8_t> take_bytes() { return std::move(bytes_); }
 
  private:
   std::uint64_t id_;
   std::vector<std::uint8_t> bytes_;
+  std::vector<ImageChange> history_;
 };
 
 enum class ImageFormat : std::uint8_t {

@@ -161,6 +161,15 @@ struct EstadoTransform {
   bool operator==(const EstadoTransform&) const = default;
 };
 
+// What an edit changed when it knows: one layer's pixels, or its mask, inside
+// the box [x0, x1) × [y0, y1), from the content `previo`.
+struct CambioLocal {
+  Uuid capa;
+  Hash32 previo{};
+  bool mascara = false;
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // A layer id with the text field editing it.
 struct EdicionTexto {
   Uuid capa;
@@ -185,6 +194,10 @@ struct Model {
   std::optional<Histograma> histograma;
   MapaMiniaturas thumbs;
   MapaMiniaturas thumbs_mascara;
+  // The document the composite shows, and the change the next pipeline run may
+  // take as the only one since (then only its box is composed again).
+  std::optional<Lienzo> lienzo_compuesto;
+  std::optional<CambioLocal> cambio_local;
 
   // AI provider.
   std::unique_ptr<pixel_dulsa_core::Proveedor> proveedor;

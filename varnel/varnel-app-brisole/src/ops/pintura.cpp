@@ -73,6 +73,9 @@ bool confirmar(Model& m, Objetivo o, bool contra_previo) {
     comun::mandar(m, Carga::ReemplazarContenido{o.id, hash});
     comun::propagar_stale(m, o.id);
   }
+  if (contra_previo && o.sucio) {
+    m.cambio_local = model::CambioLocal{o.id, o.previo, o.mascara, o.sucio->x0, o.sucio->y0, o.sucio->x1, o.sucio->y1};
+  }
   comun::aplicar_y_recomponer(m);
   return true;
 }
