@@ -37,3 +37,10 @@ endif()
 # The test build: optimised enough to run the pixel tests quickly, with full debug info.
 set(CMAKE_CXX_FLAGS_TEST "-O1 -g" CACHE STRING "")
 set(CMAKE_C_FLAGS_TEST "-O1 -g" CACHE STRING "")
+
+# Thin static archives: a library's archive names its objects instead of copying them, which
+# halves the disk a debug build takes (the editor's objects alone are several gigabytes).
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
