@@ -186,7 +186,9 @@ void BM_ComponerUnHilo(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
 }
-BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1}})->Args({0, 0});
+// Argument 1: 1 moves down the layers on every iteration (read from memory), 0
+// composes the same stretch again (in cache: the kernels' cost alone).
+BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1, 0}});
 
 // A new image on every call: its 64 MiB are faulted in each time.
 void BM_ComponerNuevo(benchmark::State& state) {
