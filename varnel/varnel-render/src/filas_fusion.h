@@ -69,24 +69,23 @@ VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b): b < a ? b : a
   return menor(b, a);
 }
 
-// Soft light needs g(d): the cubic ((16d - 12)d + 4)d where d <= 1/4, sqrt(d)
-// elsewhere (NaN included), and only where s > 1/2. The cubic costs less than
-// a test that could skip it; the root is taken only where some lane needs it.
-template <class T>
-VARNEL_EN_LINEA T cubica_luz_suave(T d) {
-  return ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
-}
+// Soft light: below one half d - ((1 - 2s) * d) * (1 - d), above
+// d + (2s - 1) * (g - d) with g the cubic ((16d - 12)d + 4)d where d <= 1/4
+// and sqrt(d) elsewhere (NaN included); each lane forms its own product and
+// sum, then one clamp. 1 - d and g - d are one subtraction from a chosen first
+// operand. The cubic costs less than a test that could skip it; the root is
+// taken only when `raices` says some lane may need it.
 template <class T>
 VARNEL_EN_LINEA auto raiz_luz_suave(T s, T d) {
   return !(s <= lleno<T>(0.5f) || d <= lleno<T>(0.25f));
 }
-// Below one half d - ((1 - 2s) * d) * (1 - d), above d + (2s - 1) * (g - d):
-// each lane's own product and sum, then one clamp.
 template <class T>
-VARNEL_EN_LINEA T luz_suave(T s, T d, T g) {
+VARNEL_EN_LINEA T luz_suave(T s, T d, bool raices) {
   const T uno = lleno<T>(1.0f), dos = lleno<T>(2.0f);
   const auto abajo = s <= lleno<T>(0.5f);
-  const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * sel(abajo, uno - d, g - d);
+  T g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
+  if (raices) g = sel(d <= lleno<T>(0.25f), g, raiz(d));
+  const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * (sel(abajo, uno, g) - d);
   return clamp01(sel(abajo, d - p, d + p));
 }
 
@@ -130,9 +129,7 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T alto = uno - dos * (uno - s) * (uno - d);
     return sel(s < medio, bajo, alto);
   } else if constexpr (modo == M::LuzSuave) {
-    T g = cubica_luz_suave(d);
-    if (alguno(raiz_luz_suave(s, d))) g = sel(d <= lleno<T>(0.25f), g, raiz(d));
-    return luz_suave(s, d, g);
+    return luz_suave(s, d, alguno(raiz_luz_suave(s, d)));
   } else if constexpr (modo == M::LuzViva) {
     // Each lane needs one of the two quotients, (1 - d) / 2s below one half and
     // d / (1 - (2s - 1)) above: one division of the chosen operands.
@@ -167,14 +164,8 @@ VARNEL_EN_LINEA T canal(T s, T d) {
 template <M modo>
 VARNEL_EN_LINEA void canales(V sr, V sg, V sb, V dr, V dg, V db, V& br, V& bg, V& bb) {
   if constexpr (modo == M::LuzSuave) {
-    V gr = cubica_luz_suave(dr), gg = cubica_luz_suave(dg), gb = cubica_luz_suave(db);
-    if (alguno(raiz_luz_suave(sr, dr) | raiz_luz_suave(sg, dg) | raiz_luz_suave(sb, db))) {
-      const V cuarto = lleno<V>(0.25f);
-      gr = sel(dr <= cuarto, gr, raiz(dr));
-      gg = sel(dg <= cuarto, gg, raiz(dg));
-      gb = sel(db <= cuarto, gb, raiz(db));
-    }
-    br = luz_suave(sr, dr, gr), bg = luz_suave(sg, dg, gg), bb = luz_suave(sb, db, gb);
+    const bool raices = alguno(raiz_luz_suave(sr, dr) | raiz_luz_suave(sg, dg) | raiz_luz_suave(sb, db));
+    br = luz_suave(sr, dr, raices), bg = luz_suave(sg, dg, raices), bb = luz_suave(sb, db, raices);
   } else {
     br = canal<modo>(sr, dr), bg = canal<modo>(sg, dg), bb = canal<modo>(sb, db);
   }
