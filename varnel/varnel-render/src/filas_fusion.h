@@ -76,8 +76,8 @@ VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b): b < a ? b : a
 // operand. The cubic costs less than a test that could skip it; the root is
 // taken only when `raices` says some lane may need it.
 template <class T>
-VARNEL_EN_LINEA auto raiz_luz_suave(T s, T d) {
-  return !(s <= lleno<T>(0.5f) || d <= lleno<T>(0.25f));
+VARNEL_EN_LINEA auto sin_raiz_luz_suave(T s, T d) {  // the lanes that need no root
+  return s <= lleno<T>(0.5f) || d <= lleno<T>(0.25f);
 }
 template <class T>
 VARNEL_EN_LINEA T luz_suave(T s, T d, bool raices) {
@@ -129,7 +129,7 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T alto = uno - dos * (uno - s) * (uno - d);
     return sel(s < medio, bajo, alto);
   } else if constexpr (modo == M::LuzSuave) {
-    return luz_suave(s, d, alguno(raiz_luz_suave(s, d)));
+    return luz_suave(s, d, !todos(sin_raiz_luz_suave(s, d)));
   } else if constexpr (modo == M::LuzViva) {
     // Each lane needs one of the two quotients, (1 - d) / 2s below one half and
     // d / (1 - (2s - 1)) above: one division of the chosen operands.
@@ -164,7 +164,8 @@ VARNEL_EN_LINEA T canal(T s, T d) {
 template <M modo>
 VARNEL_EN_LINEA void canales(V sr, V sg, V sb, V dr, V dg, V db, V& br, V& bg, V& bb) {
   if constexpr (modo == M::LuzSuave) {
-    const bool raices = alguno(raiz_luz_suave(sr, dr) | raiz_luz_suave(sg, dg) | raiz_luz_suave(sb, db));
+    const bool raices =
+        !todos(sin_raiz_luz_suave(sr, dr) & sin_raiz_luz_suave(sg, dg) & sin_raiz_luz_suave(sb, db));
     br = luz_suave(sr, dr, raices), bg = luz_suave(sg, dg, raices), bb = luz_suave(sb, db, raices);
   } else {
     br = canal<modo>(sr, dr), bg = canal<modo>(sg, dg), bb = canal<modo>(sb, db);
