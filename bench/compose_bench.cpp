@@ -171,6 +171,10 @@ BENCHMARK(BM_PixmanOverUnHilo);
 void BM_ComponerUnHilo(benchmark::State& state) {
   const Escena& e = escena();
   const auto documento = e.documento(static_cast<ModoFusion>(state.range(0)));
+  if (state.range(2) != 0 && !varnel_render::detalle::usar_vectores(static_cast<int>(state.range(2)))) {
+    state.SkipWithError("vector width not available");
+    return;
+  }
   std::vector<std::uint8_t> salida(std::size_t{kLado} * kFilasHilo * 4);
   varnel_render::detalle::Reserva reserva;
   std::uint32_t y = 0;
@@ -184,9 +188,14 @@ void BM_ComponerUnHilo(benchmark::State& state) {
     if (state.range(1)) y = (y + kFilasHilo) % kLado;
     benchmark::DoNotOptimize(salida.data());
   }
+  varnel_render::detalle::usar_vectores(512) || varnel_render::detalle::usar_vectores(256) || varnel_render::detalle::usar_vectores(128);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLado * kFilasHilo));
 }
-BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1}})->Args({0, 0});
+// Argument 1: 1 moves down the layers on every iteration (read from memory), 0
+// composes the same stretch again (in cache: the kernels' cost alone).
+// Argument 2: the vector width of the kernels (0: the widest this processor has).
+BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 26, 1), {1, 0}, {0}});
+BENCHMARK(BM_ComponerUnHilo)->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), {0}, {256, 128}});
 
 // A new image on every call: its 64 MiB are faulted in each time.
 void BM_ComponerNuevo(benchmark::State& state) {

@@ -12,6 +12,8 @@
 //   V, Vi            kAncho floats and kAncho 32-bit integers (GCC vectors);
 //   kAncho           the lane count;
 //   raiz(V)          the IEEE square root of every lane;
+//   menor / mayor    the processor's minimum and maximum, a < b ? a : b and
+//                    a > b ? a : b lane by lane (b when unordered or both zero);
 //   pixeles / guardar_pixeles  kAncho interleaved RGBA float pixels to and from planes;
 //   canales8         kAncho RGBA8 pixels as four planes of integers 0..255;
 //   bytes8           kAncho bytes as integers;
@@ -49,18 +51,42 @@ VARNEL_EN_LINEA T absoluto(T x) {
 VARNEL_EN_LINEA bool alguno(bool c) { return c; }
 VARNEL_EN_LINEA bool todos(bool c) { return c; }
 
+VARNEL_EN_LINEA float menor(float a, float b) { return a < b ? a : b; }
+VARNEL_EN_LINEA float mayor(float a, float b) { return a > b ? a : b; }
+
+// x < 0 ? 0 : (x > 1 ? 1 : x), NaN and -0 kept, in two instructions: the
+// inner minimum is 1 < x ? 1 : x, and 0 > y ? 0 : y on it is 0 exactly where x < 0.
 template <class T>
 VARNEL_EN_LINEA T clamp01(T x) {
-  const T cero = lleno<T>(0.0f), uno = lleno<T>(1.0f);
-  return sel(x < cero, cero, sel(x > uno, uno, x));
+  return mayor(lleno<T>(0.0f), menor(lleno<T>(1.0f), x));
 }
 template <class T>
-VARNEL_EN_LINEA T maximo(T a, T b) {  // std::max(a, b)
-  return sel(a < b, b, a);
+VARNEL_EN_LINEA T maximo(T a, T b) {  // std::max(a, b): a < b ? b : a
+  return mayor(b, a);
 }
 template <class T>
-VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b)
-  return sel(b < a, b, a);
+VARNEL_EN_LINEA T minimo(T a, T b) {  // std::min(a, b): b < a ? b : a
+  return menor(b, a);
+}
+
+// Soft light: below one half d - ((1 - 2s) * d) * (1 - d), above
+// d + (2s - 1) * (g - d) with g the cubic ((16d - 12)d + 4)d where d <= 1/4
+// and sqrt(d) elsewhere (NaN included); each lane forms its own product and
+// sum, then one clamp. 1 - d and g - d are one subtraction from a chosen first
+// operand. The cubic costs less than a test that could skip it; the root is
+// taken only when `raices` says some lane may need it.
+template <class T>
+VARNEL_EN_LINEA auto sin_raiz_luz_suave(T s, T d) {  // the lanes that need no root
+  return s <= lleno<T>(0.5f) || d <= lleno<T>(0.25f);
+}
+template <class T>
+VARNEL_EN_LINEA T luz_suave(T s, T d, bool raices) {
+  const T uno = lleno<T>(1.0f), dos = lleno<T>(2.0f);
+  const auto abajo = s <= lleno<T>(0.5f);
+  T g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
+  if (raices) g = sel(d <= lleno<T>(0.25f), g, raiz(d));
+  const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * (sel(abajo, uno, g) - d);
+  return clamp01(sel(abajo, d - p, d + p));
 }
 
 // A separable mode on one channel (T = float) or on every lane at once.
@@ -103,17 +129,7 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     const T alto = uno - dos * (uno - s) * (uno - d);
     return sel(s < medio, bajo, alto);
   } else if constexpr (modo == M::LuzSuave) {
-    // Below one half d - ((1 - 2s) * d) * (1 - d), above d + (2s - 1) * (g - d):
-    // each lane's own product and sum, then one clamp.
-    const auto abajo = s <= medio;
-    T g = cero;
-    if (!todos(abajo)) {
-      const auto oscuro = d <= lleno<T>(0.25f);
-      if (alguno(oscuro)) g = ((lleno<T>(16.0f) * d - lleno<T>(12.0f)) * d + lleno<T>(4.0f)) * d;
-      if (!todos(oscuro)) g = sel(oscuro, g, raiz(d));
-    }
-    const T p = sel(abajo, (uno - dos * s) * d, dos * s - uno) * sel(abajo, uno - d, g - d);
-    return clamp01(sel(abajo, d - p, d + p));
+    return luz_suave(s, d, !todos(sin_raiz_luz_suave(s, d)));
   } else if constexpr (modo == M::LuzViva) {
     // Each lane needs one of the two quotients, (1 - d) / 2s below one half and
     // d / (1 - (2s - 1)) above: one division of the chosen operands.
@@ -140,6 +156,19 @@ VARNEL_EN_LINEA T canal(T s, T d) {
     if (todos(negro)) return uno;
     const T v = clamp01(d / s);
     return sel(negro, uno, v);
+  }
+}
+
+// A separable mode on the three colour planes. Soft light asks once whether
+// any lane of any plane needs its square root.
+template <M modo>
+VARNEL_EN_LINEA void canales(V sr, V sg, V sb, V dr, V dg, V db, V& br, V& bg, V& bb) {
+  if constexpr (modo == M::LuzSuave) {
+    const bool raices =
+        !todos(sin_raiz_luz_suave(sr, dr) & sin_raiz_luz_suave(sg, dg) & sin_raiz_luz_suave(sb, db));
+    br = luz_suave(sr, dr, raices), bg = luz_suave(sg, dg, raices), bb = luz_suave(sb, db, raices);
+  } else {
+    br = canal<modo>(sr, dr), bg = canal<modo>(sg, dg), bb = canal<modo>(sb, db);
   }
 }
 
@@ -284,9 +313,9 @@ void fila_separable(const nucleo::Fila& f, float op) {
     const V a = alfa(f, i, sa, opv);
     guardar(cov + i, a);
     const Mezcla mezcla(a, da);
-    dr = mezcla(canal<modo>(sr, dr), dr);
-    dg = mezcla(canal<modo>(sg, dg), dg);
-    db = mezcla(canal<modo>(sb, db), db);
+    V br, bg, bb;
+    canales<modo>(sr, sg, sb, dr, dg, db, br, bg, bb);
+    dr = mezcla(br, dr), dg = mezcla(bg, dg), db = mezcla(bb, db);
     guardar_pixeles(d + p, dr, dg, db, mezcla.oa);
   }
   for (; i < f.ancho; ++i) {
@@ -540,9 +569,11 @@ void trozo_separable(const Trozo& t) {
     const V a = alfa_trozo(m, clip, i, sa, opv);
     if (cov) guardar(cov + i, a);
     const Mezcla mezcla(a, da);
-    guardar(p + i, mezcla(canal<modo>(sr, dr), dr));
-    guardar(p + kTrozo + i, mezcla(canal<modo>(sg, dg), dg));
-    guardar(p + 2 * kTrozo + i, mezcla(canal<modo>(sb, db), db));
+    V br, bg, bb;
+    canales<modo>(sr, sg, sb, dr, dg, db, br, bg, bb);
+    guardar(p + i, mezcla(br, dr));
+    guardar(p + kTrozo + i, mezcla(bg, dg));
+    guardar(p + 2 * kTrozo + i, mezcla(bb, db));
     guardar(p + 3 * kTrozo + i, mezcla.oa);
   }
 }

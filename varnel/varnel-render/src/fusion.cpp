@@ -33,6 +33,8 @@ using Vi = V4i;
 constexpr std::uint32_t kAncho = 4;
 
 VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
 VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
 VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
 

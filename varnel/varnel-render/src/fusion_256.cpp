@@ -30,6 +30,10 @@ constexpr std::uint32_t kAncho = 8;
 
 VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
 VARNEL_EN_LINEA V8 raiz(V8 x) { return __builtin_ia32_sqrtps256(x); }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
+VARNEL_EN_LINEA V8 menor(V8 a, V8 b) { return __builtin_ia32_minps256(a, b); }
+VARNEL_EN_LINEA V8 mayor(V8 a, V8 b) { return __builtin_ia32_maxps256(a, b); }
 VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
 VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
 VARNEL_EN_LINEA bool todos(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) == 0xFF; }

@@ -34,6 +34,14 @@ VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
 VARNEL_EN_LINEA V16 raiz(V16 x) {
   return __builtin_ia32_sqrtps512_mask(x, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
 }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
+VARNEL_EN_LINEA V16 menor(V16 a, V16 b) {
+  return __builtin_ia32_minps512_mask(a, b, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
+}
+VARNEL_EN_LINEA V16 mayor(V16 a, V16 b) {
+  return __builtin_ia32_maxps512_mask(a, b, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
+}
 VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
 VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
 VARNEL_EN_LINEA bool todos(V16i c) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(c)) == 0xFFFF; }

@@ -308,6 +308,48 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
   detalle::usar_vectores(anchos_vector().back());
 }
 
+// Every separable mode on every pair of edge values (zeros of both signs, the
+// guards, the branch points, values outside 0..1, infinities, NaN, a
+// subnormal) from float rows, opaque and half covered over opaque and half
+// covered destinations: the clamps, selects and skipped square roots of the
+// vector kernels give the reference's bits.
+TEST(Fusion, EdgeValuesEqualReferenceOnEveryWidth) {
+  const float kBordes[] = {0.0f, -0.0f, E, 0.25f, std::nextafter(0.25f, 1.0f), 0.5f, std::nextafter(0.5f, 0.0f),
+                           std::nextafter(0.5f, 1.0f), 0.75f, UNO_MENOS_E, 1.0f, 1.5f, -0.5f, 2.0f, INFINITY,
+                           -INFINITY, NAN, 1e-40f};
+  const std::size_t nb = std::size(kBordes);
+  // One pixel per (s, d) pair, the pair on one channel in turn; the other
+  // channels take a quarter and three quarters, which keep every branch live.
+  const std::uint32_t ancho = static_cast<std::uint32_t>(nb * nb * 3);
+  const Ventana region = Ventana::completa(ancho, 2);
+  std::vector<float> fuente(region.pixeles() * 4), acc(region.pixeles() * 4);
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    for (std::uint32_t i = 0; i < ancho; ++i) {
+      const std::size_t px = std::size_t{y} * ancho + i, canal = i / (nb * nb);
+      float* s = &fuente[4 * px];
+      float* d = &acc[4 * px];
+      s[0] = s[1] = s[2] = 0.75f, d[0] = d[1] = d[2] = 0.25f;
+      s[canal] = kBordes[i % (nb * nb) / nb];
+      d[canal] = kBordes[i % nb];
+      s[3] = y == 0 ? 1.0f : 0.5f;
+      d[3] = i % 2 ? 1.0f : 0.5f;
+    }
+  }
+  for (const int bits : anchos_vector()) {
+    ASSERT_TRUE(detalle::usar_vectores(bits));
+    for (std::uint32_t modo = 0; modo < static_cast<std::uint32_t>(ModoFusion::HslTono); ++modo) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit kernels, mode " << modo);
+      Capa capa = Capa::raster("r", {});
+      capa.modo = static_cast<ModoFusion>(modo);
+      auto acc_ref = acc, acc_rapido = acc;
+      fundir_buffer_referencia(acc_ref, fuente, capa, std::nullopt, std::nullopt, region);
+      fundir_buffer(acc_rapido, fuente, capa, std::nullopt, std::nullopt, region);
+      EXPECT_TRUE(mismos_bits_o_nan(acc_ref, acc_rapido));
+    }
+  }
+  detalle::usar_vectores(anchos_vector().back());
+}
+
 // A run of layers blended together equals the reference applied layer by
 // layer: random modes, opacities, masks, clipping chains and source rows
 // (opaque, transparent, mixed), over accumulators with empty, opaque and odd
