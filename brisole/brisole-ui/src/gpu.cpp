@@ -1,5 +1,7 @@
 #include "brisole_ui/gpu.h"
 
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "brisole_hal/hal.h"
@@ -98,11 +100,28 @@ class HalDevice final : public Device {
 
 class HalFactory final : public Factory {
  public:
+  // A device still being made ahead is waited for before the factory goes.
+  ~HalFactory() override {
+    if (anticipado_.valid()) anticipado_.wait();
+  }
+
+  void anticipar() override {
+    if (anticipado_.valid()) return;
+    try {
+      anticipado_ = std::async(std::launch::async, [] { return brisole_hal::Hal::new_inner(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: device() makes it on the calling thread.
+    }
+  }
+
   std::expected<std::unique_ptr<Device>, std::string> device() override {
-    auto hal = brisole_hal::Hal::new_inner();
+    auto hal = anticipado_.valid() ? anticipado_.get() : brisole_hal::Hal::new_inner();
     if (!hal) return std::unexpected(hal.error().display());
     return std::make_unique<HalDevice>(std::move(*hal));
   }
+
+ private:
+  std::future<std::expected<brisole_hal::Hal, brisole_hal::HalError>> anticipado_;
 };
 
 class FakeSurface final : public Surface {

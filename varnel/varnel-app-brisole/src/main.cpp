@@ -1,6 +1,8 @@
 // The editor's program: the GUI runtime runs the application until its window closes.
 #include <dlfcn.h>
 
+#include <thread>
+
 #include "brisole_ui/runtime.h"
 #include "varnel/app.h"
 
@@ -12,8 +14,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main() {
-  // Keeps the software driver loaded to the end, so leak reports can still name it.
-  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+  // Keeps the software driver loaded to the end, so leak reports can still name it. Loading it
+  // (and the compiler it links) takes a while: it happens beside the start-up, not before it.
+  std::jthread mantener([] { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); });
   brisole_ui::run<varnel::Varnel>();
   return 0;
 }

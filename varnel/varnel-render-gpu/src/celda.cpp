@@ -1,5 +1,7 @@
 #include "varnel_render_gpu/celda.h"
 
+#include <system_error>
+
 #include "base/notice.h"
 
 namespace varnel_render_gpu {
@@ -12,7 +14,7 @@ CeldaCompositor::CeldaCompositor() : CeldaCompositor([] { return Compositor::nue
 
 CeldaCompositor::CeldaCompositor(Constructor constructor) : constructor_(std::move(constructor)) {}
 
-Compositor* CeldaCompositor::obtener() {
+void CeldaCompositor::construir() {
   std::call_once(una_vez_, [this] {
     auto hecho = constructor_();
     if (hecho) {
@@ -21,7 +23,33 @@ Compositor* CeldaCompositor::obtener() {
       base::notice("", linea_no_disponible(hecho.error()));
     }
   });
+}
+
+Compositor* CeldaCompositor::obtener() {
+  // A build started ahead is waited for, not raced: it stays on its own thread.
+  if (anticipada_.load(std::memory_order_acquire)) {
+    const std::shared_future<void> terminada = terminada_;
+    terminada.wait();
+  }
+  construir();
   return compositor_ ? &*compositor_ : nullptr;
+}
+
+void CeldaCompositor::construir_en_segundo_plano() {
+  std::call_once(hilo_una_vez_, [this] {
+    std::promise<void> aviso;
+    std::shared_future<void> terminada = aviso.get_future().share();
+    try {
+      hilo_ = std::jthread([this, aviso = std::move(aviso)]() mutable {
+        construir();
+        aviso.set_value();
+      });
+    } catch (const std::system_error&) {
+      return;  // no thread to spare: the first composition builds it as before
+    }
+    terminada_ = std::move(terminada);
+    anticipada_.store(true, std::memory_order_release);
+  });
 }
 
 CeldaCompositor& celda_global() {

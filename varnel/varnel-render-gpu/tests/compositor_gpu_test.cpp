@@ -1,6 +1,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -224,6 +228,47 @@ TEST(Celda, AFailedBuildPrintsOneLineOnceAndTheCpuComposes) {
   ASSERT_TRUE(segunda.has_value());
   EXPECT_EQ(*primera, cpu(lienzo, almacen));
   EXPECT_EQ(*segunda, *primera);
+}
+
+TEST(Celda, ABuildStartedAheadRunsOnItsOwnThreadOnceAndObtenerWaitsForIt) {
+  std::promise<void> soltar;
+  std::shared_future<void> soltado = soltar.get_future().share();
+  std::atomic<int> construcciones{0};
+  std::thread::id hilo_de_la_construccion;
+  CeldaCompositor celda([&]() -> std::expected<Compositor, Error> {
+    ++construcciones;
+    hilo_de_la_construccion = std::this_thread::get_id();
+    soltado.wait();
+    return std::unexpected(Error::SinAdaptador{});
+  });
+
+  testing::internal::CaptureStderr();
+  // Both calls return while the build is still held: it cannot be running on this thread.
+  celda.construir_en_segundo_plano();
+  celda.construir_en_segundo_plano();
+  soltar.set_value();
+  EXPECT_EQ(celda.obtener(), nullptr);
+  EXPECT_EQ(celda.obtener(), nullptr);
+  const std::string salida = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(construcciones.load(), 1);
+  EXPECT_NE(hilo_de_la_construccion, std::this_thread::get_id());
+  EXPECT_EQ(salida, "varnel: compositor GPU no disponible (no se encontró un adaptador GPU); uso CPU\n");
+}
+
+TEST(Celda, ACellDestroyedDuringItsBuildWaitsForIt) {
+  std::atomic<bool> terminada{false};
+  {
+    CeldaCompositor celda([&]() -> std::expected<Compositor, Error> {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      terminada = true;
+      return std::unexpected(Error::SinAdaptador{});
+    });
+    testing::internal::CaptureStderr();
+    celda.construir_en_segundo_plano();
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(terminada.load());
 }
 
 TEST(Celda, RefusingSoftwareAdaptersLeavesNoDeviceWhereOnlySoftwareExists) {

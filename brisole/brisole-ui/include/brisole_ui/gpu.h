@@ -66,6 +66,9 @@ class Device {
 class Factory {
  public:
   virtual ~Factory() = default;
+  // Starts making the device on a thread of its own and returns at once; the next `device()` waits
+  // for it and hands it out. Later calls of `device()` make theirs on the calling thread.
+  virtual void anticipar() {}
   virtual std::expected<std::unique_ptr<Device>, std::string> device() = 0;
 };
 

@@ -1279,11 +1279,16 @@ void run() {
   base::ignore_sigpipe();
   eventloop::timing_hito("run:entrada");
   rueda::sembrar_politica_rueda();
+  // The GPU device is made while the event loop and the window come up; the first resume waits
+  // for it where it would otherwise make it.
+  std::unique_ptr<gpu::Factory> fabrica = gpu::hal_factory();
+  fabrica->anticipar();
   auto backend = window::sdl::create_backend();
   if (!backend) {
     eventloop::aviso_error(texto::format(
         "brisole-ui · no pude crear el event loop ({}): no hay compositor/display accesible. Salgo sin panichear.",
         backend.error().text));
+    fabrica.reset();
     std::exit(kExitEventLoop);
   }
   auto loop = window::EventLoop<UserEvent<typename A::Msg>>::create(std::move(*backend));
@@ -1291,12 +1296,13 @@ void run() {
     eventloop::aviso_error(texto::format(
         "brisole-ui · no pude crear el event loop ({}): no hay compositor/display accesible. Salgo sin panichear.",
         loop.error().text));
+    fabrica.reset();
     std::exit(kExitEventLoop);
   }
   window::Backend* clock = &loop->backend();
   {
     Runtime<A> runtime(Handle<typename A::Msg>::proxy(loop->create_proxy()), [clock] { return clock->now(); },
-                       gpu::hal_factory());
+                       std::move(fabrica));
     auto ran = loop->run_app(runtime);
     if (!ran) {
       eventloop::aviso_error(texto::format("brisole-ui · el event loop terminó con error: {}", ran.error().text));

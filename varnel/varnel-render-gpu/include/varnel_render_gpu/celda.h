@@ -1,13 +1,17 @@
-// The process-wide cell that holds the GPU compositor. It is built on the
-// first composition that asks for it and never again: a failed build prints
-// one line to standard error and leaves every later composition on the CPU.
+// The process-wide cell that holds the GPU compositor. It is built once, on the
+// first composition that asks for it or ahead of time on a thread of its own,
+// and never again: a failed build prints one line to standard error and
+// leaves every later composition on the CPU.
 #pragma once
 
+#include <atomic>
 #include <expected>
+#include <future>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "varnel_core/lienzo.h"
 #include "varnel_render/compositor.h"
@@ -26,13 +30,33 @@ class CeldaCompositor {
   CeldaCompositor();
   explicit CeldaCompositor(Constructor constructor);
 
-  // The compositor, built on the first call; null when that build failed.
+  CeldaCompositor(const CeldaCompositor&) = delete;
+  CeldaCompositor& operator=(const CeldaCompositor&) = delete;
+  // Waits for a build still running on its own thread.
+  ~CeldaCompositor() = default;
+
+  // The compositor, built on the first call (or waited for while a build
+  // started ahead is running); null when that build failed.
   Compositor* obtener();
 
+  // Starts the build on a thread of its own and returns at once, so that the
+  // device and its pipelines are made while the caller does other work. Only
+  // the first call starts anything; a build already done is left as it is.
+  void construir_en_segundo_plano();
+
  private:
+  // The build itself, once, on whichever thread gets there first.
+  void construir();
+
   Constructor constructor_;
   std::once_flag una_vez_;
   std::optional<Compositor> compositor_;
+  std::once_flag hilo_una_vez_;
+  // Set once the build ahead has started; `terminada_` is then ready when it has ended.
+  std::atomic<bool> anticipada_{false};
+  std::shared_future<void> terminada_;
+  // Last: joined before the compositor it may still be building is destroyed.
+  std::jthread hilo_;
 };
 
 // The application's cell.
