@@ -2,7 +2,7 @@
 
     escenarios.py NAME --varnel path/to/varnel --x path/to/varnel_e2e_x
 
-Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick or PIL).
+Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick, PIL, xmllint or rsvg-convert).
 """
 
 import sys
