@@ -19,7 +19,8 @@ packages=(
   libpolyclipping-dev libpng-dev libturbojpeg0-dev libwebp-dev libtiff-dev libgif-dev
   libstb-dev libqoi-dev zlib1g-dev
   # interchange and formats
-  libpugixml-dev librsvg2-bin python3 python3-pil python3-psd-tools nlohmann-json3-dev libtomlplusplus-dev
+  libpugixml-dev librsvg2-bin libxml2-utils python3 python3-pil python3-psd-tools nlohmann-json3-dev
+  libtomlplusplus-dev
   librust-blake3-dev b3sum libsodium-dev uuid-dev libfmt-dev libtree-sitter-dev
   # accessibility
   libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev at-spi2-core dbus

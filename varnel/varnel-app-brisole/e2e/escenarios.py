@@ -2,7 +2,7 @@
 
     escenarios.py NAME --varnel path/to/varnel --x path/to/varnel_e2e_x
 
-Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick or PIL).
+Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick, PIL, xmllint or rsvg-convert).
 """
 
 import sys
@@ -11,7 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, iguales, main  # noqa: E402
+from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, esperar, iguales, main, paso  # noqa: E402
 
 DATOS_E2E = Path(__file__).resolve().parent / "data"
 
@@ -265,15 +265,15 @@ def _casi_iguales(a, b, tolerancia=1):
 
 def ocultar_capa(ctx):
     """A layered PSD on the command line; the middle layer hidden with its eye in the layers
-    panel; the exported PNG equals the composite python3-psd-tools computes with that layer
-    hidden (within one level of rounding)."""
+    panel; the PNG exported with the pointer from "Archivo" equals the composite python3-psd-tools
+    computes with that layer hidden (within one level of rounding)."""
     from PIL import Image
     ruta = _psd_de_capas(ctx)
     todas = _composicion_psd_tools(ruta)
     sin_a = _composicion_psd_tools(ruta, ocultas=("a",))
     ed = ctx.editor(ruta, nombre="ocultar")
     ed.esperar_ventana()
-    comprobar(_casi_iguales(ed.exportar_png(), todas), "the export at start is not the PSD's composite")
+    comprobar(_casi_iguales(exportar_png_desde_menu(ed), todas), "the export at start is not the PSD's composite")
 
     captura = ed.captura()
     ojos = buscar_plantilla(captura, Image.open(DATOS_E2E / "ojo.png"))
@@ -281,7 +281,7 @@ def ocultar_capa(ctx):
     ojo = ojos[1]  # the panel lists the layers top first: b, a, fondo
     ed.clic(ojo[0] + 7, ojo[1] + 6)
     ctx.guardar(ed.esperar_quieta(antes=captura), "capa-oculta.png")
-    exportada = ed.exportar_png()
+    exportada = exportar_png_desde_menu(ed)
     ctx.guardar(exportada, "export-sin-a.png")
     ctx.guardar(sin_a, "referencia-sin-a.png")
     comprobar(_casi_iguales(exportada, sin_a),
@@ -311,11 +311,107 @@ def captura_readme(ctx):
 # it. The bar starts 6 px in and each title is its label plus 10 px each side.
 TITULOS = {"Archivo": 38, "Editar": 110}
 
+# The sidebar's rail: its shapes tooth (the fifth) 244 px down. In the open shapes drawer, the
+# rectangle button of the "agregar" section, from the drawer's left edge and the window's top.
+DIENTE_FORMAS_Y = 244
+BOTON_RECTANGULO = (68, 286)
+RECTANGULO = (60, 120, 220, 255)  # a new rectangle's colour while no colour was picked
+
 
 def abrir_menu(ed, titulo):
+    """Clicks the title; returns the screenshot with its dropdown open (a panel under the title, not
+    the drawer's) and the one before the click."""
     quieta = ed.captura()
-    ed.clic(TITULOS[titulo], 15)
-    return ed.esperar_quieta(limite=20, antes=quieta), quieta
+    x = TITULOS[titulo]
+    ed.clic(x, 15)
+    abierto, _ = esperar_menu(ed, quieta, lambda c: c[0] < x < c[2], f"the {titulo} dropdown")
+    return abierto, quieta
+
+
+# A menu's panel: below a title of 33 px its rows, 32 px each, with 11 px separators (None). The
+# menu bar's dropdowns open under the 30 px bar, 6 px in.
+FILAS_ARCHIVO = ["Abrir imagen…", None, "Exportar PNG", "Exportar JPEG", "Exportar WebP", "Exportar PSD (capas)",
+                 "Exportar SVG (vectores)"]
+FILAS_LIENZO = ["Duplicar capa", "Combinar hacia abajo", "Aplanar visibles", None, "Copiar", "Cortar", "Pegar",
+                "Duplicar selección a capa", None, "Seleccionar todo", "Limpiar selección", "Eliminar capa"]
+
+
+def alto_de_menu(filas):
+    return 33 + sum(11 if f is None else 32 for f in filas) + 7
+
+
+def medio_de_fila(filas, etiqueta, arriba):
+    """The y of the middle of the row `etiqueta` of a menu panel whose top is at `arriba`."""
+    y = arriba + 33
+    for f in filas:
+        alto = 11 if f is None else 32
+        if f == etiqueta:
+            return y + alto // 2
+        y += alto
+    raise ValueError(etiqueta)
+
+
+def exportar_desde_menu(ed, fila, extension):
+    """Opens "Archivo" with a click on its title and clicks one of its export rows; returns the new
+    file."""
+    _, antes = abrir_menu(ed, "Archivo")
+    paso(f"{ed.nombre}: Archivo > {fila}")
+    ed.clic(100, medio_de_fila(FILAS_ARCHIVO, fila, 30))
+    exportado = ed.nuevo_exportado(extension, limite=60)
+    # The menu closes with the click: wait for a frame without it before anything else reads the screen.
+    esperar(lambda: caja_de_menu(ed.captura(), antes) is None, 20, "the Archivo menu to close", paso=0.2)
+    return exportado
+
+
+def exportar_png_desde_menu(ed):
+    from PIL import Image
+    return Image.open(exportar_desde_menu(ed, "Exportar PNG", "png")).convert("RGBA")
+
+
+def caja_de_menu(captura, antes, minimo=40):
+    """The box (x0, y0, x1, y1) of the open menu's panel in a screenshot, or None: the pixels changed
+    since `antes` (the window before the menu opened) that have the panel's colour. The panel shades
+    from top to bottom keeping green 4 and blue 14 levels above red (the sidebar's drawer has such a
+    colour too, but does not change when a menu opens over it). Rows and columns with fewer than
+    `minimo` such pixels do not count, and of the bands of rows (and columns) that do, the longest
+    is the panel's: dimmed buttons elsewhere can show a few such rows."""
+    rgb = captura.convert("RGB")
+    w, h = rgb.size
+    filas, columnas = [0] * h, [0] * w
+    for i, ((r, g, b), previo) in enumerate(zip(rgb.getdata(), antes.convert("RGB").getdata())):
+        if 10 <= r <= 34 and g - r == 4 and b - r == 14 and (r, g, b) != previo:
+            filas[i // w] += 1
+            columnas[i % w] += 1
+    ys, xs = _banda_mayor(filas, minimo), _banda_mayor(columnas, minimo)
+    if ys is None or xs is None:
+        return None
+    return xs[0], ys[0], xs[1], ys[1]
+
+
+def _banda_mayor(cuentas, minimo, hueco=3):
+    """The longest run (start, end exclusive) of indices whose count reaches `minimo`, bridging gaps
+    of up to `hueco` (text lines of a row); None when no count does."""
+    mejor, inicio, ultimo = None, None, None
+    for i, n in enumerate(cuentas + [0] * (hueco + 1)):
+        if n >= minimo:
+            if inicio is None:
+                inicio = i
+            ultimo = i
+        elif inicio is not None and i - ultimo > hueco:
+            if mejor is None or ultimo + 1 - inicio > mejor[1] - mejor[0]:
+                mejor = (inicio, ultimo + 1)
+            inicio = None
+    return mejor
+
+
+def esperar_menu(ed, antes, donde, texto, limite=20):
+    """Waits for a screenshot with a menu panel (see caja_de_menu) whose box satisfies `donde(box)`;
+    returns (screenshot, box)."""
+    def abierto():
+        c = ed.captura()
+        caja = caja_de_menu(c, antes) if c.size == antes.size else None
+        return (c, caja) if caja is not None and donde(caja) else None
+    return esperar(abierto, limite, texto, paso=0.2)
 
 
 def exportar_psd_y_reabrir(ctx):
@@ -341,24 +437,155 @@ def exportar_psd_y_reabrir(ctx):
 
 
 def menu_tras_redimensionar(ctx):
-    """After the window shrinks, the longest menu ("Editar") opens wholly inside the window."""
+    """The window shrinks to 900x600; a right click near the bottom-right corner of the canvas opens
+    its menu wholly inside the window, and its first and last rows work ("Duplicar capa" adds a
+    layer to the layers panel, "Eliminar capa" takes it away again). Shrunk further to 900x440, the
+    longest dropdown ("Editar") stays inside too."""
+    from PIL import Image
     ed = ctx.editor(nombre="menu")
     ed.esperar_ventana()
+    ojo = Image.open(DATOS_E2E / "ojo.png")
+    w, h = 900, 600
+    anterior = ed.captura()
+    ed.pantalla.xdotool("windowsize", "--sync", ed.ventana, w, h)
+    quieta = ed.esperar_quieta(antes=anterior)
+    comprobar(quieta.size == (w, h), f"window is {quieta.size} after resizing to {w}x{h}")
+    comprobar(len(buscar_plantilla(quieta, ojo)) == 1, "expected one layer's eye in the layers panel")
+    lienzo_der = _borde_lateral(quieta)
+    comprobar(lienzo_der > 200, f"canvas not found in the {w}x{h} window")
+    alto = alto_de_menu(FILAS_LIENZO)
+
+    for fila, ojos in [("Duplicar capa", 2), ("Eliminar capa", 1)]:
+        x, y = lienzo_der - 16, h - 12
+        ed.mover(x, y)
+        quieta = ed.esperar_quieta()
+        paso(f"menu: right click at {x},{y}")
+        ed.pantalla.xdotool("click", 3)
+        abierto, caja = esperar_menu(ed, quieta, lambda c: True, "the canvas menu")
+        ctx.guardar(abierto, f"menu-lienzo-{ojos}.png")
+        x0, y0, x1, y1 = caja
+        comprobar(x0 >= 0 and y0 >= 0 and x1 <= w and y1 <= h,
+                  f"the canvas menu at {caja} reaches past the {w}x{h} window")
+        comprobar(abs((y1 - y0) - alto) <= 4 and x1 - x0 > 200,
+                  f"the canvas menu shows {x1 - x0}x{y1 - y0}, not its whole panel ({alto} high)")
+        paso(f"menu: '{fila}'")
+        ed.clic(x0 + 80, medio_de_fila(FILAS_LIENZO, fila, y0))
+        quieta = esperar(lambda: (lambda c: c if len(buscar_plantilla(c, ojo)) == ojos else None)(ed.captura()),
+                         20, f"{ojos} layers in the layers panel after '{fila}'", paso=0.3)
+
     w, h = 900, 440
     ed.pantalla.xdotool("windowsize", "--sync", ed.ventana, w, h)
-    ed.esperar_quieta()
+    ed.esperar_quieta(antes=quieta)
     abierto, antes = abrir_menu(ed, "Editar")
     ctx.guardar(abierto, "menu-editar.png")
-    caja = caja_diferente(antes, abierto, 8)
-    comprobar(caja is not None, "the menu did not open")
-    comprobar(caja[2] < w - 1 and caja[3] < h - 1,
-              f"the open menu reaches {caja}, past the {w}x{h} window: part of it is off screen")
+    caja = caja_de_menu(abierto, antes)
+    # Squeezed to the window's height: its bottom edge shows, a few pixels above the window's.
+    comprobar(caja[2] <= w - 3 and caja[3] <= h - 3,
+              f"the open Editar menu shows at {caja}, not wholly inside the {w}x{h} window")
+    ed.comprobar_salida_limpia()
+
+
+def _svg_de_prueba(ctx):
+    """A 320x200 SVG: a light background, a red circle and a green triangle with a dark outline."""
+    ruta = ctx.tmp / "dibujo.svg"
+    ruta.write_text(
+        '<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" viewBox="0 0 320 200">\n'
+        '  <path d="M0 0 H320 V200 H0 Z" fill="#f0e6c8"/>\n'
+        '  <circle cx="250" cy="60" r="40" fill="#d04020"/>\n'
+        '  <path d="M20 180 L120 120 L160 180 Z" fill="#208040" stroke="#102010" stroke-width="4"/>\n'
+        '</svg>\n')
+    return ruta
+
+
+def _rsvg(ruta, ancho, alto):
+    """The SVG as rsvg-convert renders it at ancho x alto, RGBA."""
+    import io
+    import subprocess
+    from PIL import Image
+    r = subprocess.run(["rsvg-convert", "-w", str(ancho), "-h", str(alto), "-f", "png", str(ruta)],
+                       capture_output=True, timeout=60)
+    comprobar(r.returncode == 0, f"rsvg-convert could not render {ruta.name}: {r.stderr.decode(errors='replace')}")
+    return Image.open(io.BytesIO(r.stdout)).convert("RGBA")
+
+
+def _como_rsvg(editor, referencia, que):
+    """The editor's rendering and rsvg-convert's agree: 99% of the pixels within 2 levels in every
+    channel, alpha included, and none further than 32 (antialiased edges may round apart)."""
+    from PIL import ImageChops
+    comprobar(editor.size == referencia.size, f"{que}: the editor gives {editor.size}, rsvg {referencia.size}")
+    d = ImageChops.difference(editor, referencia)
+    peor = [max(p) for p in d.getdata()]
+    lejos = sum(1 for v in peor if v > 2) / len(peor)
+    comprobar(lejos <= 0.01 and max(peor) <= 32,
+              f"{que}: {lejos:.1%} of the pixels differ by more than 2 levels from rsvg-convert's rendering, "
+              f"the worst by {max(peor)}, at {caja_diferente(editor, referencia, 2)}")
+
+
+def vector_svg(ctx):
+    """An SVG on the command line; a vector rectangle added from the shapes drawer of the sidebar;
+    "Exportar SVG (vectores)" from "Archivo". The file is well-formed (xmllint), and rsvg-convert
+    renders it like the editor's own PNG export of the same document, the rectangle included."""
+    import shutil
+    import subprocess
+    for programa in ("xmllint", "rsvg-convert"):
+        if shutil.which(programa) is None:
+            raise Omitir(f"{programa} is not installed")
+    ruta = _svg_de_prueba(ctx)
+    W, H = 320, 200
+    ed = ctx.editor(ruta, nombre="svg")
+    ed.esperar_ventana()
+    antes = exportar_png_desde_menu(ed)
+    ctx.guardar(antes, "export-inicial.png")
+    _como_rsvg(antes, _rsvg(ruta, W, H), "the SVG as opened")
+
+    # The shapes tooth of the sidebar's rail opens its drawer; the rectangle button of its "agregar"
+    # section adds a rectangle, half the canvas wide and high, centred.
+    _, _, ancho, alto = ed.geometria()
+    cajon = ancho - 460  # the drawer's left edge; the 44 px rail is left of it
+    capas = ed.captura().crop((cajon, 0, ancho, alto))
+    paso("svg: the shapes tooth")
+    ed.clic(cajon - 22, DIENTE_FORMAS_Y)
+
+    def cajon_formas():  # the drawer redrawn whole: not just a hover
+        c = ed.captura()
+        caja = caja_diferente(c.crop((cajon, 0, ancho, alto)), capas, 30)
+        return c if caja is not None and caja[3] - caja[1] > alto // 2 else None
+    ctx.guardar(esperar(cajon_formas, 20, "the shapes drawer in place of the layers panel", paso=0.3),
+                "cajon-formas.png")
+    paso("svg: the rectangle button")
+    ed.clic(cajon + BOTON_RECTANGULO[0], BOTON_RECTANGULO[1])
+
+    def con_rectangulo():  # a large patch of the rectangle's colour on the canvas
+        c = ed.captura()
+        colores = c.crop((0, 60, cajon - 44, c.size[1])).getcolors(1 << 20)
+        return c if sum(n for n, col in colores if col == RECTANGULO[:3]) > 2000 else None
+    ctx.guardar(esperar(con_rectangulo, 20, "the rectangle on the canvas", paso=0.3), "rectangulo.png")
+    con_rect = exportar_png_desde_menu(ed)
+    ctx.guardar(con_rect, "export-con-rectangulo.png")
+
+    svg = exportar_desde_menu(ed, "Exportar SVG (vectores)", "svg")
+    r = subprocess.run(["xmllint", "--noout", str(svg)], capture_output=True, text=True, timeout=60)
+    comprobar(r.returncode == 0, f"xmllint rejects {svg.name}: {r.stderr.strip()}")
+    referencia = _rsvg(svg, W, H)
+    ctx.guardar(referencia, "rsvg-del-export.png")
+    _como_rsvg(con_rect, referencia, "the exported SVG")
+
+    # Inside the rectangle and clear of the circle and the triangle: the rectangle's colour in both
+    # renderings, where the background was before.
+    zona = (W // 4 + 10, H // 4 + 10, W // 2 + 30, H // 2 + 10)
+    for imagen, que in [(con_rect, "the editor's export"), (referencia, "rsvg-convert's rendering")]:
+        colores = imagen.crop(zona).getcolors()
+        comprobar(colores is not None and len(colores) == 1 and colores[0][1] == RECTANGULO,
+                  f"{que}: inside the rectangle {zona} shows {colores and colores[:3]}, not {RECTANGULO}")
+    comprobar(antes.crop(zona).getcolors() == [((zona[2] - zona[0]) * (zona[3] - zona[1]), (240, 230, 200, 255))],
+              "before the rectangle was added its place was not the SVG's background")
     ed.comprobar_salida_limpia()
 
 
 ESCENARIOS = {
     "exportar_psd": exportar_psd_y_reabrir,
     "menu_tras_redimensionar": menu_tras_redimensionar,
+    "vector_svg": vector_svg,
     "captura_readme": captura_readme,
     "ocultar_capa": ocultar_capa,
     "pintar": pintar_deshacer_rehacer,

@@ -41,10 +41,13 @@ model::Model Varnel::update(Model model, Msg msg, brisole_ui::Handle<Msg>& handl
   return update::update(std::move(model), std::move(msg), h);
 }
 
-View Varnel::view(const Model& m) { return view::raiz::vista(m, std::chrono::steady_clock::now()); }
+// Menus and toasts go against the window's size at its last painted frame.
+View Varnel::view(const Model& m) {
+  return view::raiz::vista(m, std::chrono::steady_clock::now(), viewport::ventana_get());
+}
 
 std::optional<View> Varnel::view_overlay(const Model& m) {
-  return view::raiz::vista_overlay(m, std::chrono::steady_clock::now());
+  return view::raiz::vista_overlay(m, std::chrono::steady_clock::now(), viewport::ventana_get());
 }
 
 std::optional<model::Msg> Varnel::on_key(const Model& m, const brisole_entrada::KeyEvent& event) {

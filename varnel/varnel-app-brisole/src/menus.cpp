@@ -109,15 +109,16 @@ app_bus::AppMenu app_menu(const model::Model& m) {
 }
 
 brisole_widget_menubar::MenuBarSpec menubar_spec(const app_bus::AppMenu& menu, std::optional<std::size_t> abierto,
-                                                 const brisole_widget_menubar::ThemeColors& paleta) {
+                                                 const brisole_widget_menubar::ThemeColors& paleta,
+                                                 viewport::Tamano ventana) {
   return brisole_widget_menubar::MenuBarSpec{
       .open = abierto,
       .menu = menu,
       .palette = paleta,
       .on_open = [](std::optional<std::size_t> i) { return Msg(Msg::MenubarOpen{i}); },
       .on_command = [](std::string_view id) { return Msg(Msg::MenuCommand{std::string(id)}); },
-      .window_w = kVentanaAncho,
-      .window_h = kVentanaAlto,
+      .window_w = ventana.ancho,
+      .window_h = ventana.alto,
       .bar_height = kAltoBarraMenu,
   };
 }
@@ -170,7 +171,7 @@ cm::PickFn context_menu_canvas(IdsMenu ids) {
 }
 
 cm::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
-                                     const brisole_widget_menubar::ThemeColors& paleta) {
+                                     const brisole_widget_menubar::ThemeColors& paleta, viewport::Tamano ventana) {
   MenuLienzo menu = menu_lienzo(m);
   cm::ContextMenuSpec spec{
       .items = std::move(menu.filas),
@@ -179,8 +180,8 @@ cm::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
       .on_pick = context_menu_canvas(std::move(menu.ids)),
       .x = x,
       .y = y,
-      .window_w = kVentanaAncho,
-      .window_h = kVentanaAlto,
+      .window_w = ventana.ancho,
+      .window_h = ventana.alto,
       .highlighted = -1,
       .palette = brisole_widget_menubar::dropdown_palette(paleta),
   };

@@ -126,4 +126,22 @@ std::optional<Rect> lienzo_rect_get() {
   return ranura();
 }
 
+namespace {
+Tamano& ranura_ventana() {
+  static Tamano t = kVentanaInicial;
+  return t;
+}
+}  // namespace
+
+void ventana_set(Tamano tamano) {
+  if (!(std::isfinite(tamano.ancho) && std::isfinite(tamano.alto) && tamano.ancho > 0 && tamano.alto > 0)) return;
+  std::lock_guard lock(cerrojo());
+  ranura_ventana() = tamano;
+}
+
+Tamano ventana_get() {
+  std::lock_guard lock(cerrojo());
+  return ranura_ventana();
+}
+
 }  // namespace varnel::viewport

@@ -15,21 +15,25 @@
 #include "brisole_widget_menubar/menubar.h"
 #include "varnel/handle.h"
 #include "varnel/model.h"
+#include "varnel/viewport.h"
 
 namespace varnel {
 
-// Menus and the canvas menu are placed against the size the window opens with.
-inline constexpr float kVentanaAncho = 1180.0f;
-inline constexpr float kVentanaAlto = 720.0f;
+// The size the window opens with; menus are placed against the window's size given to them, this
+// one when none is.
+inline constexpr float kVentanaAncho = viewport::kVentanaInicial.ancho;
+inline constexpr float kVentanaAlto = viewport::kVentanaInicial.alto;
 inline constexpr float kAltoBarraMenu = 30.0f;
 
 // Archivo, Editar, Capa, Ver, Ayuda, with their enabled flags read from the model now.
 app_bus::AppMenu app_menu(const model::Model& m);
 
 // The bar over `menu` with `abierto` open: opening and closing become MenubarOpen, a chosen row
-// MenuCommand. The result refers to `menu` and `paleta`, which must outlive it.
+// MenuCommand; its dropdown stays inside a window of size `ventana`. The result refers to `menu`
+// and `paleta`, which must outlive it.
 brisole_widget_menubar::MenuBarSpec menubar_spec(const app_bus::AppMenu& menu, std::optional<std::size_t> abierto,
-                                                 const brisole_widget_menubar::ThemeColors& paleta);
+                                                 const brisole_widget_menubar::ThemeColors& paleta,
+                                                 viewport::Tamano ventana = viewport::kVentanaInicial);
 
 // The canvas context menu's command ids, one per row ("" at a separator).
 using IdsMenu = std::shared_ptr<const std::vector<std::string>>;
@@ -45,9 +49,11 @@ MenuLienzo menu_lienzo(const model::Model& m);
 // Row index → MenuCommand with that row's id; an index past the list gives an empty id.
 brisole_widget_context_menu::PickFn context_menu_canvas(IdsMenu ids);
 
-// The canvas context menu anchored at (x, y) in window coordinates, nothing highlighted.
+// The canvas context menu anchored at (x, y) in window coordinates, nothing highlighted, kept
+// inside a window of size `ventana`.
 brisole_widget_context_menu::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
-                                                              const brisole_widget_menubar::ThemeColors& paleta);
+                                                              const brisole_widget_menubar::ThemeColors& paleta,
+                                                              viewport::Tamano ventana = viewport::kVentanaInicial);
 
 // The message a command id stands for; none for an unknown id and for the commands on the active
 // layer while no layer is active.

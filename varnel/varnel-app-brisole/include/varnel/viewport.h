@@ -50,4 +50,18 @@ void lienzo_rect_set(const Rect& rect);
 // None before the canvas was first painted.
 std::optional<Rect> lienzo_rect_get();
 
+// A window size in logical pixels.
+struct Tamano {
+  float ancho = 0, alto = 0;
+  bool operator==(const Tamano&) const = default;
+};
+// The size the main window opens with.
+inline constexpr Tamano kVentanaInicial{1180.0f, 720.0f};
+
+// The process-wide record of the main window's size, kept by the root view each time it is painted;
+// menus and toasts are placed against it. A size that is not finite and positive is ignored.
+void ventana_set(Tamano tamano);
+// The opening size until the first frame was painted.
+Tamano ventana_get();
+
 }  // namespace varnel::viewport

@@ -31,11 +31,12 @@ View lienzo(const Theme& t, const model::Model& m) {
       [](float x, float y, float, float) { return Msg(Msg::ContextMenuOpen{x, y}); });
 }
 
-View vista(const model::Model& m, Instante ahora) {
+View vista(const model::Model& m, Instante ahora, viewport::Tamano ventana) {
   const Theme tema = dark_theme();
   const brisole_widget_menubar::ThemeColors paleta = colores(tema);
   const app_bus::AppMenu barra = app_menu(m);
-  View titulos = brisole_widget_menubar::titles_row(menubar_spec(barra, m.menubar_abierto, paleta), false);
+  View titulos =
+      brisole_widget_menubar::titles_row(menubar_spec(barra, m.menubar_abierto, paleta, ventana), false);
 
   View principal = View::row()
                        .width(bc::percent(1.0f))
@@ -48,7 +49,11 @@ View vista(const model::Model& m, Instante ahora) {
                   .width(bc::percent(1.0f))
                   .height(bc::percent(1.0f))
                   .background(tema.background)
-                  .children(std::move(titulos), capas::header(tema, m), std::move(principal));
+                  .children(std::move(titulos), capas::header(tema, m), std::move(principal))
+                  // The root fills the window: its rectangle is the window's current size.
+                  .paint_with([](scene::Scene&, brisole_text::Typesetter&, bc::NodeRect r) {
+                    viewport::ventana_set({r.width, r.height});
+                  });
 
   const std::vector<model::Toast> vivos = toasts_visibles(m.toasts, ahora);
   if (vivos.empty()) return raiz;
@@ -56,12 +61,12 @@ View vista(const model::Model& m, Instante ahora) {
       .width(bc::percent(1.0f))
       .height(bc::percent(1.0f))
       .children(std::move(raiz),
-                brisole_widget_toast::toast_stack_view(vivos, kVentanaAncho, kVentanaAlto, [](std::uint64_t id) {
+                brisole_widget_toast::toast_stack_view(vivos, ventana.ancho, ventana.alto, [](std::uint64_t id) {
                   return Msg(Msg::ToastExpired{id});
                 }));
 }
 
-std::optional<View> vista_overlay(const model::Model& m, Instante ahora) {
+std::optional<View> vista_overlay(const model::Model& m, Instante ahora, viewport::Tamano ventana) {
   const Theme tema = dark_theme();
   const brisole_widget_menubar::ThemeColors paleta = colores(tema);
 
@@ -69,7 +74,7 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora) {
     const auto& campo = m.renombrando->campo;
     const auto flags = brisole_widget_edit_menu::EditFlags::from_editor(campo.editor, campo.is_masked);
     cm::ContextMenuSpec spec = brisole_widget_edit_menu::edit_context_menu(
-        m.menu_edicion->first, m.menu_edicion->second, kVentanaAncho, kVentanaAlto, paleta, flags,
+        m.menu_edicion->first, m.menu_edicion->second, ventana.ancho, ventana.alto, paleta, flags,
         Msg(Msg::MenusClose{}), [](brisole_widget_edit_menu::EditAction a) { return Msg(Msg::EditMenuAction{a}); });
     spec.highlighted = m.menu_edicion_item;
     cm::ContextMenuExtras extras;
@@ -80,14 +85,15 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora) {
   if (m.menu_lienzo) {
     cm::ContextMenuExtras extras;
     extras.progress = 1.0f;
-    return cm::context_menu_view_ex(spec_menu_lienzo(m, m.menu_lienzo->first, m.menu_lienzo->second, paleta),
+    return cm::context_menu_view_ex(spec_menu_lienzo(m, m.menu_lienzo->first, m.menu_lienzo->second, paleta, ventana),
                                     std::move(extras));
   }
 
   if (m.menubar_abierto) {
     const app_bus::AppMenu barra = app_menu(m);
     std::optional<View> menu = brisole_widget_menubar::menubar_overlay_core(
-        menubar_spec(barra, m.menubar_abierto, paleta), m.menubar_item, progreso_apertura(m.anim_menubar, ahora));
+        menubar_spec(barra, m.menubar_abierto, paleta, ventana), m.menubar_item,
+        progreso_apertura(m.anim_menubar, ahora));
     if (menu) return menu;
   }
 
