@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "banco.h"
 #include "brisole_hal/pasos.h"
 #include "brisole_ui/runtime.h"
 #include "window/fake.h"
@@ -92,39 +93,9 @@ static_assert(brisole_ui::App<App>);
 using Runtime = brisole_ui::Runtime<App>;
 using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
 
-// The runtime over the scripted window backend and the fake GPU; `pasos` run one per idle turn.
-struct Banco {
-  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
-  window::FakeBackend* backend = nullptr;
-  std::optional<Loop> loop;
-  std::unique_ptr<Runtime> rt;
-  std::vector<std::function<void()>> pasos;
-  std::size_t paso = 0;
-
-  Banco() {
-    auto fake = std::make_unique<window::FakeBackend>();
-    backend = fake.get();
-    auto created = Loop::create(std::move(fake));
-    EXPECT_TRUE(created.has_value());
-    loop.emplace(std::move(*created));
-    window::FakeBackend* clock = backend;
-    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
-                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu),
-                                   brisole_ui::Ajustes{});
-    mandos = {};
-    backend->on_idle([this] {
-      if (paso < pasos.size()) {
-        pasos[paso++]();
-      } else {
-        rt->handle().quit();
-      }
-      backend->wake();
-    });
-  }
-
-  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
-  brisole_ui::RuntimeState<App>& state() { return *rt->state(); }
-  void redraw() { state().window->request_redraw(); }
+// The runtime over the scripted window backend and the fake GPU, the views' knobs reset.
+struct Banco : prueba::BancoDe<App> {
+  Banco() { mandos = {}; }
 };
 
 int blurs(const std::vector<brisole_hal::Paso>& plan) {
