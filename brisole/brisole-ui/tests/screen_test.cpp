@@ -14,8 +14,9 @@
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
+#include "window_testing/x_cerrar.h"
 
-bool pedir_cierre_x11(unsigned long id);  // x_close.cpp
+using window_testing::pedir_cierre_x11;
 
 namespace {
 
