@@ -19,6 +19,7 @@
 #include "brisole_ui/runtime.h"
 #include "window/fake.h"
 #include "window/sdl.h"
+#include "window_testing/hijo.h"
 
 extern char** environ;
 
@@ -222,35 +223,10 @@ TEST(PasosGpu, UnderXKeepsPresentingAcrossSimulatedDeviceLosses) {
   // A full frame a tick under a loaded software device is slow; the watchdog's notices are not the subject.
   env_text.emplace_back("BRISOLE_UI_SLOW_MS=100000");
   env_text.emplace_back("BRISOLE_UI_SLOW_VIEW_MS=100000");
-  if (!std::getenv("XDG_RUNTIME_DIR")) env_text.emplace_back("XDG_RUNTIME_DIR=/tmp");
-  std::vector<char*> env;
-  for (std::string& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=PasosGpuChild.*",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out && err);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(err), 2);
-    ::execve("/proc/self/exe", argv, env.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  auto read_all = [](std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-    std::fclose(f);
-    return text;
-  };
-  const std::string text = read_all(out), notices = read_all(err);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text << notices;
+  const window_testing::Hijo hijo = window_testing::correr_hijo("PasosGpuChild.*", std::move(env_text));
+  const std::string& text = hijo.out;
+  const std::string& notices = hijo.err;
+  ASSERT_TRUE(hijo.exited_zero) << text << notices;
   if (text.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "no Vulkan device can present here";
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text << notices;
   // 650 presents take more than 600 acquires: at least two rebuilds, each followed by more frames.
