@@ -8,32 +8,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <vector>
 
+#include "foto.h"
 #include "varnel_render/codificar.h"
 
 namespace {
 
 constexpr std::uint32_t kLado = 4096;
 
-// Smooth gradients and soft shapes with sensor-like noise: what photographs compress like.
 const std::vector<std::uint8_t>& foto() {
-  static const std::vector<std::uint8_t> px = [] {
-    std::vector<std::uint8_t> p(std::size_t{kLado} * kLado * 4);
-    std::mt19937 rng(7);
-    std::normal_distribution<float> ruido(0.0f, 3.0f);
-    for (std::uint32_t y = 0; y < kLado; ++y)
-      for (std::uint32_t x = 0; x < kLado; ++x) {
-        float fx = x / float(kLado), fy = y / float(kLado);
-        float v[3] = {120 + 80 * std::sin(fx * 6.0f + fy * 2.0f), 100 + 60 * std::cos(fy * 5.0f),
-                      90 + 70 * std::sin((fx - fy) * 4.0f)};
-        std::uint8_t* d = &p[(std::size_t{y} * kLado + x) * 4];
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(std::clamp(v[c] + ruido(rng), 0.0f, 255.0f));
-        d[3] = 255;
-      }
-    return p;
-  }();
+  static const std::vector<std::uint8_t> px = bench_foto::hacer(kLado);
   return px;
 }
 

@@ -32,6 +32,22 @@ void tocar_baldosa(std::vector<std::uint8_t>& v, std::uint8_t valor) {
   v[((7 * 256 + 100) * std::size_t{kLado} + 5 * 256 + 30) * 4] = valor;
 }
 
+// Rounds on a fresh store each: `hacer` builds it and `medir` stores into it; only `medir` is
+// timed, not building the store nor dropping it after.
+template <class Hacer, class Medir>
+void en_almacen_nuevo(benchmark::State& state, Hacer hacer, Medir medir) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto almacen = hacer();
+    state.ResumeTiming();
+    medir(*almacen);
+    state.PauseTiming();
+    almacen.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+
 void BM_Blake3Base(benchmark::State& state) {
   const auto bytes = imagen();
   for (auto _ : state) benchmark::DoNotOptimize(varnel_core::hash_bytes(bytes));
@@ -42,16 +58,9 @@ BENCHMARK(BM_Blake3Base)->Unit(benchmark::kMillisecond);
 // Tiling a buffer into an empty tile store: copy, hash and keep every tile.
 void BM_TilesGuardar(benchmark::State& state) {
   const auto bytes = imagen();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto almacen = std::make_unique<varnel_tiles::AlmacenBaldosas>();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen->guardar(bytes, kLado, kLado));
-    state.PauseTiming();
-    almacen.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  en_almacen_nuevo(
+      state, [] { return std::make_unique<varnel_tiles::AlmacenBaldosas>(); },
+      [&](varnel_tiles::AlmacenBaldosas& almacen) { benchmark::DoNotOptimize(almacen.guardar(bytes, kLado, kLado)); });
 }
 BENCHMARK(BM_TilesGuardar)->Unit(benchmark::kMillisecond);
 
@@ -93,22 +102,24 @@ varnel_core::lienzo::Lienzo lienzo() {
 // The whole store operation: the buffer's own hash plus its tiles.
 void BM_Insertar(benchmark::State& state) {
   const auto bytes = imagen();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto almacen = std::make_unique<varnel_render::AlmacenEnMemoria>();
-    almacen->preparar(lienzo(), {});
-    auto copia = bytes;
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen->insertar(std::move(copia)));
-    state.PauseTiming();
-    almacen.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  std::vector<std::uint8_t> copia;
+  en_almacen_nuevo(
+      state,
+      [&] {
+        auto almacen = std::make_unique<varnel_render::AlmacenEnMemoria>();
+        almacen->preparar(lienzo(), {});
+        copia = bytes;
+        return almacen;
+      },
+      [&](varnel_render::AlmacenEnMemoria& almacen) { benchmark::DoNotOptimize(almacen.insertar(std::move(copia))); });
 }
 BENCHMARK(BM_Insertar)->Unit(benchmark::kMillisecond);
 
-void BM_InsertarDesdeUnaBaldosa(benchmark::State& state) {
+// Rounds on a store that keeps one version of the image: each changes the buffer with `tocar`
+// (given a new value each round), hands a copy to `medir` and collects the store back to that one
+// version, so tile memory comes back to the store's spares. Only `medir` is timed.
+template <class Tocar, class Medir>
+void contra_previo(benchmark::State& state, Tocar tocar, Medir medir) {
   auto bytes = imagen();
   auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
   almacen.preparar(lienzo(), {});
@@ -116,14 +127,21 @@ void BM_InsertarDesdeUnaBaldosa(benchmark::State& state) {
   std::uint8_t valor = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    tocar_baldosa(bytes, ++valor);
+    const auto tocado = tocar(bytes, ++valor);
     auto copia = bytes;
-    // Keep the store at one version so each round stores against the same previous one.
     almacen.recolectar({previo});
     state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia)));
+    medir(almacen, previo, std::move(copia), tocado);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+}
+
+void BM_InsertarDesdeUnaBaldosa(benchmark::State& state) {
+  contra_previo(
+      state, [](std::vector<std::uint8_t>& v, std::uint8_t valor) { tocar_baldosa(v, valor); return 0; },
+      [](varnel_render::AlmacenEnMemoria& almacen, const auto& previo, std::vector<std::uint8_t>&& copia, int) {
+        benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia)));
+      });
 }
 BENCHMARK(BM_InsertarDesdeUnaBaldosa)->Unit(benchmark::kMillisecond);
 
@@ -144,61 +162,34 @@ varnel_tiles::Rect tocar_baldosas(std::vector<std::uint8_t>& v, std::uint32_t n,
 // Argument: how many tiles changed; a full store (insertar, every tile
 // new) is argument 256 of BM_StoreCompleto, the baseline of the re-stores.
 void BM_StoreCompleto(benchmark::State& state) {
-  auto bytes = imagen();
-  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
-  almacen.preparar(lienzo(), {});
-  const auto previo = almacen.insertar(bytes);
-  std::uint8_t valor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tocar_baldosas(bytes, 256, ++valor);
-    auto copia = bytes;
-    almacen.recolectar({previo});
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen.insertar(std::move(copia)));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  contra_previo(
+      state, [](std::vector<std::uint8_t>& v, std::uint8_t valor) { return tocar_baldosas(v, 256, valor); },
+      [](varnel_render::AlmacenEnMemoria& almacen, const auto&, std::vector<std::uint8_t>&& copia, varnel_tiles::Rect) {
+        benchmark::DoNotOptimize(almacen.insertar(std::move(copia)));
+      });
 }
 BENCHMARK(BM_StoreCompleto)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // Re-storing against the previous version with the changed rectangle (only
 // the tiles it touches hashed, nothing compared).
 void BM_RestoreSucio(benchmark::State& state) {
-  auto bytes = imagen();
-  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
-  almacen.preparar(lienzo(), {});
-  const auto previo = almacen.insertar(bytes);
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  std::uint8_t valor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto sucio = tocar_baldosas(bytes, n, ++valor);
-    auto copia = bytes;
-    almacen.recolectar({previo});
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia), sucio));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  contra_previo(
+      state, [n](std::vector<std::uint8_t>& v, std::uint8_t valor) { return tocar_baldosas(v, n, valor); },
+      [](varnel_render::AlmacenEnMemoria& almacen, const auto& previo, std::vector<std::uint8_t>&& copia,
+         varnel_tiles::Rect sucio) {
+        benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia), sucio));
+      });
 }
 BENCHMARK(BM_RestoreSucio)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The same re-stores by comparing every tile's rows with the previous version.
 void BM_RestoreComparando(benchmark::State& state) {
-  auto bytes = imagen();
-  auto almacen = varnel_render::AlmacenEnMemoria::nuevo();
-  almacen.preparar(lienzo(), {});
-  const auto previo = almacen.insertar(bytes);
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  std::uint8_t valor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tocar_baldosas(bytes, n, ++valor);
-    auto copia = bytes;
-    almacen.recolectar({previo});
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia)));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
+  contra_previo(
+      state, [n](std::vector<std::uint8_t>& v, std::uint8_t valor) { return tocar_baldosas(v, n, valor); },
+      [](varnel_render::AlmacenEnMemoria& almacen, const auto& previo, std::vector<std::uint8_t>&& copia,
+         varnel_tiles::Rect) { benchmark::DoNotOptimize(almacen.insertar_desde(previo, std::move(copia))); });
 }
 BENCHMARK(BM_RestoreComparando)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(12);
 

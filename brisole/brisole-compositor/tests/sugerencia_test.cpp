@@ -49,7 +49,9 @@ TEST(Sugerencia, AQuietSubtreeIsSuggestedFromItsThirtiethFrame) {
     Frame f(panel());
     // The root is hovered, so only its children can be candidates.
     auto out = detector.observar(f.mounted.nodes, f.layout, 0, std::nullopt);
-    if (call < 30) EXPECT_TRUE(out.empty()) << call;
+    if (call < 30) {
+      EXPECT_TRUE(out.empty()) << call;
+    }
     for (const auto& s : out) {
       EXPECT_EQ(s.start, 1u);
       EXPECT_EQ(s.count, 20u);

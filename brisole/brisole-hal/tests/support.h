@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "window_testing/screen.h"
+
 namespace brisole_hal::test_support {
 
 // Standard error's output while `body` runs (through a temporary file, so a
@@ -22,12 +24,7 @@ inline std::string capture_stderr(const std::function<void()>& body) {
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
-  std::string out;
-  std::rewind(file);
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, file)) out.append(buf, n);
-  std::fclose(file);
-  return out;
+  return window_testing::read_and_close(file);
 }
 
 // Runs `body` in a child process (for once-per-process cells and standard

@@ -22,6 +22,7 @@
 #include "window_support.h"
 #include "window/sdl.h"
 #include "window/window.h"
+#include "window_testing/hijo.h"
 
 extern char** environ;
 
@@ -114,14 +115,6 @@ TEST(FrameLoopChild, DISABLED_KeepsPresentingAcrossRebuilds) {
   });
 }
 
-std::string read_all(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buf[1024];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, file)) text.append(buf, n);
-  return text;
-}
-
 int count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -136,30 +129,10 @@ TEST(FrameLoop, KeepsPresentingAcrossSimulatedDeviceLosses) {
     if (std::string_view(*e).rfind("BRISOLE_SIMULATE_DEVICE_LOSS=", 0) != 0) env_text.emplace_back(*e);
   }
   env_text.emplace_back("BRISOLE_SIMULATE_DEVICE_LOSS=" + std::to_string(kPeriod));
-  if (!std::getenv("XDG_RUNTIME_DIR")) env_text.emplace_back("XDG_RUNTIME_DIR=/tmp");
-  std::vector<char*> env;
-  for (std::string& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=FrameLoopChild.*",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out && err);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(err), 2);
-    ::execve("/proc/self/exe", argv, env.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const std::string text = read_all(out), notices = read_all(err);
-  std::fclose(out);
-  std::fclose(err);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text << notices;
+  const window_testing::Hijo hijo = window_testing::correr_hijo("FrameLoopChild.*", std::move(env_text));
+  const std::string& text = hijo.out;
+  const std::string& notices = hijo.err;
+  ASSERT_TRUE(hijo.exited_zero) << text << notices;
   if (text.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "no Vulkan device can present here";
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
   // Acquires 4, 8 and 12 trip: three rebuilds, and every other frame is presented.

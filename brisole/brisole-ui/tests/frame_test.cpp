@@ -14,67 +14,22 @@
 #include "brisole_ui/memo.h"
 #include "brisole_ui/perf.h"
 #include "brisole_ui/runtime.h"
+#include "banco.h"
 #include "prueba_app.h"
 #include "window/fake.h"
 
 namespace {
 
 using prueba::Msg;
-using Runtime = brisole_ui::Runtime<prueba::App>;
-using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
 using namespace std::chrono_literals;
 namespace perf = brisole_ui::eventloop::perf;
 
-struct Banco {
-  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
-  window::FakeBackend* backend = nullptr;
-  std::optional<Loop> loop;
-  std::unique_ptr<Runtime> rt;
-  std::vector<std::function<void()>> pasos;
-  std::size_t paso = 0;
-
-  explicit Banco(brisole_ui::Ajustes ajustes = {}) {
-    auto fake = std::make_unique<window::FakeBackend>();
-    backend = fake.get();
-    auto created = Loop::create(std::move(fake));
-    EXPECT_TRUE(created.has_value());
-    loop.emplace(std::move(*created));
-    window::FakeBackend* clock = backend;
-    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
-                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu), ajustes);
-    prueba::mandos = {};
-    prueba::mandos.clock = backend;
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::pair{0.0, 0.0});
-    backend->on_idle([this] {
-      if (paso < pasos.size())
-        pasos[paso++]();
-      else
-        rt->handle().quit();
-      backend->wake();
-    });
-  }
-  ~Banco() {
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
-    prueba::mandos.clock = nullptr;
-  }
-
-  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
-  brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
-  prueba::Model& model() { return *state().model; }
-  void post(Msg msg) { rt->handle().despachar(std::move(msg)); }
-  void push(window::WindowEvent event) { backend->push(state().window->id(), std::move(event)); }
-};
+// The watchdog is silent here: its notices are not what these tests look at.
+using prueba::Banco;
+using prueba::pixel;
+using prueba::rgba;
 
 Msg tick() { return Msg{Msg::Kind::Tick, 0, {}}; }
-
-std::array<int, 4> pixel(const brisole_ui::gpu::FakeLog& log, std::uint32_t x, std::uint32_t y) {
-  const std::size_t at = (std::size_t{y} * log.last_size.width + x) * 4;
-  return {log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]};
-}
-std::array<int, 4> rgba(const scene::Color& c) {
-  auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
-  return {b(c.r), b(c.g), b(c.b), b(c.a)};
-}
 
 TEST(Cuadro, FullFrameDrawsTheApplicationsView) {
   Banco banco;
@@ -349,7 +304,7 @@ TEST(Muestras, FullFramesFillTheSampleAndTheFirstIntervalIsZero) {
   brisole_ui::Ajustes ajustes;
   ajustes.perf = true;
   ajustes.perf_every = 1000;  // no report during the test
-  Banco banco(ajustes);
+  Banco banco({0.0, 0.0}, ajustes);
   perf::fin_previo().reset();
   std::vector<perf::FrameSample> samples;
   prueba::mandos.view_cost = 5ms;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "banco.h"
 #include "brisole_compositor/hit.h"
 #include "brisole_ui/input.h"
 #include "brisole_text/typesetter.h"
@@ -19,49 +20,13 @@ namespace {
 
 using brisole_compositor::View;
 using prueba::Msg;
-using Runtime = brisole_ui::Runtime<prueba::App>;
-using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
 using namespace std::chrono_literals;
 
-Msg note(std::string text) { return Msg{Msg::Kind::Note, 0, std::move(text)}; }
+using prueba::note;
 
-struct Banco {
-  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
-  window::FakeBackend* backend = nullptr;
-  std::optional<Loop> loop;
-  std::unique_ptr<Runtime> rt;
-  std::vector<std::function<void()>> pasos;
-  std::size_t paso = 0;
-
-  explicit Banco(std::function<View(const prueba::Model&)> vista) {
-    auto fake = std::make_unique<window::FakeBackend>();
-    backend = fake.get();
-    auto created = Loop::create(std::move(fake));
-    EXPECT_TRUE(created.has_value());
-    loop.emplace(std::move(*created));
-    window::FakeBackend* clock = backend;
-    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
-                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu),
-                                   brisole_ui::Ajustes{});
-    prueba::mandos = {};
-    prueba::mandos.clock = backend;
-    prueba::mandos.vista = std::move(vista);
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::pair{0.0, 0.0});
-    backend->on_idle([this] {
-      if (paso < pasos.size())
-        pasos[paso++]();
-      else
-        rt->handle().quit();
-      backend->wake();
-    });
-  }
-  ~Banco() {
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
-    prueba::mandos = {};
-  }
-  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
-  brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
-  std::vector<std::string>& notes() { return state().model->notes; }
+// The test application showing `vista`, the watchdog silent; input goes to the main window (id 1).
+struct Banco : prueba::Banco {
+  explicit Banco(std::function<View(const prueba::Model&)> vista) { prueba::mandos.vista = std::move(vista); }
   void push(window::WindowEvent event, std::optional<window::Instant> at = std::nullopt) {
     backend->push(1, std::move(event), at);
   }

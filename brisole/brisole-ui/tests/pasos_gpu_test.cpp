@@ -14,10 +14,12 @@
 #include <functional>
 #include <thread>
 
+#include "banco.h"
 #include "brisole_hal/pasos.h"
 #include "brisole_ui/runtime.h"
 #include "window/fake.h"
 #include "window/sdl.h"
+#include "window_testing/hijo.h"
 
 extern char** environ;
 
@@ -92,39 +94,9 @@ static_assert(brisole_ui::App<App>);
 using Runtime = brisole_ui::Runtime<App>;
 using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
 
-// The runtime over the scripted window backend and the fake GPU; `pasos` run one per idle turn.
-struct Banco {
-  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
-  window::FakeBackend* backend = nullptr;
-  std::optional<Loop> loop;
-  std::unique_ptr<Runtime> rt;
-  std::vector<std::function<void()>> pasos;
-  std::size_t paso = 0;
-
-  Banco() {
-    auto fake = std::make_unique<window::FakeBackend>();
-    backend = fake.get();
-    auto created = Loop::create(std::move(fake));
-    EXPECT_TRUE(created.has_value());
-    loop.emplace(std::move(*created));
-    window::FakeBackend* clock = backend;
-    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
-                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu),
-                                   brisole_ui::Ajustes{});
-    mandos = {};
-    backend->on_idle([this] {
-      if (paso < pasos.size()) {
-        pasos[paso++]();
-      } else {
-        rt->handle().quit();
-      }
-      backend->wake();
-    });
-  }
-
-  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
-  brisole_ui::RuntimeState<App>& state() { return *rt->state(); }
-  void redraw() { state().window->request_redraw(); }
+// The runtime over the scripted window backend and the fake GPU, the views' knobs reset.
+struct Banco : prueba::BancoDe<App> {
+  Banco() { mandos = {}; }
 };
 
 int blurs(const std::vector<brisole_hal::Paso>& plan) {
@@ -251,35 +223,10 @@ TEST(PasosGpu, UnderXKeepsPresentingAcrossSimulatedDeviceLosses) {
   // A full frame a tick under a loaded software device is slow; the watchdog's notices are not the subject.
   env_text.emplace_back("BRISOLE_UI_SLOW_MS=100000");
   env_text.emplace_back("BRISOLE_UI_SLOW_VIEW_MS=100000");
-  if (!std::getenv("XDG_RUNTIME_DIR")) env_text.emplace_back("XDG_RUNTIME_DIR=/tmp");
-  std::vector<char*> env;
-  for (std::string& s : env_text) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=PasosGpuChild.*",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out && err);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(err), 2);
-    ::execve("/proc/self/exe", argv, env.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  auto read_all = [](std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-    std::fclose(f);
-    return text;
-  };
-  const std::string text = read_all(out), notices = read_all(err);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text << notices;
+  const window_testing::Hijo hijo = window_testing::correr_hijo("PasosGpuChild.*", std::move(env_text));
+  const std::string& text = hijo.out;
+  const std::string& notices = hijo.err;
+  ASSERT_TRUE(hijo.exited_zero) << text << notices;
   if (text.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "no Vulkan device can present here";
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text << notices;
   // 650 presents take more than 600 acquires: at least two rebuilds, each followed by more frames.

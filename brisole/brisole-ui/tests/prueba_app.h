@@ -28,7 +28,7 @@ struct Msg {
   Kind kind = Kind::Tick;
   int n = 0;
   std::string text;
-  std::shared_ptr<const brisole_widget_text_input::TextInputEvent> campo;  // Campo: the field's event
+  std::shared_ptr<const brisole_widget_text_input::TextInputEvent> campo = nullptr;  // Campo: the field's event
 };
 
 struct Model {
@@ -64,8 +64,8 @@ struct Mandos {
   bool traza = false;   // every update prints its message on standard output
   std::chrono::milliseconds view_cost{0};
   std::function<View(const Model&)> vista;  // replaces the view when set
-  std::function<View(const Model&, std::uint64_t)> ventana;
-  bool campo = false;  // a text field below the other rows, on the system clipboard  // replaces the secondary windows' view when set
+  std::function<View(const Model&, std::uint64_t)> ventana;  // replaces the secondary windows' view when set
+  bool campo = false;  // a text field below the other rows, on the system clipboard
 };
 inline Mandos mandos;
 

@@ -14,8 +14,9 @@
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
+#include "window_testing/x_cerrar.h"
 
-bool pedir_cierre_x11(unsigned long id);  // x_close.cpp
+using window_testing::pedir_cierre_x11;
 
 namespace {
 
@@ -109,29 +110,42 @@ std::optional<std::string> grab(unsigned long id, std::uint32_t& w, std::uint32_
   return rgb;
 }
 
-// The CPU raster of the test application's first frame, drawn by the same pipeline on fakes, and
-// where its draggable strip lies.
+// The test application's first frame with the knobs as they stand, drawn by the same pipeline on a
+// fake window and GPU: the upload is the last one in `log`, the laid-out nodes in `estado`.
+struct PrimerCuadro {
+  std::shared_ptr<brisole_ui::gpu::FakeLog> log = std::make_shared<brisole_ui::gpu::FakeLog>();
+  std::unique_ptr<brisole_ui::gpu::Factory> factory = brisole_ui::gpu::fake_factory(log);
+  std::optional<brisole_ui::EstadoBase> estado;
+
+  PrimerCuadro() {
+    auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
+    auto device = factory->device();
+    auto surface = (*device)->surface(window);
+    estado.emplace(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
+                   brisole_ui::reloj_sistema(), brisole_ui::Ajustes{});
+    EXPECT_EQ(estado->adquirir(), brisole_ui::Adquisicion::Lista);
+    estado->cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  }
+  const auto& nodes() const { return estado->render_cache->main.nodes; }
+  std::optional<brisole_layout::Rect> rect(const auto& node) const {
+    return estado->render_cache->layout.get(node.layout_node);
+  }
+};
+
+// The CPU raster of the test application's first frame, and where its draggable strip lies.
 std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* strip = nullptr,
                                           std::optional<brisole_layout::Rect>* selectable = nullptr) {
   prueba::mandos = {};
-  auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
-  auto factory = brisole_ui::gpu::fake_factory(log);
-  auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
-  auto device = factory->device();
-  auto surface = (*device)->surface(window);
-  brisole_ui::EstadoBase estado(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
-                                brisole_ui::reloj_sistema(), {});
-  EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
-  estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  PrimerCuadro cuadro;
   if (strip) {
-    for (const auto& n : estado.render_cache->main.nodes)
-      if (n.draggable) *strip = estado.render_cache->layout.get(n.layout_node);
+    for (const auto& n : cuadro.nodes())
+      if (n.draggable) *strip = cuadro.rect(n);
   }
   if (selectable) {
-    for (const auto& n : estado.render_cache->main.nodes)
-      if (n.selectable) *selectable = estado.render_cache->layout.get(n.layout_node);
+    for (const auto& n : cuadro.nodes())
+      if (n.selectable) *selectable = cuadro.rect(n);
   }
-  return log->last_upload;
+  return cuadro.log->last_upload;
 }
 
 TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
@@ -359,19 +373,10 @@ TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
 std::optional<brisole_layout::Rect> campo_rect() {
   prueba::mandos = {};
   prueba::mandos.campo = true;
-  auto log = std::make_shared<brisole_ui::gpu::FakeLog>();
-  auto factory = brisole_ui::gpu::fake_factory(log);
-  auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("x"));
-  auto device = factory->device();
-  auto surface = (*device)->surface(window);
-  brisole_ui::EstadoBase estado(window, std::move(*device), std::move(*surface), *brisole_raster::Renderer::create(),
-                                brisole_ui::reloj_sistema(), {});
-  EXPECT_EQ(estado.adquirir(), brisole_ui::Adquisicion::Lista);
-  estado.cuadro_completo(prueba::App::view(prueba::Model{}), std::nullopt, std::chrono::steady_clock::now());
+  PrimerCuadro cuadro;
   prueba::mandos = {};
-  for (const auto& n : estado.render_cache->main.nodes)
-    if (n.semantics && n.semantics->role == brisole_compositor::semantics::Role::TextInput)
-      return estado.render_cache->layout.get(n.layout_node);
+  for (const auto& n : cuadro.nodes())
+    if (n.semantics && n.semantics->role == brisole_compositor::semantics::Role::TextInput) return cuadro.rect(n);
   return std::nullopt;
 }
 

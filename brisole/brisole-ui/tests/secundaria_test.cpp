@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "banco.h"
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
@@ -17,48 +18,12 @@ namespace {
 using brisole_compositor::OptMsg;
 using brisole_compositor::View;
 using prueba::Msg;
-using Runtime = brisole_ui::Runtime<prueba::App>;
-using Loop = window::EventLoop<brisole_ui::UserEvent<Msg>>;
 using testing::ElementsAre;
 
-Msg note(std::string text) { return Msg{Msg::Kind::Note, 0, std::move(text)}; }
+using prueba::note;
 
-struct Banco {
-  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
-  window::FakeBackend* backend = nullptr;
-  std::optional<Loop> loop;
-  std::unique_ptr<Runtime> rt;
-  std::vector<std::function<void()>> pasos;
-  std::size_t paso = 0;
-
-  Banco() {
-    auto fake = std::make_unique<window::FakeBackend>();
-    backend = fake.get();
-    auto created = Loop::create(std::move(fake));
-    EXPECT_TRUE(created.has_value());
-    loop.emplace(std::move(*created));
-    window::FakeBackend* clock = backend;
-    rt = std::make_unique<Runtime>(brisole_ui::Handle<Msg>::proxy(loop->create_proxy()),
-                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu),
-                                   brisole_ui::Ajustes{});
-    prueba::mandos = {};
-    prueba::mandos.clock = backend;
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::pair{0.0, 0.0});
-    backend->on_idle([this] {
-      if (paso < pasos.size())
-        pasos[paso++]();
-      else
-        rt->handle().quit();
-      backend->wake();
-    });
-  }
-  ~Banco() {
-    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
-    prueba::mandos = {};
-  }
-  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
-  brisole_ui::RuntimeState<prueba::App>& state() { return *rt->state(); }
-  std::vector<std::string>& notes() { return state().model->notes; }
+// The test application, the watchdog silent; input goes to secondary window i.
+struct Banco : prueba::Banco {
   void abrir(std::uint64_t key, std::string title = "", std::uint32_t w = 320, std::uint32_t h = 240) {
     rt->handle().open_window(title.empty() ? "secundaria " + std::to_string(key) : title, w, h, key);
   }

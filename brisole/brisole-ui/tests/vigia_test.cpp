@@ -6,6 +6,7 @@
 #include <functional>
 #include <regex>
 
+#include "banco.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/runtime.h"
 #include "brisole_ui/texto.h"
@@ -87,7 +88,6 @@ TEST(Eventloop, MilestoneText) {
 }
 
 // The watchdog through the runtime: update sites and the view sequence.
-using Loop = window::EventLoop<brisole_ui::UserEvent<prueba::Msg>>;
 
 struct Corrida {
   std::string err;
@@ -95,30 +95,11 @@ struct Corrida {
 
 Corrida correr(std::vector<std::function<void(brisole_ui::Runtime<prueba::App>&, window::FakeBackend&)>> pasos,
                std::pair<double, double> umbrales) {
-  auto fake = std::make_unique<window::FakeBackend>();
-  window::FakeBackend* backend = fake.get();
-  auto loop = Loop::create(std::move(fake));
-  EXPECT_TRUE(loop.has_value());
-  brisole_ui::Runtime<prueba::App> rt(brisole_ui::Handle<prueba::Msg>::proxy(loop->create_proxy()),
-                                      [backend] { return backend->now(); },
-                                      brisole_ui::gpu::fake_factory(std::make_shared<brisole_ui::gpu::FakeLog>()), {});
-  prueba::mandos = {};
-  prueba::mandos.clock = backend;
-  brisole_ui::eventloop::vigia::sustituir_umbrales(umbrales);
-  std::size_t paso = 0;
-  backend->on_idle([&] {
-    if (paso < pasos.size())
-      pasos[paso++](rt, *backend);
-    else
-      rt.handle().quit();
-    backend->wake();
-  });
+  prueba::Banco banco(umbrales);
+  for (auto& paso : pasos) banco.pasos.push_back([&banco, paso] { paso(*banco.rt, *banco.backend); });
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(loop->run_app(rt).has_value());
-  Corrida c{testing::internal::GetCapturedStderr()};
-  prueba::mandos.clock = nullptr;
-  brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
-  return c;
+  banco.correr();
+  return Corrida{testing::internal::GetCapturedStderr()};
 }
 
 TEST(VigiaRuntime, SlowUpdatesPrintFirstAndNewWorstNamingTheCallSite) {

@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
-bool pedir_cierre_x11(unsigned long id);  // x_cerrar.cpp
+#include "window_testing/x_cerrar.h"
+
+using window_testing::pedir_cierre_x11;
 
 namespace {
 

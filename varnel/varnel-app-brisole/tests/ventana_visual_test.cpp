@@ -26,8 +26,9 @@
 #include "varnel/app.h"
 #include "varnel/viewport.h"
 #include "window/fake.h"
+#include "window_testing/x_cerrar.h"
 
-bool pedir_cierre_x11(unsigned long id);  // x_cerrar.cpp
+using window_testing::pedir_cierre_x11;
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Helpers the screen tests share: whether there is an X server to open windows on, and the
-// output of the X tools they check the screen with.
+// Helpers the screen tests share: whether there is an X server to open windows on, the output of
+// the X tools they check the screen with, and what a test wrote into a temporary file.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +22,16 @@ inline std::string run(const std::string& command) {
     pclose(pipe);
   }
   return out;
+}
+
+// What is left in `file` from its start; closes it.
+inline std::string read_and_close(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+  std::fclose(file);
+  return text;
 }
 
 }  // namespace window_testing

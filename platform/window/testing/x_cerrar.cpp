@@ -1,7 +1,10 @@
 // Xlib kept apart: its macros (None, Bool, Status) clash with the toolkit's headers.
+#include "window_testing/x_cerrar.h"
+
 #include <X11/Xlib.h>
 
-// What a window manager sends when the user closes the window; false without a display.
+namespace window_testing {
+
 bool pedir_cierre_x11(unsigned long id) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
@@ -17,3 +20,5 @@ bool pedir_cierre_x11(unsigned long id) {
   XCloseDisplay(display);
   return true;
 }
+
+}  // namespace window_testing

@@ -1,0 +1,97 @@
+// The bench the runtime's tests stand on: a runtime over the scripted window backend and the fake
+// GPU, with steps that run one per idle turn of the loop, and the same over the test application
+// with its knobs reset and the watchdog's thresholds chosen by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brisole_ui/runtime.h"
+#include "prueba_app.h"
+#include "window/fake.h"
+
+namespace prueba {
+
+// A runtime of `A` over a fake backend and a fake GPU. `pasos` run one per idle moment of the loop;
+// when they run out the loop is asked to quit. The idle callback holds `this`: the bench stays put.
+template <brisole_ui::App A>
+struct BancoDe {
+  using Runtime = brisole_ui::Runtime<A>;
+  using Loop = window::EventLoop<brisole_ui::UserEvent<typename A::Msg>>;
+
+  std::shared_ptr<brisole_ui::gpu::FakeLog> gpu = std::make_shared<brisole_ui::gpu::FakeLog>();
+  window::FakeBackend* backend = nullptr;
+  std::optional<Loop> loop;
+  std::unique_ptr<Runtime> rt;
+  std::vector<std::function<void()>> pasos;
+  std::size_t paso = 0;
+
+  explicit BancoDe(brisole_ui::Ajustes ajustes = {}) {
+    auto fake = std::make_unique<window::FakeBackend>();
+    backend = fake.get();
+    auto created = Loop::create(std::move(fake));
+    EXPECT_TRUE(created.has_value());
+    loop.emplace(std::move(*created));
+    window::FakeBackend* clock = backend;
+    rt = std::make_unique<Runtime>(brisole_ui::Handle<typename A::Msg>::proxy(loop->create_proxy()),
+                                   [clock] { return clock->now(); }, brisole_ui::gpu::fake_factory(gpu), ajustes);
+    backend->on_idle([this] {
+      if (paso < pasos.size())
+        pasos[paso++]();
+      else
+        rt->handle().quit();
+      backend->wake();
+    });
+  }
+  BancoDe(const BancoDe&) = delete;
+  BancoDe& operator=(const BancoDe&) = delete;
+
+  void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
+  brisole_ui::RuntimeState<A>& state() { return *rt->state(); }
+  void redraw() { state().window->request_redraw(); }
+};
+
+// The bench over the test application: `mandos` reset with the scripted clock as its clock, and the
+// watchdog's (update, view) thresholds in ms set for the run (0 silences it); both put back when
+// the bench goes.
+struct Banco : BancoDe<App> {
+  explicit Banco(std::pair<double, double> umbrales = {0.0, 0.0}, brisole_ui::Ajustes ajustes = {})
+      : BancoDe(ajustes) {
+    mandos = {};
+    mandos.clock = backend;
+    brisole_ui::eventloop::vigia::sustituir_umbrales(umbrales);
+  }
+  ~Banco() {
+    brisole_ui::eventloop::vigia::sustituir_umbrales(std::nullopt);
+    mandos = {};
+  }
+
+  Model& model() { return *state().model; }
+  std::vector<std::string>& notes() { return model().notes; }
+  void post(Msg msg) { rt->handle().despachar(std::move(msg)); }
+  void push(window::WindowEvent event) { backend->push(state().window->id(), std::move(event)); }
+};
+
+inline Msg note(std::string text) { return Msg{Msg::Kind::Note, 0, std::move(text)}; }
+
+// The premultiplied RGBA8 pixel of the last upload.
+inline std::array<int, 4> pixel(const brisole_ui::gpu::FakeLog& log, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (std::size_t{y} * log.last_size.width + x) * 4;
+  return {log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]};
+}
+inline std::array<int, 4> rgba(const scene::Color& c) {
+  auto b = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+}  // namespace prueba
