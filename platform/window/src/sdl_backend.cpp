@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -29,8 +31,14 @@ class Context {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      return std::unexpected(Error{std::string("SDL video: ") + SDL_GetError()});
+    // Only X11 windows can be drawn into: without this, an X server that
+    // refuses the connection has SDL fall back to a video driver whose windows
+    // have no X11 handles. SDL_VIDEODRIVER in the environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A busy X server may refuse a connection for a moment; try a few times.
+    for (int intento = 0; SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0; ++intento) {
+      if (intento == 3) return std::unexpected(Error{std::string("SDL video: ") + SDL_GetError()});
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 << intento));
     }
     return std::shared_ptr<Context>(new Context());
   }

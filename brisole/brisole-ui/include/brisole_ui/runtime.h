@@ -1279,18 +1279,19 @@ void run() {
   base::ignore_sigpipe();
   eventloop::timing_hito("run:entrada");
   rueda::sembrar_politica_rueda();
-  // The GPU device is made while the event loop and the window come up; the first resume waits
-  // for it where it would otherwise make it.
   std::unique_ptr<gpu::Factory> fabrica = gpu::hal_factory();
-  fabrica->anticipar();
   auto backend = window::sdl::create_backend();
   if (!backend) {
     eventloop::aviso_error(texto::format(
         "brisole-ui · no pude crear el event loop ({}): no hay compositor/display accesible. Salgo sin panichear.",
         backend.error().text));
-    fabrica.reset();
     std::exit(kExitEventLoop);
   }
+  // The GPU device is made while the event loop and the window come up; the first resume waits
+  // for it where it would otherwise make it. Not before the backend: bringing up the video
+  // subsystem may start a session bus (fork and exec), and a child forked while the device's
+  // thread holds a lock can hang before its exec, and the parent with it.
+  fabrica->anticipar();
   auto loop = window::EventLoop<UserEvent<typename A::Msg>>::create(std::move(*backend));
   if (!loop) {
     eventloop::aviso_error(texto::format(
