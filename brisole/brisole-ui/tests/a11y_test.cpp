@@ -40,7 +40,7 @@ struct Lista {
   }
 };
 
-SemanticsSpec spec(Role role) {
+SemanticsSpec semantica(Role role) {
   SemanticsSpec s;
   s.role = role;
   return s;
@@ -92,7 +92,7 @@ TEST(A11yTree, RoleTable) {
   for (const auto& [role, rol] : tabla) {
     SCOPED_TRACE(static_cast<int>(role));
     Lista l({-1, 0});
-    l[1].semantics = spec(role);
+    l[1].semantics = semantica(role);
     Arbol a = l.arbol();
     EXPECT_EQ(nodo(a, 1000).role, Rol::GenericContainer);
     EXPECT_EQ(nodo(a, 1001).role, rol);
@@ -120,23 +120,23 @@ TEST(A11yTree, IdsChildrenAndBounds) {
 }
 
 TEST(A11yTree, Labels) {
-  // 0 root, 1 spec with label and text, 2 spec without label but with text and tooltip,
-  // 3 spec with only a tooltip, 4 the same without a spec, 5 text without a spec.
+  // 0 root, 1 semantics with label and text, 2 semantics without label but with text and tooltip,
+  // 3 semantics with only a tooltip, 4 the same without semantics, 5 text without semantics.
   Lista l({-1, 0, 0, 0, 0, 0});
   auto con_texto = [](MountedNode& n, const char* t) {
     n.text.emplace();
     n.text->content = t;
   };
-  SemanticsSpec etiquetado = spec(Role::Button);
+  SemanticsSpec etiquetado = semantica(Role::Button);
   etiquetado.label = SharedText("Guardar");
   etiquetado.description = SharedText("Guarda el documento");
   etiquetado.value = SharedText("3");
   l[1].semantics = etiquetado;
   con_texto(l[1], "texto");
-  l[2].semantics = spec(Role::Label);
+  l[2].semantics = semantica(Role::Label);
   con_texto(l[2], "Capas");
   l[2].tooltip = "pista";
-  l[3].semantics = spec(Role::Image);
+  l[3].semantics = semantica(Role::Image);
   l[3].tooltip = "Pincel";
   l[4].tooltip = "Pincel";
   con_texto(l[5], "Hola");
@@ -162,14 +162,14 @@ TEST(A11yTree, ToggledExpandedAndFlags) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(testing::Message() << c.checked.value_or(2) << "," << c.pressed.value_or(2));
-    SemanticsSpec s = spec(Role::CheckBox);
+    SemanticsSpec s = semantica(Role::CheckBox);
     s.checked = c.checked;
     s.pressed = c.pressed;
     Nodo n;
     apply_semantics(n, s);
     EXPECT_EQ(n.toggled, c.toggled);
   }
-  SemanticsSpec s = spec(Role::Menu);
+  SemanticsSpec s = semantica(Role::Menu);
   s.expanded = false;
   s.disabled = true;
   s.read_only = false;
@@ -182,7 +182,7 @@ TEST(A11yTree, ToggledExpandedAndFlags) {
   EXPECT_TRUE(n.required);
   EXPECT_EQ(n.role, Rol::GenericContainer);  // the role is build_tree's
   Nodo vacio;
-  apply_semantics(vacio, spec(Role::Button));
+  apply_semantics(vacio, semantica(Role::Button));
   EXPECT_FALSE(vacio.expanded.has_value());
   EXPECT_FALSE(vacio.disabled || vacio.read_only || vacio.required);
 }
@@ -209,7 +209,7 @@ TEST(A11yTree, ClickDelegation) {
     std::optional<std::size_t> objetivo;   // click_target(0)
     std::string msg;                       // the message of a Click on 1000
   };
-  auto boton = [](Lista& l) { l[0].semantics = spec(Role::Button); };
+  auto boton = [](Lista& l) { l[0].semantics = semantica(Role::Button); };
   const std::vector<Caso> casos = {
       {"one plain clickable child", {-1, 0, 0}, [&](Lista& l) { boton(l); l[2].on_click = std::string("hijo"); },
        true, 2, "hijo"},
@@ -221,13 +221,13 @@ TEST(A11yTree, ClickDelegation) {
       {"a child with a specific role is skipped", {-1, 0, 0},
        [&](Lista& l) {
          boton(l);
-         l[1].semantics = spec(Role::Link);
+         l[1].semantics = semantica(Role::Link);
          l[1].on_click = std::string("enlace");
          l[2].on_click = std::string("plano");
        },
        true, 2, "plano"},
       {"a generic-role child is plain", {-1, 0},
-       [&](Lista& l) { boton(l); l[1].semantics = spec(Role::Generic); l[1].on_click = std::string("g"); },
+       [&](Lista& l) { boton(l); l[1].semantics = semantica(Role::Generic); l[1].on_click = std::string("g"); },
        true, 1, "g"},
       {"own message wins", {-1, 0},
        [&](Lista& l) { boton(l); l[0].on_click = std::string("propio"); l[1].on_click = std::string("hijo"); },
@@ -235,7 +235,7 @@ TEST(A11yTree, ClickDelegation) {
       {"a generic wrapper does not delegate", {-1, 0}, [](Lista& l) { l[1].on_click = std::string("hijo"); },
        false, std::nullopt, "(none)"},
       {"a generic-role wrapper does not delegate", {-1, 0},
-       [](Lista& l) { l[0].semantics = spec(Role::Generic); l[1].on_click = std::string("hijo"); },
+       [](Lista& l) { l[0].semantics = semantica(Role::Generic); l[1].on_click = std::string("hijo"); },
        false, std::nullopt, "(none)"},
       {"a node after the subtree is not in it", {-1, 0, -1},
        [&](Lista& l) { boton(l); l[2].on_click = std::string("fuera"); }, false, std::nullopt, "(none)"},

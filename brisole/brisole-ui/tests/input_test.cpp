@@ -579,9 +579,9 @@ TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
   // Where the cursor between the third and fourth letters sits, laid out as the runtime does.
   brisole_text::Typesetter typesetter;
   View palabra = View::new_().text("abcd", 20, negro);
-  const brisole_compositor::TextSpec spec = *palabra.text();
+  const brisole_compositor::TextSpec texto_palabra = *palabra.text();
   const text::Layout layout =
-      brisole_ui::eventloop::helpers::build_selectable_layout(typesetter, brisole_ui::SelectableText{spec}, 100);
+      brisole_ui::eventloop::helpers::build_selectable_layout(typesetter, brisole_ui::SelectableText{texto_palabra}, 100);
   const double x3 = layout.cursor_x(text::Cursor{3});
   const double x0 = layout.cursor_x(text::Cursor{0});
   auto clipboard = [] { return window::system_clipboard()->text().value_or("<nada>"); };

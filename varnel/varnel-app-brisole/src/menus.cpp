@@ -173,7 +173,7 @@ cm::PickFn context_menu_canvas(IdsMenu ids) {
 cm::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
                                      const brisole_widget_menubar::ThemeColors& paleta, viewport::Tamano ventana) {
   MenuLienzo menu = menu_lienzo(m);
-  cm::ContextMenuSpec spec{
+  cm::ContextMenuSpec contenido{
       .items = std::move(menu.filas),
       .title = std::move(menu.titulo),
       .on_close = Msg(Msg::MenusClose{}),
@@ -185,7 +185,7 @@ cm::ContextMenuSpec spec_menu_lienzo(const model::Model& m, float x, float y,
       .highlighted = -1,
       .palette = brisole_widget_menubar::dropdown_palette(paleta),
   };
-  return spec;
+  return contenido;
 }
 
 std::optional<Msg> mensaje_de_comando(const model::Model& m, std::string_view id) {

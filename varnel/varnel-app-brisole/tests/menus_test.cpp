@@ -182,19 +182,19 @@ TEST(MenuBar, SpecCallbacksAndSizes) {
   Model m;
   const app_bus::AppMenu bar = varnel::app_menu(m);
   const brisole_widget_menubar::ThemeColors paleta{};
-  const auto spec = varnel::menubar_spec(bar, 2, paleta);
-  EXPECT_EQ(spec.open, std::optional<std::size_t>(2));
-  EXPECT_EQ(&spec.menu, &bar);
-  EXPECT_EQ(spec.window_w, 1180.0f);
-  EXPECT_EQ(spec.window_h, 720.0f);
-  EXPECT_EQ(spec.bar_height, 30.0f);
-  const auto* abrir = view_kit::msg_as<Msg::MenubarOpen>(spec.on_open(3));
+  const auto desc = varnel::menubar_spec(bar, 2, paleta);
+  EXPECT_EQ(desc.open, std::optional<std::size_t>(2));
+  EXPECT_EQ(&desc.menu, &bar);
+  EXPECT_EQ(desc.window_w, 1180.0f);
+  EXPECT_EQ(desc.window_h, 720.0f);
+  EXPECT_EQ(desc.bar_height, 30.0f);
+  const auto* abrir = view_kit::msg_as<Msg::MenubarOpen>(desc.on_open(3));
   ASSERT_TRUE(abrir);
   EXPECT_EQ(abrir->menu, std::optional<std::size_t>(3));
-  const auto* cerrar = view_kit::msg_as<Msg::MenubarOpen>(spec.on_open(std::nullopt));
+  const auto* cerrar = view_kit::msg_as<Msg::MenubarOpen>(desc.on_open(std::nullopt));
   ASSERT_TRUE(cerrar);
   EXPECT_FALSE(cerrar->menu);
-  const auto* cmd = view_kit::msg_as<Msg::MenuCommand>(spec.on_command("file.png"));
+  const auto* cmd = view_kit::msg_as<Msg::MenuCommand>(desc.on_command("file.png"));
   ASSERT_TRUE(cmd);
   EXPECT_EQ(cmd->id, "file.png");
 }
@@ -259,21 +259,21 @@ TEST(MenuLienzo, TwelveRowsAndThePasteRule) {
 
 TEST(MenuLienzo, PickGivesTheRowsIdAndNothingPastTheEnd) {
   Documento d;
-  const auto spec = varnel::spec_menu_lienzo(d.m, 600, 400, brisole_widget_menubar::ThemeColors{});
-  EXPECT_EQ(spec.x, 600.0f);
-  EXPECT_EQ(spec.y, 400.0f);
-  EXPECT_EQ(spec.window_w, 1180.0f);
-  EXPECT_EQ(spec.window_h, 720.0f);
-  EXPECT_EQ(spec.highlighted, -1);
-  EXPECT_EQ(spec.title, std::optional<std::string>("capa · fondo"));
-  const Msg* cierre = spec.on_close.get<Msg>();
+  const auto desc = varnel::spec_menu_lienzo(d.m, 600, 400, brisole_widget_menubar::ThemeColors{});
+  EXPECT_EQ(desc.x, 600.0f);
+  EXPECT_EQ(desc.y, 400.0f);
+  EXPECT_EQ(desc.window_w, 1180.0f);
+  EXPECT_EQ(desc.window_h, 720.0f);
+  EXPECT_EQ(desc.highlighted, -1);
+  EXPECT_EQ(desc.title, std::optional<std::string>("capa · fondo"));
+  const Msg* cierre = desc.on_close.get<Msg>();
   ASSERT_TRUE(cierre);
   EXPECT_TRUE(std::holds_alternative<Msg::MenusClose>(*cierre));
   const std::vector<std::pair<std::size_t, std::string>> casos = {
       {0, "edit.duplicar"}, {3, ""}, {6, "edit.pegar"}, {11, "edit.eliminar"}, {12, ""}, {1000, ""}};
   for (const auto& [fila, id] : casos) {
     SCOPED_TRACE(fila);
-    const auto* cmd = view_kit::msg_as<Msg::MenuCommand>(spec.on_pick(fila));
+    const auto* cmd = view_kit::msg_as<Msg::MenuCommand>(desc.on_pick(fila));
     ASSERT_TRUE(cmd);
     EXPECT_EQ(cmd->id, id);
   }

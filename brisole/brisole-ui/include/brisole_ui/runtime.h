@@ -395,9 +395,9 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       const auto tree = eventloop::input::hit_tree(*state_->render_cache);
       if (auto i = hit::hit_test_pred(tree.nodes, *tree.layout, fx, fy, hit::HitKind::Ripple);
           i && *i < tree.nodes.size() && tree.nodes[*i].ripple) {
-        const auto spec = *tree.nodes[*i].ripple;
+        const auto onda = *tree.nodes[*i].ripple;
         const auto a = local(tree, *i);
-        state_->ripples.trigger(spec.key, a[0], a[1], spec.color, spec.duration, now);
+        state_->ripples.trigger(onda.key, a[0], a[1], onda.color, onda.duration, now);
         state_->invalidar_render();
         state_->window->request_redraw();
       }

@@ -48,11 +48,11 @@ std::string format(std::string_view pattern, const Args&... args) {
     if (pattern[i] == '{') {
       std::size_t close = pattern.find('}', i);
       if (close != std::string_view::npos && next < sizeof...(Args)) {
-        std::string_view spec = pattern.substr(i + 1, close - i - 1);
+        std::string_view formato = pattern.substr(i + 1, close - i - 1);
         int decimals = -1;
-        if (spec.size() >= 3 && spec[0] == ':' && spec[1] == '.') {
+        if (formato.size() >= 3 && formato[0] == ':' && formato[1] == '.') {
           decimals = 0;
-          for (char c : spec.substr(2))
+          for (char c : formato.substr(2))
             if (c >= '0' && c <= '9') decimals = decimals * 10 + (c - '0');
         }
         out += parts[next++](decimals);

@@ -103,7 +103,7 @@ View contenido(const Theme& t, const model::Model& m) {
 }
 
 View sidebar_derecho(const Theme& t, const model::Model& m) {
-  rs::unified::RagSidebarSpec spec{
+  rs::unified::RagSidebarSpec barra{
       .content = contenido(t, m),
       .header_extra = std::nullopt,
       .teeth = dientes(),
@@ -115,7 +115,7 @@ View sidebar_derecho(const Theme& t, const model::Model& m) {
       .rail_width = 44.0f,
       .attention = false,
   };
-  return rs::unified::rag_sidebar_view(estado_widget(m), std::move(spec), true, estilo(t));
+  return rs::unified::rag_sidebar_view(estado_widget(m), std::move(barra), true, estilo(t));
 }
 
 std::optional<View> control_sidebar_overlay(const Theme& t, const model::Model& m) {

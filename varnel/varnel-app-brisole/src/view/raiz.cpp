@@ -73,13 +73,13 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora, viewpor
   if (m.menu_edicion && m.renombrando) {
     const auto& campo = m.renombrando->campo;
     const auto flags = brisole_widget_edit_menu::EditFlags::from_editor(campo.editor, campo.is_masked);
-    cm::ContextMenuSpec spec = brisole_widget_edit_menu::edit_context_menu(
+    cm::ContextMenuSpec menu_edicion = brisole_widget_edit_menu::edit_context_menu(
         m.menu_edicion->first, m.menu_edicion->second, ventana.ancho, ventana.alto, paleta, flags,
         Msg(Msg::MenusClose{}), [](brisole_widget_edit_menu::EditAction a) { return Msg(Msg::EditMenuAction{a}); });
-    spec.highlighted = m.menu_edicion_item;
+    menu_edicion.highlighted = m.menu_edicion_item;
     cm::ContextMenuExtras extras;
     extras.progress = progreso_apertura(m.anim_menu_edicion, ahora);
-    return cm::context_menu_view_ex(std::move(spec), std::move(extras));
+    return cm::context_menu_view_ex(std::move(menu_edicion), std::move(extras));
   }
 
   if (m.menu_lienzo) {

@@ -181,18 +181,18 @@ View el_pincel(const Theme& th, const model::Model& m) {
 View acordeon(const Theme& th, const model::Model& m, Diente d, const ConstructorSeccion& cuerpo_de) {
   const std::vector<std::size_t> abiertas = model::abiertas(d, m.secciones_abiertas[model::indice(d)]);
   const auto tabla = titulos(d);
-  brisole_widget_accordion::AccordionSpec spec;
-  spec.sections.reserve(tabla.size());
+  brisole_widget_accordion::AccordionSpec acordeon;
+  acordeon.sections.reserve(tabla.size());
   for (std::size_t i = 0; i < tabla.size(); ++i) {
     const bool abierta = std::find(abiertas.begin(), abiertas.end(), i) != abiertas.end();
     View cuerpo_seccion = abierta ? cuerpo_de(d, i) : bc::View::new_();
-    spec.sections.push_back(brisole_widget_accordion::Seccion::new_(
+    acordeon.sections.push_back(brisole_widget_accordion::Seccion::new_(
         tabla[i], [v = std::move(cuerpo_seccion)]() mutable { return std::move(v); }));
   }
-  spec.open = abiertas;
-  spec.palette = paleta_acordeon(th);
-  spec.on_toggle = [d](std::size_t i) { return mensaje(model::msg::AlternarSeccion{i, d}); };
-  return brisole_widget_accordion::accordion_view(std::move(spec));
+  acordeon.open = abiertas;
+  acordeon.palette = paleta_acordeon(th);
+  acordeon.on_toggle = [d](std::size_t i) { return mensaje(model::msg::AlternarSeccion{i, d}); };
+  return brisole_widget_accordion::accordion_view(std::move(acordeon));
 }
 
 View panel_diente(const Theme& th, const model::Model& m, Diente d) {
