@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "window/sdl.h"
+
 namespace brisole_ui::a11y {
 
 namespace {
@@ -298,7 +300,7 @@ std::unique_ptr<Adaptador> crear_adaptador_atk(std::function<void(AccessibilityE
   static std::once_flag una_vez;
   // Only where a session bus, which carries the accessibility bus's address, is there.
   std::call_once(una_vez, [&] {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    if (window::sdl::session_bus() == window::sdl::SessionBus::None) return;
     auto* p = new Puente();  // never freed: the bridge's objects point into it
     p->enviar = std::move(enviar);
     p->contexto = g_main_context_default();

@@ -349,6 +349,7 @@ DeviceState::~DeviceState() {
   release_all();
   if (pending != VK_NULL_HANDLE) vkFreeCommandBuffers(device, pool, 1, &pending);
   pending_keep.clear();
+  staging.clear();
   for (VkSemaphore s : free_semaphores) vkDestroySemaphore(device, s, nullptr);
   if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, pool, nullptr);
   vkDestroyDevice(device, nullptr);
@@ -365,6 +366,7 @@ DeviceOwner::~DeviceOwner() {
     state->pending = VK_NULL_HANDLE;
   }
   state->pending_keep.clear();
+  state->staging.clear();
 }
 
 Error DeviceState::fail(VkResult result, std::string_view what) {
@@ -667,7 +669,7 @@ BufferState::~BufferState() {
 namespace detail {
 
 std::expected<std::shared_ptr<BufferState>, Error> make_buffer(const std::shared_ptr<DeviceState>& device,
-                                                               const BufferDesc& desc) {
+                                                               const BufferDesc& desc, bool zeroed) {
   std::string name = "buffer " + quoted(desc.label);
   if (desc.size > device->limits.max_buffer_size) {
     return invalid(name + " of " + std::to_string(desc.size) + " bytes exceeds the device's maximum of " +
@@ -727,8 +729,8 @@ std::expected<std::shared_ptr<BufferState>, Error> make_buffer(const std::shared
       state->mapped = nullptr;
       return std::unexpected(device->fail(result, "mapping " + name));
     }
-    std::memset(state->mapped, 0, desc.size);
-    if (!state->coherent) {
+    if (zeroed) std::memset(state->mapped, 0, desc.size);
+    if (zeroed && !state->coherent) {
       VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, state->memory, 0, VK_WHOLE_SIZE};
       vkFlushMappedMemoryRanges(device->device, 1, &range);
     }
@@ -742,12 +744,51 @@ std::expected<std::shared_ptr<BufferState>, Error> make_buffer(const std::shared
   return state;
 }
 
-// Copies `bytes` into a fresh staging buffer and records its copy into the
-// staged uploads.
+namespace {
+
+// Past these, the oldest free kept staging buffers are given back.
+constexpr std::uint64_t kStagingBytes = 64ull << 20;
+constexpr std::size_t kStagingCount = 64;
+
+// The smallest free kept buffer of at least `size` bytes, but not one more than four times that.
+std::shared_ptr<BufferState> kept_staging(DeviceState& device, std::uint64_t size) {
+  std::shared_ptr<BufferState>* best = nullptr;
+  for (std::shared_ptr<BufferState>& b : device.staging) {
+    if (b.use_count() != 1 || b->size < size || b->size / 4 > size) continue;
+    if (best == nullptr || b->size < (*best)->size) best = &b;
+  }
+  return best != nullptr ? *best : nullptr;
+}
+
+// Keeps `buffer` for later uploads, dropping the oldest free ones past the cap.
+void keep_staging(DeviceState& device, std::shared_ptr<BufferState> buffer) {
+  device.staging.push_back(std::move(buffer));
+  std::uint64_t total = 0;
+  for (const auto& b : device.staging) total += b->size;
+  auto over = [&] { return total > kStagingBytes || device.staging.size() > kStagingCount; };
+  for (auto it = device.staging.begin(); over() && it != device.staging.end();) {
+    if (it->use_count() == 1) {
+      total -= (*it)->size;
+      it = device.staging.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+// Copies `bytes` into a staging buffer and records its copy into the staged uploads.
 std::expected<std::shared_ptr<BufferState>, Error> stage(const std::shared_ptr<DeviceState>& device,
                                                          std::span<const std::byte> bytes) {
-  auto staging = make_buffer(device, BufferDesc{"staging", bytes.size(), BufferUsage::MapWrite | BufferUsage::CopySrc});
-  if (!staging) return staging;
+  device->retire();
+  std::expected<std::shared_ptr<BufferState>, Error> staging = kept_staging(*device, bytes.size());
+  if (*staging == nullptr) {
+    staging = make_buffer(device, BufferDesc{"staging", bytes.size(), BufferUsage::MapWrite | BufferUsage::CopySrc},
+                          /*zeroed=*/false);
+    if (!staging) return staging;
+    keep_staging(*device, *staging);
+  }
   std::memcpy((*staging)->mapped, bytes.data(), bytes.size());
   if (!(*staging)->coherent) {
     VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, (*staging)->memory, 0, VK_WHOLE_SIZE};

@@ -71,6 +71,10 @@ struct DeviceState {
   std::vector<std::shared_ptr<void>> pending_keep;
   std::uint64_t pending_serial = 0;  // the serial the staged uploads will go out with
   std::vector<VkSemaphore> free_semaphores;
+  // Staging buffers kept for the next uploads: one is free again once only this list holds it.
+  // Fresh host memory costs a page fault per page on first touch, and a full frame's upload is
+  // megabytes.
+  std::vector<std::shared_ptr<BufferState>> staging;
 
   std::atomic<bool> lost{false};
   std::function<void(LostReason, std::string_view)> on_lost;
@@ -187,9 +191,11 @@ struct FrameState {
 };
 
 // Both expect the caller to hold the device lock.
+// A mapped buffer is zeroed unless `zeroed` is false, for a caller that writes all of what it uses.
 std::expected<std::shared_ptr<BufferState>, Error> make_buffer(const std::shared_ptr<DeviceState>& device,
-                                                               const BufferDesc& desc);
-// A host-written buffer holding `bytes`, kept alive by the staged uploads.
+                                                               const BufferDesc& desc, bool zeroed = true);
+// A host-written buffer holding `bytes` at its start, kept alive by the staged uploads; reused
+// from `DeviceState::staging` when one there is free and large enough.
 std::expected<std::shared_ptr<BufferState>, Error> stage(const std::shared_ptr<DeviceState>& device,
                                                          std::span<const std::byte> bytes);
 std::expected<void, Error> stage_buffer_write(const std::shared_ptr<DeviceState>& device,

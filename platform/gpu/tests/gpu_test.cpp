@@ -251,6 +251,53 @@ TEST(Vulkan, BrokenRequestsReturnErrorTextsInsteadOfAborting) {
   EXPECT_EQ(past.error().text, "write to buffer «small»: 8 bytes at 4 past its end (8)");
 }
 
+// Queue writes go through staging buffers that are kept and used again: never one whose copy is
+// still waiting to run, and a smaller write into a kept larger one copies only its own bytes.
+TEST(Vulkan, QueueWritesNeverShareAStagingBufferStillInUse) {
+  Vulkan vk;
+  NEED_DEVICE(vk);
+  gpu::Device& device = *vk.device;
+  auto queue = device.queue();
+  constexpr std::uint32_t kBytes = 64 * 1024;
+  auto fill = [](std::uint8_t seed, std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return v;
+  };
+  auto a = device.create_buffer({"a", kBytes, BufferUsage::CopySrc | BufferUsage::CopyDst});
+  auto b = device.create_buffer({"b", kBytes, BufferUsage::CopySrc | BufferUsage::CopyDst});
+  auto readback = device.create_buffer({"readback", kBytes * 4, BufferUsage::MapRead | BufferUsage::CopyDst});
+  ASSERT_TRUE(a && b && readback);
+  const auto first = fill(1, kBytes), second = fill(2, kBytes), third = fill(3, kBytes), small = fill(4, kBytes / 2);
+
+  // Two writes staged for one submission, then a third while that submission may still run.
+  ASSERT_TRUE(queue.write_buffer(*a, 0, std::as_bytes(std::span(first))));
+  ASSERT_TRUE(queue.write_buffer(*b, 0, std::as_bytes(std::span(second))));
+  auto copy = device.create_encoder();
+  ASSERT_TRUE(copy.copy_buffer(*a, 0, *readback, 0, kBytes));
+  ASSERT_TRUE(copy.copy_buffer(*b, 0, *readback, kBytes, kBytes));
+  ASSERT_TRUE(queue.submit(std::move(copy)));
+  ASSERT_TRUE(queue.write_buffer(*a, 0, std::as_bytes(std::span(third))));
+  auto again = device.create_encoder();
+  ASSERT_TRUE(again.copy_buffer(*a, 0, *readback, 2 * kBytes, kBytes));
+  auto done = queue.submit(std::move(again));
+  ASSERT_TRUE(done && queue.wait(*done));
+  // Every earlier staging buffer is free now: a half-size write reuses one.
+  ASSERT_TRUE(queue.write_buffer(*b, 0, std::as_bytes(std::span(small))));
+  auto last = device.create_encoder();
+  ASSERT_TRUE(last.copy_buffer(*b, 0, *readback, 3 * kBytes, kBytes));
+  ASSERT_TRUE(queue.submit(std::move(last)));
+
+  auto bytes = readback->read_all();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().text;
+  const auto* got = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), got));
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), got + kBytes));
+  EXPECT_TRUE(std::equal(third.begin(), third.end(), got + 2 * kBytes));
+  EXPECT_TRUE(std::equal(small.begin(), small.end(), got + 3 * kBytes));
+  EXPECT_TRUE(std::equal(second.begin() + kBytes / 2, second.end(), got + 3 * kBytes + kBytes / 2));
+}
+
 TEST(Vulkan, TexturesUploadBlitAndReadBack) {
   Vulkan vk;
   NEED_DEVICE(vk);

@@ -1,5 +1,11 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -314,6 +320,64 @@ TEST(FakeLoop, SuspendAndResumeAreDeliveredOnce) {
   handler.on_about_to_wait = [](ActiveEventLoop& active) { active.exit(); };
   ASSERT_TRUE(loop.run_app(handler).has_value());
   EXPECT_EQ(log, "RSR");
+}
+
+// The session bus as the environment announces it, and the address that stands for none once the
+// process was told so (no launcher is forked for a bus nobody else could reach).
+TEST(SessionBus, ReadFromTheEnvironment) {
+  using window::sdl::SessionBus;
+  const std::string runtime = testing::TempDir() + "/bus_runtime";
+  std::filesystem::create_directories(runtime);
+  const std::string socket_path = runtime + "/bus";
+  std::filesystem::remove(socket_path);
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> runtime_before = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  struct Case {
+    const char* address;  // nullptr: unset
+    SessionBus expected;
+  };
+  const Case cases[] = {
+      {nullptr, SessionBus::None},
+      {"", SessionBus::None},
+      {"disabled:", SessionBus::None},
+      {"unix:path=/run/user/1000/bus", SessionBus::Announced},
+      {"unix:abstract=/tmp/dbus-x,guid=1", SessionBus::Announced},
+      {"autolaunch:", SessionBus::Autolaunch},
+      {"unix:path=/nowhere;autolaunch:", SessionBus::Autolaunch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address ? c.address : "(unset)");
+    if (c.address) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    EXPECT_EQ(window::sdl::session_bus(), c.expected);
+  }
+
+  // Unset, but the user's bus socket is there: the bus library finds it without a launcher.
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(window::sdl::session_bus(), SessionBus::Announced);
+  close(fd);
+  std::filesystem::remove(socket_path);
+  EXPECT_EQ(window::sdl::session_bus(), SessionBus::None);
+
+  // Told once: nothing announced becomes the address no bus answers, and stays so.
+  EXPECT_EQ(window::sdl::prepare_session_bus(), SessionBus::None);
+  ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+  EXPECT_EQ(window::sdl::prepare_session_bus(), SessionBus::None);
+  if (runtime_before) {
+    setenv("XDG_RUNTIME_DIR", runtime_before->c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 TEST(Cursor, ShapesWithoutASystemCursorTakeTheNearest) {

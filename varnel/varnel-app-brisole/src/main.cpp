@@ -5,6 +5,7 @@
 
 #include "brisole_ui/runtime.h"
 #include "varnel/app.h"
+#include "window/sdl.h"
 
 // Mesa's software driver, LLVM, SDL and the X libraries keep allocations for the life of the
 // process; sanitizer builds should not call them leaks.
@@ -14,6 +15,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main() {
+  // Before the thread below: it may name the session bus in the environment.
+  window::sdl::prepare_session_bus();
   // Keeps the software driver loaded to the end, so leak reports can still name it. Loading it
   // (and the compiler it links) takes a while: it happens beside the start-up, not before it.
   std::jthread mantener([] { dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE); });

@@ -1278,20 +1278,25 @@ template <App A>
 void run() {
   base::ignore_sigpipe();
   eventloop::timing_hito("run:entrada");
+  // Before any thread of ours: it may name the session bus in the environment.
+  const window::sdl::SessionBus bus = window::sdl::prepare_session_bus();
   rueda::sembrar_politica_rueda();
   std::unique_ptr<gpu::Factory> fabrica = gpu::hal_factory();
+  // The GPU device is made on a thread while the event loop and the window come up; the first
+  // resume waits for it where it would otherwise make it. Opening the video may fork a session-bus
+  // launcher, and a child forked while the device's thread holds a lock can hang before its exec,
+  // taking the parent with it: where that can happen, the device waits for the video.
+  const bool lanzador = bus == window::sdl::SessionBus::Autolaunch;
+  if (!lanzador) fabrica->anticipar();
   auto backend = window::sdl::create_backend();
   if (!backend) {
     eventloop::aviso_error(texto::format(
         "brisole-ui · no pude crear el event loop ({}): no hay compositor/display accesible. Salgo sin panichear.",
         backend.error().text));
+    fabrica.reset();  // the device's thread ends before the process does
     std::exit(kExitEventLoop);
   }
-  // The GPU device is made while the event loop and the window come up; the first resume waits
-  // for it where it would otherwise make it. Not before the backend: bringing up the video
-  // subsystem may start a session bus (fork and exec), and a child forked while the device's
-  // thread holds a lock can hang before its exec, and the parent with it.
-  fabrica->anticipar();
+  if (lanzador) fabrica->anticipar();
   auto loop = window::EventLoop<UserEvent<typename A::Msg>>::create(std::move(*backend));
   if (!loop) {
     eventloop::aviso_error(texto::format(
