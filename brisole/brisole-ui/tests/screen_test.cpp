@@ -436,10 +436,11 @@ TEST(Pantalla, ATextFieldTakesTypedTextSelectionCopyAndPaste) {
   }
   EXPECT_EQ(copiado, "hola mundo");
 
-  // Another program's text is pasted at the caret, placed at the end by a click.
+  // Another program's text is pasted at the caret, placed at the end by a click. The pointer moves
+  // for it: `--sync` waits for a motion, and the drag left the pointer at `right`.
   const std::string pid = run("printf ' ñandú' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
   std::this_thread::sleep_for(300ms);
-  run("xdotool mousemove --sync --window " + win + " " + std::to_string(right) + " " + std::to_string(cy) +
+  run("xdotool mousemove --sync --window " + win + " " + std::to_string(right - 2) + " " + std::to_string(cy) +
       " click 1 sleep 0.2 key ctrl+v");
   EXPECT_TRUE(demo.wait_out("campo: hola mundo ñandú\n", 10s)) << demo.out();
   if (!pid.empty()) run("kill " + pid + " >/dev/null 2>&1");
