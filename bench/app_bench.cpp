@@ -27,7 +27,7 @@
 
 #include "brisole_raster/renderer.h"
 #include "brisole_ui/runtime.h"
-#include "foreign_psd/export.h"
+#include "foreign_psd/trabajo.h"
 #include "foreign_psd/importar.h"
 #include "pixel_dulsa_mock/pixel_dulsa_mock.h"
 #include "varnel/app.h"
@@ -72,13 +72,7 @@ fs::path psd_grande(int capas) {
     }
     lienzo.apilar(varnel_core::capa::Capa::raster("capa " + std::to_string(k), almacen.insertar(std::move(px))));
   }
-  auto bytes = foreign_psd::export_::construir_psd(
-      lienzo, [&](const base::Hash32& h) { return almacen.obtener(h); },
-      [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
-        auto img = varnel_render::componer(lienzo, almacen);
-        if (!img) return std::unexpected(std::string("componer"));
-        return std::move(img->bytes);
-      });
+  auto bytes = foreign_psd::export_::construir_psd_de_almacen(lienzo, almacen);
   if (!bytes) std::abort();
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
                                            static_cast<std::streamsize>(bytes->size()));

@@ -2,21 +2,24 @@
 
 #include <fmt/format.h>
 
-#include "foreign_psd/export.h"
 #include "varnel_render/compositor.h"
 #include "varnel_render/escritura.h"
 
 namespace foreign_psd::export_ {
 
-TrabajoTerminado escribir_archivo_psd(TrabajoPsd trabajo) {
-  const auto& almacen = trabajo.almacen;
+std::expected<std::vector<std::uint8_t>, ExportPsdError> construir_psd_de_almacen(
+    const varnel_core::lienzo::Lienzo& lienzo, const varnel_render::AlmacenEnMemoria& almacen) {
   auto buscar = [&](const base::Hash32& hash) { return almacen.obtener(hash); };
   auto merged = [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
-    auto imagen = varnel_render::componer(trabajo.lienzo, almacen);
+    auto imagen = varnel_render::componer(lienzo, almacen);
     if (!imagen) return std::unexpected(imagen.error().texto());
     return std::move(imagen->bytes);
   };
-  auto bytes = construir_psd(trabajo.lienzo, buscar, merged);
+  return construir_psd(lienzo, buscar, merged);
+}
+
+TrabajoTerminado escribir_archivo_psd(TrabajoPsd trabajo) {
+  auto bytes = construir_psd_de_almacen(trabajo.lienzo, trabajo.almacen);
   if (!bytes) return {true, "export PSD falló: " + bytes.error().texto(), trabajo.toast};
   if (auto r = varnel_render::escribir_archivo(trabajo.ruta, *bytes); !r)
     return {true, "export PSD falló: " + r.error().mensaje, trabajo.toast};

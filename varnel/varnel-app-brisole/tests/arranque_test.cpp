@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "comun.h"
-#include "foreign_psd/export.h"
+#include "foreign_psd/trabajo.h"
 #include "varnel/carga.h"
 #include "varnel_render/codificar.h"
 #include "varnel_render/compositor.h"
@@ -84,13 +84,7 @@ TEST(LecturaDeArchivos, LargePsdStartsWithEveryLayerAndItsPixels) {
     capas.push_back(ruido(w, h, 7 + k, k == 0));
     lienzo.apilar(varnel_core::capa::Capa::raster("capa " + std::to_string(k), almacen.insertar(capas.back())));
   }
-  auto bytes = foreign_psd::export_::construir_psd(
-      lienzo, [&](const base::Hash32& hash) { return almacen.obtener(hash); },
-      [&]() -> std::expected<std::vector<std::uint8_t>, std::string> {
-        auto img = varnel_render::componer(lienzo, almacen);
-        if (!img) return std::unexpected(std::string("componer"));
-        return std::move(img->bytes);
-      });
+  auto bytes = foreign_psd::export_::construir_psd_de_almacen(lienzo, almacen);
   ASSERT_TRUE(bytes.has_value());
   const fs::path ruta = prueba::carpeta_temporal("lectura-psd") / "grande.psd";
   escribir(ruta, *bytes);

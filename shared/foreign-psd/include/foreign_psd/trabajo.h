@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "foreign_psd/export.h"
 
 #include "varnel_core/lienzo.h"
 #include "varnel_render/almacen.h"
@@ -31,6 +35,11 @@ struct TrabajoPsd {
   std::uint64_t toast = 0;
   std::size_t capas = 0;  // for the success text
 };
+
+// The whole file of `lienzo`, whose buffers are in `almacen`, with its composite as the merged
+// image.
+std::expected<std::vector<std::uint8_t>, ExportPsdError> construir_psd_de_almacen(
+    const varnel_core::lienzo::Lienzo& lienzo, const varnel_render::AlmacenEnMemoria& almacen);
 
 // "💾 PSD → {ruta} ({capas} capas)", or "export PSD falló: {error}". Nothing
 // reaches the disk unless the whole file was built; an existing file at the
