@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "brisole_hal/hal.h"
+#include "brisole_hal/subida.h"
 #include "window/window.h"
 
 namespace brisole_ui::gpu {
@@ -34,11 +35,19 @@ class HalSurface final : public Surface {
 
   std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) override {
     if (!frame_) return std::unexpected(std::string("no frame acquired"));
-    const std::uint32_t w = frame_->width, h = frame_->height;
-    if (rgba.size() != std::size_t{w} * h * 4) return std::unexpected(std::string("raster size mismatch"));
-    auto written = hal_->queue.write_texture(frame_->target_view, {0, 0, w, h}, std::as_bytes(rgba), w * 4);
-    if (!written) return std::unexpected(written.error().text);
-    return {};
+    return subida_.escribir(*hal_, frame_->target_view, rgba, frame_->width, frame_->height);
+  }
+
+  std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                  std::span<const scene::PixelRect> changed) override {
+    if (!frame_) {
+      subida_.target_pintado();  // the frame it changed from never reached the target
+      return std::unexpected(std::string("no frame acquired"));
+    }
+    regiones_.clear();
+    for (const scene::PixelRect& r : changed) regiones_.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    return subida_.escribir(*hal_, frame_->target_view, rgba, frame_->width, frame_->height,
+                            std::span<const ::gpu::Region>(regiones_));
   }
 
   bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
@@ -57,6 +66,7 @@ class HalSurface final : public Surface {
     const bool trabajo = brisole_hal::ejecutar_pasos(plan, *hal_, compositores_, encoder, frame_->target_view,
                                                      frame_->aux_view, frame_->width, frame_->height, todas);
     brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), trabajo);
+    if (trabajo) subida_.target_pintado();
     return trabajo;
   }
 
@@ -77,6 +87,8 @@ class HalSurface final : public Surface {
   brisole_raster::Renderer over_renderer_;
   brisole_raster::over::EstadoOver over_;
   std::optional<brisole_hal::Frame> frame_;
+  brisole_hal::Subida subida_;
+  std::vector<::gpu::Region> regiones_;
 };
 
 class HalDevice final : public Device {
@@ -133,7 +145,10 @@ class FakeSurface final : public Surface {
   }
 
   FrameSize configured() const override { return size_; }
-  void resize(std::uint32_t width, std::uint32_t height) override { size_ = {width ? width : 1, height ? height : 1}; }
+  void resize(std::uint32_t width, std::uint32_t height) override {
+    size_ = {width ? width : 1, height ? height : 1};
+    intacto_ = false;  // a real surface makes new targets
+  }
 
   std::expected<FrameSize, brisole_hal::SurfaceError> acquire() override {
     log_->acquires += 1;
@@ -150,9 +165,34 @@ class FakeSurface final : public Surface {
     if (!held_) return std::unexpected(std::string("no frame acquired"));
     log_->uploads += 1;
     log_->last_upload.assign(rgba.begin(), rgba.end());
+    log_->last_upload_window = window_->id();
     log_->last_size = size_;
     log_->upload_de[window_->id()].assign(rgba.begin(), rgba.end());
     log_->tam_de[window_->id()] = size_;
+    intacto_ = true;
+    return {};
+  }
+
+  // As the real surface: only the rectangles while the target (here this window's last upload,
+  // which `last_upload` shows too when it came last) holds the previous frame.
+  std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                  std::span<const scene::PixelRect> changed) override {
+    std::vector<std::uint8_t>& target = log_->upload_de[window_->id()];
+    if (!held_) intacto_ = false;  // the frame it changed from never reached the target
+    if (!held_ || !intacto_ || rgba.size() != target.size() || log_->last_upload_window != window_->id())
+      return upload(rgba);
+    log_->uploads += 1;
+    log_->partial_uploads += 1;
+    log_->last_changed.assign(changed.begin(), changed.end());
+    const std::size_t stride = std::size_t{size_.width} * 4;
+    for (const scene::PixelRect& r : changed) {
+      for (std::uint32_t y = r.y0; y < std::min(r.y1, size_.height); ++y) {
+        const std::size_t from = y * stride + std::size_t{r.x0} * 4;
+        const std::size_t bytes = std::size_t{std::min(r.x1, size_.width) - std::min(r.x0, size_.width)} * 4;
+        std::copy_n(rgba.begin() + static_cast<long>(from), bytes, target.begin() + static_cast<long>(from));
+        std::copy_n(rgba.begin() + static_cast<long>(from), bytes, log_->last_upload.begin() + static_cast<long>(from));
+      }
+    }
     return {};
   }
 
@@ -183,6 +223,7 @@ class FakeSurface final : public Surface {
       }
     }
     if (trabajo) log_->pasadas += 1;
+    if (trabajo) intacto_ = false;
     return trabajo;
   }
 
@@ -203,6 +244,7 @@ class FakeSurface final : public Surface {
   std::shared_ptr<window::Window> window_;
   FrameSize size_;
   bool held_ = false;
+  bool intacto_ = false;  // the target holds this surface's last upload
 };
 
 class FakeDevice final : public Device {

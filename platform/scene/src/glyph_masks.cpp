@@ -163,6 +163,24 @@ void Rasterizer::Impl::paint_run_mask(const Patch& run, const glyph::Glyph* glyp
                                       std::uint32_t last, const Affine& transform, const Affine& glyph_transform,
                                       bool even_odd, cairo_pattern_t* pattern, float alpha) {
   if (first >= last || !(alpha > 0.0f)) return;
+  // A stretch wholly outside the frame (text scrolled away) is not drawn: its glyphs' boxes say
+  // so before anything is placed or looked up.
+  geometry::Rect box{0, 0, 0, 0};
+  bool any = false;
+  for (std::uint32_t i = first; i < last; ++i) {
+    const GlyphEntry& entry = glyph_entry(run, glyphs[i].id);
+    if (entry.outline.empty()) continue;
+    const Affine m = transform * Affine::translate(glyphs[i].x, glyphs[i].y) * glyph_transform;
+    for (const Point corner : {Point{entry.bounds.x0, entry.bounds.y0}, Point{entry.bounds.x1, entry.bounds.y0},
+                               Point{entry.bounds.x1, entry.bounds.y1}, Point{entry.bounds.x0, entry.bounds.y1}}) {
+      const Point p = m.apply(corner);
+      box = any ? geometry::Rect{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x),
+                                 std::max(box.y1, p.y)}
+                : geometry::Rect{p.x, p.y, p.x, p.y};
+      any = true;
+    }
+  }
+  if (!any || box.x1 + 2 <= 0 || box.y1 + 2 <= 0 || box.x0 - 2 >= target_width || box.y0 - 2 >= target_height) return;
   // The run is drawn for the fractional part of its offset and placed at the whole part.
   const double ax = std::floor(transform.e), ay = std::floor(transform.f);
   Affine local = transform;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "base/numeric.h"
@@ -919,11 +920,12 @@ void copy_rgba(cairo_surface_t* surface, std::uint8_t* out, std::uint32_t width,
   for (int y = box.y0; y < box.y1; ++y) {
     const std::uint8_t* s = src + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(box.x0) * 4;
     std::uint8_t* d = out + (static_cast<std::size_t>(y) * width + box.x0) * 4;
+    // Whole pixels as words, red and blue swapped, so that the loop vectorises.
     for (int x = box.x0; x < box.x1; ++x, s += 4, d += 4) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      d[3] = s[3];
+      std::uint32_t p;
+      std::memcpy(&p, s, 4);
+      p = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+      std::memcpy(d, &p, 4);
     }
   }
 }

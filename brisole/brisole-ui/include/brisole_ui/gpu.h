@@ -17,6 +17,7 @@
 #include "brisole_hal/pasos.h"
 #include "brisole_hal/surface.h"
 #include "brisole_raster/over.h"
+#include "scene/raster.h"
 #include "scene/scene.h"
 
 namespace window {
@@ -47,6 +48,14 @@ class Surface {
   virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  // The same for a frame that differs from the one uploaded last only in `changed` (none: in
+  // nothing): only those rectangles are written while the target still holds that last upload,
+  // which a GPU pass drawing on it or a new target ends.
+  virtual std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                          std::span<const scene::PixelRect> changed) {
+    (void)changed;
+    return upload(rgba);
+  }
   // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
   // when any pass recorded something; answers that mark (nothing is submitted otherwise). The
   // over-layer step composites `over`; `etiqueta` labels the encoder.
@@ -81,12 +90,15 @@ struct FakeLog {
   int surfaces = 0;
   int acquires = 0;
   int uploads = 0;
+  int partial_uploads = 0;  // of those, the ones that wrote only the changed rectangles
+  std::vector<scene::PixelRect> last_changed;  // what the last partial upload wrote
   int presents = 0;
   int drops = 0;
   int pasadas = 0;  // GPU submissions of passes
   int over_layers = 0;  // over-layer scenes composited (onto `last_upload`, as the GPU would)
   std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
+  std::uint64_t last_upload_window = 0;  // whose frame `last_upload` shows
   // The last upload of each window (by window id), its size, and the presents of each window.
   std::map<std::uint64_t, std::vector<std::uint8_t>> upload_de;
   std::map<std::uint64_t, FrameSize> tam_de;
