@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
 
 #include "banco.h"
 #include "brisole_ui/runtime.h"
+#include "brisole_ui/trabajadores.h"
 #include "prueba_app.h"
 #include "window/fake.h"
 
@@ -184,6 +187,52 @@ TEST(Handle, DetachedDropsAndLiftedConvertsOnTheCallingThread) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].first, 50);
   EXPECT_NE(got[1].second, std::this_thread::get_id());
+}
+
+// Counts arrivals of jobs and lets a test wait for a count, with a deadline instead of a hang.
+struct Llegadas {
+  std::mutex m;
+  std::condition_variable cambio;
+  int n = 0;
+  std::vector<std::thread::id> hilos;
+  void llegar() {
+    std::lock_guard lock(m);
+    n += 1;
+    hilos.push_back(std::this_thread::get_id());
+    cambio.notify_all();
+  }
+  bool esperar(int cuantas) {
+    std::unique_lock lock(m);
+    return cambio.wait_for(lock, 10s, [&] { return n >= cuantas; });
+  }
+};
+
+TEST(Trabajadores, NoJobWaitsBehindABusyOneAndNoneRunsOnTheCaller) {
+  // Each job waits until all three have started: a pool that queued one behind another would
+  // leave them waiting until the deadline.
+  auto llegadas = std::make_shared<Llegadas>();
+  for (int i = 0; i < 3; ++i) {
+    brisole_ui::Handle<int>::detached().spawn([llegadas] {
+      llegadas->llegar();
+      llegadas->esperar(3);
+      return 0;
+    });
+  }
+  ASSERT_TRUE(llegadas->esperar(3));
+  std::lock_guard lock(llegadas->m);
+  for (std::thread::id id : llegadas->hilos) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(Trabajadores, AWorkerThatFinishedTakesTheNextJob) {
+  auto llegadas = std::make_shared<Llegadas>();
+  brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });
+  ASSERT_TRUE(llegadas->esperar(1));
+  for (int i = 0; i < 1000 && brisole_ui::trabajadores::cifras().ociosos == 0; ++i) std::this_thread::sleep_for(5ms);
+  const brisole_ui::trabajadores::Cifras antes = brisole_ui::trabajadores::cifras();
+  ASSERT_GE(antes.ociosos, 1u);
+  brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });
+  ASSERT_TRUE(llegadas->esperar(2));
+  EXPECT_EQ(brisole_ui::trabajadores::cifras().creados, antes.creados);
 }
 
 TEST(Temporizadores, IdleLoopWaitsWithoutADeadline) {
