@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <regex>
 #include <thread>
 
 #include "banco.h"
+#include "brisole_compositor/capas.h"
+#include "brisole_hal/switches.h"
+#include "brisole_ui/eventloop.h"
+#include "brisole_ui/input.h"
 #include "brisole_ui/runtime.h"
 #include "brisole_ui/trabajadores.h"
 #include "prueba_app.h"
@@ -90,6 +95,37 @@ TEST(ArranqueDeathTest, AFailedStepEndsTheProcessWithOneLine) {
         },
         testing::ExitedWithCode(brisole_ui::kExitArranque),
         std::string("brisole-ui · no pude arrancar \\(") + c.paso + "\\): no ");
+  }
+}
+
+TEST(InterruptoresDeathTest, AValueThatIsNotUtf8CountsAsUnset) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Caso {
+    const char* variable;
+    bool (*leer)();
+  };
+  const Caso casos[] = {
+      {"BRISOLE_DEBUG_OVER", brisole_compositor::render::capas::debug_over_enabled},
+      {"BRISOLE_DEBUG_OVER", brisole_hal::handle_redraw::over_debug},
+      {"BRISOLE_DEBUG_KEY", brisole_ui::eventloop::helpers::debug_key_enabled},
+      {"TELSO_CLICK_DIAG", brisole_ui::eventloop::input::click_diag_enabled},
+      {"BRISOLE_TIMING", brisole_ui::eventloop::timing_activo},
+  };
+  // Each switch is read in a fresh process, whose cell the value fills; the exit code is the switch.
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.variable);
+    EXPECT_EXIT(
+        {
+          setenv(c.variable, "1", 1);
+          std::_Exit(c.leer() ? 1 : 0);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+          setenv(c.variable, "\xff\xfe", 1);
+          std::_Exit(c.leer() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
