@@ -153,6 +153,24 @@ TEST(Suspension, KeepsTheModelAndRebuildsTheRest) {
   EXPECT_FALSE(banco.rt->parked_model().has_value());
 }
 
+TEST(Suspension, ACloseRequestWhileSuspendedIsDropped) {
+  Banco banco;
+  window::WindowId id = 0;
+  banco.pasos.push_back([&] {
+    id = banco.state().window->id();
+    banco.backend->push(window::RawSuspend{});
+  });
+  banco.pasos.push_back([&] { banco.backend->push(id, window::CloseRequested{}); });
+  banco.pasos.push_back([&] { banco.backend->push(window::RawResume{}); });
+  banco.pasos.push_back([&] { banco.post(add(3)); });
+  banco.pasos.push_back([&] {});
+  banco.correr();
+  // The loop went on past the close request: every step ran, the message after the resume too.
+  EXPECT_EQ(banco.paso, banco.pasos.size());
+  ASSERT_NE(banco.rt->state(), nullptr);
+  EXPECT_EQ(banco.model().log, std::vector<int>{3});
+}
+
 TEST(Mensajes, TenPostsFromAWorkerArriveInOrderWithOneRedraw) {
   Banco banco;
   int presents_before = 0, views_before = 0;
