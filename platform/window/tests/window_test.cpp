@@ -592,8 +592,7 @@ TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   // First another program owns the clipboard and we read it; then we own it
   // (which ends that xclip) and xclip reads ours while the loop keeps serving
   // the selection.
-  std::string set_by_xclip = run("printf '%s' '" + theirs + "' | xclip -selection clipboard -i >/dev/null 2>&1 & sleep 0.3");
-  (void)set_by_xclip;
+  const std::string xclip = window_testing::xclip_posee(theirs);
   bool set_ok = false;
   auto backend = window::sdl::create_backend();
   ASSERT_TRUE(backend.has_value()) << backend.error().text;
@@ -625,6 +624,7 @@ TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   EXPECT_EQ(read_back, std::optional<std::string>(theirs));
   EXPECT_TRUE(set_ok);
   EXPECT_EQ(xclip_out, ours);
+  if (!xclip.empty()) run("kill " + xclip + " 2>/dev/null");  // already gone when we took the clipboard
 }
 
 // Whether the main thread is asleep in poll(), as the backend's wait is while nothing is queued.
