@@ -4,9 +4,10 @@
 
 Each try starts `varnel` on one private Xvfb server, waits for its first frame on screen, sends
 WM_DELETE_WINDOW and waits for the process to end. A close that has not ended the program within
-the limit counts as lost; a second close is then sent, so that the next try starts clean. K busy
+the limit counts as lost while the window is still there (a second close is then sent, so that the
+next try starts clean), and as a slow exit when the window went but the process stays. K busy
 processes (default: one per core) run for the whole run. Prints one line per try and a summary;
-exit 0 when no close was lost and every exit code was 0, 1 otherwise, 77 when the machine lacks
+exit 0 when no close was lost, none was slow and every exit code was 0, 1 otherwise, 77 when the machine lacks
 Xvfb, xdotool or PIL.
 """
 
@@ -44,29 +45,43 @@ def esperar_fin(editor, limite):
         return None
 
 
+def ventana_existe(pantalla, ventana):
+    return subprocess.run(["xdotool", "getwindowname", ventana], env=pantalla.entorno, capture_output=True,
+                          timeout=20).returncode == 0
+
+
 def un_intento(pantalla, args, numero):
-    """One start and close; returns (lost, exit code or None, note)."""
+    """One start and close; returns (what went wrong: None, "perdido" or "lento"; exit code or None;
+    note)."""
     ed = Editor(pantalla, args.varnel, args.x, nombre=f"intento-{numero}")
     try:
         ed.esperar_ventana(limite=args.limite_arranque)
         inicio = time.monotonic()
         subprocess.run([args.x, "cerrar", ed.ventana], env=pantalla.entorno, timeout=20, check=True)
         rc = esperar_fin(ed, args.limite)
-        perdido = rc is None
+        fallo = None
         nota = f"exited {rc} {time.monotonic() - inicio:.2f} s after the close"
-        if perdido:
-            # What the window manager's second click would do: the program must still end with it.
+        if rc is None and ventana_existe(pantalla, ed.ventana):
+            # The close never reached the program. What the window manager's second click would do:
+            # the program must still end with it.
+            fallo = "perdido"
             subprocess.run([args.x, "cerrar", ed.ventana], env=pantalla.entorno, timeout=20)
             rc = esperar_fin(ed, args.limite)
-            nota = (f"still running {args.limite:.0f} s after the close; "
+            nota = (f"still running with its window {args.limite:.0f} s after the close; "
                     + ("killed after a second close too" if rc is None else f"a second close ended it with {rc}"))
+        elif rc is None:
+            # The window went, the process stays: an end that hangs or crawls.
+            fallo = "lento"
+            rc = esperar_fin(ed, 3 * args.limite)
+            nota = (f"its window closed but the process still ran {args.limite:.0f} s after the close; "
+                    + (f"it exited {rc} {time.monotonic() - inicio:.1f} s after it" if rc is not None else "killed"))
         err = ed.stderr()
         for marca in MARCAS_FALLO:
             if marca in err:
                 nota += f"; '{marca}' on standard error:\n{err[-3000:]}"
-        if rc != 0 and not perdido:
+        if rc != 0 and fallo is None:
             nota += f"; standard error:\n{err[-2000:]}"
-        return perdido, rc, nota
+        return fallo, rc, nota
     finally:
         ed.limpiar()
 
@@ -85,7 +100,7 @@ def main():
 
     pantalla = None
     carga = []
-    perdidos = malos = 0
+    perdidos = lentos = malos = 0
     hechos = 0
     inicio = time.monotonic()
     try:
@@ -94,11 +109,12 @@ def main():
         carga = cargar(args.carga)
         paso(f"{args.carga} busy processes; {args.veces} tries on {pantalla.display}")
         for n in range(1, args.veces + 1):
-            perdido, rc, nota = un_intento(pantalla, args, n)
+            fallo, rc, nota = un_intento(pantalla, args, n)
             hechos = n
-            perdidos += perdido
+            perdidos += fallo == "perdido"
+            lentos += fallo == "lento"
             malos += rc != 0
-            paso(f"try {n}: {'LOST CLOSE, ' if perdido else ''}{nota}")
+            paso(f"try {n}: {dict(perdido='LOST CLOSE, ', lento='SLOW EXIT, ').get(fallo, '')}{nota}")
     except Omitir as e:
         print(f"SKIPPED: {e}")
         return SKIP
@@ -110,8 +126,8 @@ def main():
         if pantalla is not None:
             pantalla.cerrar()
     print(f"{hechos} tries in {time.monotonic() - inicio:.1f} s with {args.carga} busy processes: "
-          f"{perdidos} lost closes, {malos} non-zero exits")
-    return 0 if perdidos == 0 and malos == 0 else 1
+          f"{perdidos} lost closes, {lentos} exits later than {args.limite:.0f} s, {malos} non-zero exits")
+    return 0 if perdidos == lentos == malos == 0 else 1
 
 
 if __name__ == "__main__":
