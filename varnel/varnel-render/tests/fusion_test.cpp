@@ -176,6 +176,18 @@ std::vector<int> anchos_vector() {
   return bits;
 }
 
+// A processor that has a width gets its kernels checked: a dispatch that lost
+// the 512- or 256-bit table would pass every comparison on the narrower ones.
+TEST(Fusion, EveryWidthTheProcessorRunsIsChecked) {
+  const std::vector<int> bits = anchos_vector();
+  const auto probado = [&](int b) { return std::find(bits.begin(), bits.end(), b) != bits.end(); };
+  EXPECT_TRUE(probado(128));
+  EXPECT_EQ(probado(256), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(probado(512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                              __builtin_cpu_supports("avx512bw"));
+  detalle::usar_vectores(bits.back());
+}
+
 // Rows whose pixels all take one side of a formula's branches (opaque
 // destination, dark or light source, divide-by-zero guards), so the kernels'
 // whole-vector shortcuts run beside the mixed rows.
