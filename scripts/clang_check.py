@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Compiles with clang the translation units that the two compilers may read differently.
 
-usage: scripts/clang_check.py BUILD_DIR [CLANG++]
+usage: scripts/clang_check.py [--all] [--jobs N] BUILD_DIR [CLANG++]
 
 The build is GCC's; the fuzz build is clang's and CI does not run it. A translation unit is
 checked when it, or a project header it includes, uses intrinsics, compiler builtins,
 attributes, vector extensions or inline assembly: there the two compilers part ways. Each is
 compiled with its own flags from BUILD_DIR/compile_commands.json, with no optimisation and no
 output, which is enough to catch a builtin or a construct that only one compiler knows.
+--all compiles every translation unit of the project instead, for a sweep by hand.
 """
 
+import argparse
 import concurrent.futures
 import json
 import os
@@ -105,8 +107,13 @@ def clang_command(entry, clang, clangxx):
 
 
 def main():
-    build = sys.argv[1]
-    clangxx = sys.argv[2] if len(sys.argv) > 2 else "clang++-16"
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--all", action="store_true")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("build")
+    parser.add_argument("clangxx", nargs="?", default="clang++-16")
+    options = parser.parse_args()
+    build, clangxx = options.build, options.clangxx
     clang = clangxx.replace("clang++", "clang")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     with open(os.path.join(build, "compile_commands.json")) as f:
@@ -120,7 +127,7 @@ def main():
             source.startswith(os.path.join(root, d) + os.sep) for d in ("build", "third_party")
         ):
             continue
-        if sensitive(source, include_dirs(arguments(e), e["directory"]), root, memo):
+        if options.all or sensitive(source, include_dirs(arguments(e), e["directory"]), root, memo):
             chosen.append(e)
     start = time.monotonic()
 
@@ -129,7 +136,7 @@ def main():
         return e["file"], r.returncode, r.stderr
 
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         for source, code, err in pool.map(run, chosen):
             if code != 0:
                 failed += 1

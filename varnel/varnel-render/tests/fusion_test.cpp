@@ -293,7 +293,9 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
           acc_rapido8, lienzo8.data() + (region.y0 * ancho + region.x0) * 4, ancho * 4, capa,
           {con_mascara ? mascara_lienzo.data() + region.y0 * ancho + region.x0 : nullptr, ancho},
           con_clip ? clip.data() : nullptr, region, cov_rapido8);
-      EXPECT_TRUE(mismos_bits(acc_ref8, acc_rapido8));
+      // The NaN and infinite destinations above give operations two NaN operands;
+      // which one comes out depends on how the compiler ordered them (clang and GCC differ).
+      EXPECT_TRUE(mismos_bits_o_nan(acc_ref8, acc_rapido8));
       EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
 
       // Over a fresh accumulator taken as zeros without reading it (it holds garbage).
