@@ -283,8 +283,8 @@ void Rasterizer::Impl::paint_run_mask(const Patch& run, const glyph::Glyph* glyp
     cairo_destroy(mc);
     if (status != CAIRO_STATUS_SUCCESS) return;
     cairo_surface_flush(made.mask.get());
-    made.x = static_cast<int>(mx0);
-    made.y = static_cast<int>(my0);
+    made.x = mx0;
+    made.y = my0;
     made.bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(made.mask.get())) * mh;
     made.last_used = frame;
     if (keep_glyphs && !cut) {

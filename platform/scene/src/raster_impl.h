@@ -71,7 +71,7 @@ struct GlyphEntry {
 struct RunMask {
   std::vector<std::uint32_t> key;
   SurfacePtr mask;
-  int x = 0, y = 0;  // the mask's corner from the run's whole-pixel anchor
+  double x = 0, y = 0;  // the mask's corner from the run's whole-pixel anchor, in whole pixels
   std::size_t bytes = 0;
   std::uint64_t last_used = 0;
 };

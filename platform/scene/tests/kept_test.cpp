@@ -466,6 +466,41 @@ TEST(KeptFrame, GlobalChangesDrawTheWholeFrameAndUnchangedScenesNothing) {
   }
 }
 
+// Geometry Cairo cannot take as it is (not finite, far past its range) draws the same kept and whole.
+TEST(KeptFrame, HostileGeometryDrawsTheSameKeptAsWhole) {
+  const double nan = std::nan("");
+  auto crash = geometry::parse_svg_path("M0 0M0 9888880T4-19v-1999991888ZT4 4 0  5 0  5zm1-1h-19v-1999991888ZT4 1");
+  ASSERT_TRUE(crash);
+  auto record_hostile = [&](double shift) {
+    Scene s;
+    s.fill(FillRule::NonZero, Affine{}, Color{0.2f, 0.4f, 0.6f, 1}, std::nullopt, Rect{10 + shift, 10, 60, 40});
+    s.fill(FillRule::NonZero, Affine{nan, 0, 0, 1, 0, 0}, Color{1, 0, 0, 1}, std::nullopt, Rect{0, 0, 10, 10});
+    s.fill(FillRule::NonZero, Affine{}, Color{1, 0, 0, 1}, std::nullopt, *crash);
+    s.push_layer({}, 0.5f, Affine{}, *crash);
+    s.stroke(geometry::Stroke{}, Affine::scale(2), Color{0, 0, 1, 1}, std::nullopt, *crash);
+    const std::vector<glyph::Glyph> far = {{1, 0, 0}, {2, -1e9f, 0}};
+    const std::vector<glyph::Glyph> back = {{3, 3e10f, 0}};  // drawn at 3e10 - 3e10: on the frame
+    const std::vector<glyph::Glyph> not_finite = {{1, 0, 0}, {2, static_cast<float>(nan), 0}, {3, 9, 0}};
+    s.draw_glyphs(curvy(), 12, Affine::translate(1e9, 20), Color{1, 1, 1, 1}, FillRule::NonZero, far);
+    s.draw_glyphs(curvy(), 12, Affine::translate(-3e10, 30), Color{1, 1, 1, 1}, FillRule::NonZero, back);
+    s.draw_glyphs(curvy(), 12, Affine::translate(20 + shift, 60), Color{1, 1, 1, 1}, FillRule::NonZero, not_finite);
+    s.pop_layer();
+    s.draw_blurred_rounded_rect(Affine{}, Rect{0, 0, 1e30, 1e30}, Color{1, 0, 0, 1}, 5, 1e20);
+    return s;
+  };
+  Rasterizer kept_raster, whole_raster;
+  KeptFrame frame;
+  for (double shift : {0.0, 3.0, 3.5, 0.0}) {
+    SCOPED_TRACE(shift);
+    const Scene s = record_hostile(shift);
+    auto rects = kept_raster.render(s, kBase, 100, 80, frame);
+    auto whole = whole_raster.render(s, kBase, 100, 80);
+    ASSERT_TRUE(rects && whole);
+    const std::vector<std::uint8_t> got(frame.pixels().begin(), frame.pixels().end());
+    EXPECT_TRUE(got == whole->data) << first_difference(got, whole->data, 100);
+  }
+}
+
 TEST(KeptFrame, AFailedRasterDrawsTheNextOneWhole) {
   Scene s;
   s.fill(FillRule::NonZero, Affine{}, Color{1, 0, 0, 1}, std::nullopt, Rect{10, 10, 50, 50});
