@@ -29,6 +29,7 @@
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/runtime.h"
+#include "kept_frame.h"
 #include "scene/raster.h"
 #include "window/fake.h"
 
@@ -240,18 +241,7 @@ BENCHMARK(BM_RasterWholeGlyphsFromOutlines)->Unit(benchmark::kMicrosecond);
 // A kept frame after one layer name changed: only where the two scenes differ is drawn again.
 // Baseline: BM_RasterWholeGlyphsKept.
 void BM_RasterKeptFrameOneNodeChange(benchmark::State& state) {
-  const scene::Scene scenes[2] = {editor_scene(0), editor_scene(1)};
-  scene::Rasterizer raster;
-  scene::KeptFrame frame;
-  std::size_t i = 0;
-  double drawn = 0;
-  for (auto _ : state) {
-    auto rects = raster.render(scenes[++i % 2], {0, 0, 0, 1}, kW, kH, frame);
-    if (!rects) state.SkipWithError("raster failed");
-    drawn = 0;
-    for (const scene::PixelRect& r : *rects) drawn += double(r.x1 - r.x0) * (r.y1 - r.y0);
-  }
-  state.counters["share_drawn"] = drawn / (double(kW) * kH);
+  raster_kept_flipping(state, editor_scene(0), editor_scene(1), {0, 0, 0, 1}, kW, kH);
 }
 BENCHMARK(BM_RasterKeptFrameOneNodeChange)->Unit(benchmark::kMicrosecond);
 

@@ -36,27 +36,6 @@ void write_range(geometry::Hasher64& h, const std::vector<T>& v, std::size_t fro
   if (to > from) h.write(v.data() + from, (to - from) * sizeof(T));
 }
 
-void hash_patch(geometry::Hasher64& h, const Patch& p) {
-  h.write_u8(static_cast<std::uint8_t>(p.kind));
-  h.write_u32(p.stop_count);
-  h.write_u8(static_cast<std::uint8_t>(p.extend));
-  const Image& image = p.image;
-  h.write_u64(image.data ? image.data->id() : 0);
-  h.write_u32(image.width);
-  h.write_u32(image.height);
-  h.write_u8(static_cast<std::uint8_t>(image.format));
-  h.write_u8(static_cast<std::uint8_t>(image.x_extend));
-  h.write_u8(static_cast<std::uint8_t>(image.y_extend));
-  h.write_u8(static_cast<std::uint8_t>(image.quality));
-  h.write_f32(image.alpha);
-  h.write_u64(p.font ? p.font->id() : 0);
-  h.write_u64(p.font_id);
-  h.write_f32(p.font_size);
-  h.write_u32(p.glyph_count);
-  h.write_u8(p.glyph_transform ? 1 : 0);
-  if (p.glyph_transform) h.write(p.glyph_transform->m, sizeof(p.glyph_transform->m));
-}
-
 // The hash of everything one command read, from `a` to `b`, within `context`.
 std::uint64_t hash_command(const Encoding& e, const Reader::Pos& a, const Reader::Pos& b, std::uint32_t tag,
                            std::uint64_t context) {
@@ -67,7 +46,7 @@ std::uint64_t hash_command(const Encoding& e, const Reader::Pos& a, const Reader
   write_range(h, e.draw_data, a.draw_data, b.draw_data);
   write_range(h, e.transforms, a.transform, b.transform);
   write_range(h, e.styles, a.style, b.style);
-  for (std::size_t i = a.patch; i < b.patch; ++i) hash_patch(h, e.resources.patches[i]);
+  for (std::size_t i = a.patch; i < b.patch; ++i) hash_patch(e.resources.patches[i], h);
   write_range(h, e.resources.color_stops, a.stop, b.stop);
   write_range(h, e.resources.glyphs, a.glyph, b.glyph);
   return h.finish();
