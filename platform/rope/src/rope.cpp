@@ -1,5 +1,6 @@
 #include "rope/rope.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/fatal.h"
@@ -87,6 +88,7 @@ Summary summarize(std::string_view text) {
   sum.bytes = text.size();
   sum.chars = chars_in(text);
   sum.breaks = breaks_before(text, text.size());
+  sum.line_feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
   return sum;
 }
 
@@ -131,14 +133,19 @@ namespace {
 using Node = Rope::Node;
 using Ptr = std::unique_ptr<Node>;
 
+void add(Summary& to, const Summary& s) {
+  to.bytes += s.bytes;
+  to.chars += s.chars;
+  to.breaks += s.breaks;
+  to.line_feeds += s.line_feeds;
+}
+
 void update(Node& n) {
   n.sum = n.own;
   n.count = 1;
   for (const Node* c : {n.left.get(), n.right.get()}) {
     if (!c) continue;
-    n.sum.bytes += c->sum.bytes;
-    n.sum.chars += c->sum.chars;
-    n.sum.breaks += c->sum.breaks;
+    add(n.sum, c->sum);
     n.count += c->count;
   }
 }
@@ -306,16 +313,13 @@ Located locate(const Node* n, std::uint64_t c, bool left_edge) {
     if (here || !n->right) {
       out.node = n;
       out.rank += lc;
-      out.start.bytes += l.bytes;
-      out.start.chars += l.chars;
-      out.start.breaks += l.breaks;
+      add(out.start, l);
       return out;
     }
     c -= n->own.chars;
     out.rank += lc + 1;
-    out.start.bytes += l.bytes + n->own.bytes;
-    out.start.chars += l.chars + n->own.chars;
-    out.start.breaks += l.breaks + n->own.breaks;
+    add(out.start, l);
+    add(out.start, n->own);
     n = n->right.get();
   }
   return out;
@@ -374,9 +378,7 @@ bool check_node(const Node* n, std::vector<const Node*>& order) {
   std::uint64_t count = 1;
   for (const Node* c : {n->left.get(), n->right.get()}) {
     if (!c) continue;
-    sum.bytes += c->sum.bytes;
-    sum.chars += c->sum.chars;
-    sum.breaks += c->sum.breaks;
+    add(sum, c->sum);
     count += c->count;
   }
   return sum == n->sum && count == n->count;
@@ -460,6 +462,73 @@ char32_t Rope::char_at(std::uint64_t c) const {
   if (c >= len_chars()) base::fatal("rope: char_at past the end of the text");
   const Located at = locate(root_.get(), c, false);
   return decode(at.node->chunk, byte_of_char(at.node->chunk, c - at.start.chars));
+}
+
+namespace {
+// The chunk holding byte b (b < the tree's bytes) and the totals before it.
+Located locate_byte(const Node* n, std::uint64_t b) {
+  Located out;
+  while (n) {
+    const Summary l = n->left ? n->left->sum : Summary{};
+    if (n->left && b < l.bytes) {
+      n = n->left.get();
+      continue;
+    }
+    b -= l.bytes;
+    add(out.start, l);
+    if (b < n->own.bytes || !n->right) {
+      out.node = n;
+      return out;
+    }
+    b -= n->own.bytes;
+    add(out.start, n->own);
+    n = n->right.get();
+  }
+  return out;
+}
+}  // namespace
+
+std::uint64_t Rope::line_feeds_before(std::uint64_t byte) const {
+  const Summary s = summary();
+  if (byte >= s.bytes) return s.line_feeds;
+  const Located at = locate_byte(root_.get(), byte);
+  const std::string_view chunk = at.node->chunk;
+  const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(byte - at.start.bytes);
+  return at.start.line_feeds + static_cast<std::uint64_t>(std::count(chunk.begin(), end, '\n'));
+}
+
+std::uint64_t Rope::byte_after_line_feed(std::uint64_t n) const {
+  const Summary s = summary();
+  if (n == 0) return 0;
+  if (n > s.line_feeds) return s.bytes;
+  std::uint64_t bytes = 0;
+  const Node* node = root_.get();
+  while (node) {
+    const Summary l = node->left ? node->left->sum : Summary{};
+    if (node->left && n <= l.line_feeds) {
+      node = node->left.get();
+      continue;
+    }
+    n -= l.line_feeds;
+    bytes += l.bytes;
+    if (n <= node->own.line_feeds) {
+      std::size_t i = 0;
+      for (;; ++i)
+        if (node->chunk[i] == '\n' && --n == 0) break;
+      return bytes + i + 1;
+    }
+    n -= node->own.line_feeds;
+    bytes += node->own.bytes;
+    node = node->right.get();
+  }
+  return s.bytes;
+}
+
+Rope::Piece Rope::chunk_at_byte(std::uint64_t byte) const {
+  const Summary s = summary();
+  if (byte >= s.bytes) return {{}, s.bytes};
+  const Located at = locate_byte(root_.get(), byte);
+  return {at.node->chunk, at.start.bytes};
 }
 
 std::string Rope::slice(std::uint64_t start, std::uint64_t end) const {
