@@ -390,7 +390,10 @@ std::optional<TokenKind> rust_kind(std::string_view kind, std::string_view paren
   using K = TokenKind;
   if (is_one_of(parent, {"char_literal", "string_literal", "raw_string_literal", "byte_string_literal"}))
     return K::String;
-  if (is_comment_parent(parent)) return K::Comment;
+  // The third "/" of "///" and the "!" of "//!" are leaves under a doc marker, which is part of
+  // the comment like the rest of it.
+  if (is_comment_parent(parent) || is_one_of(parent, {"outer_doc_comment_marker", "inner_doc_comment_marker"}))
+    return K::Comment;
   if (is_one_of(kind, {"as",     "async", "await",  "box",   "break",  "const",       "continue", "crate", "default",
                        "dyn",    "else",  "enum",   "extern", "fn",    "for",         "gen",      "if",    "impl",
                        "in",     "let",   "loop",   "macro_rules!",    "match",       "mod",      "move",  "mut",

@@ -111,10 +111,6 @@ TEST(Highlighter, RustLeaves) {
             {"let x = true;", 0, 8, K::Constant, 12},
             {"// note", 0, 0, K::Comment, 2},
             {"// note", 0, 2, K::Plain, 7},
-            // The doc marker's "/" is a leaf under "outer_doc_comment_marker", not under a comment.
-            {"/// note", 0, 0, K::Comment, 2},
-            {"/// note", 0, 2, K::Operator, 3},
-            {"/// note", 0, 3, K::Comment, 8},
             {"#[derive(Debug)]\nstruct S;", 0, 2, K::Function, 8},
             {"#[derive(Debug)]\nstruct S;", 1, 0, K::Keyword, 6},
             {"#[derive(Debug)]\nstruct S;", 1, 7, K::Type, 8},
@@ -122,6 +118,26 @@ TEST(Highlighter, RustLeaves) {
             {"fn f() { println!(\"hi\"); }", 0, 19, K::String, 21},
             {"fn f() { s.len() }", 0, 11, K::Identifier, 14},
         });
+}
+
+// A doc comment is Comment from its first to its last column, its marker ("/" of "///", "!" of
+// "//!", a leaf under the marker node) included; a plain line comment's text is a hidden token.
+TEST(Highlighter, RustDocCommentsAreCommentWhole) {
+  struct Doc {
+    std::string text;
+    std::vector<Span> spans;
+  };
+  const std::vector<Doc> cases = {
+      {"/// note", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 8, K::Comment}}},
+      {"//! note", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 8, K::Comment}}},
+      {"/** d */", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 6, K::Comment}, {6, 8, K::Comment}}},
+      {"/*! e */", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 6, K::Comment}, {6, 8, K::Comment}}},
+      {"// note", {{0, 2, K::Comment}, {2, 7, K::Plain}}},
+  };
+  for (const Doc& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(highlight(Language::Rust, c.text + "\nfn f() {}").front(), c.spans);
+  }
 }
 
 TEST(Highlighter, RustStringOverThreeLinesIsCutPerLine) {
@@ -136,6 +152,17 @@ TEST(Highlighter, RustStringOverThreeLinesIsCutPerLine) {
   EXPECT_EQ(at(got, 2, 0).kind, K::String);
   EXPECT_EQ(at(got, 2, 1).kind, K::String);
   EXPECT_EQ(at(got, 3, 0).kind, K::Keyword);
+}
+
+// An empty line inside a multi-line string still has its one span.
+TEST(Highlighter, MultiLineStringOverAnEmptyLine) {
+  for (const auto& [language, text] : std::vector<std::pair<Language, std::string>>{
+           {Language::Rust, "let s = \"a\n\nb\";\n"}, {Language::Python, "s = \"\"\"a\n\nb\"\"\"\n"}}) {
+    SCOPED_TRACE(text);
+    const Lines got = highlight(language, text);
+    expect_covering(text, got);
+    EXPECT_EQ(got.at(1), (std::vector<Span>{{0, 0, K::Plain}}));
+  }
 }
 
 TEST(Highlighter, PythonLeaves) {
