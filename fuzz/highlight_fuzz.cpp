@@ -8,12 +8,13 @@
 // on long garbage only slows the runs), and under libFuzzer each input takes one route, chosen by
 // its first bytes, rather than all sixty. Replaying the corpus (the test build, where libFuzzer
 // does not start this file) sends every input through every route. The thread's syntax trees are
-// dropped after each input, so what an input leaves allocated is the parsers' own buffers.
+// dropped after each input.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brisole_widget_text_editor_highlight/highlight.h"
 #include "brisole_widget_text_editor_highlight/highlighter.h"
@@ -113,8 +114,20 @@ void table(std::string_view text, int route) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// libFuzzer calls this before it reads its flags. This thread's parsers keep buffers of their own
+// from one input to the next (by design: one parser per language and thread), which libFuzzer's
+// check after each input takes for a leak and answers with a scan of the whole heap, cutting the
+// runs per second tenfold; the check is turned off by default, and a real leak is still reported
+// when the run ends. A -detect_leaks flag on the command line comes later and wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   todas_las_rutas = false;
+  static std::vector<char*> args;
+  static char no_leak_check[] = "-detect_leaks=0";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, no_leak_check);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
   return 0;
 }
 
@@ -130,19 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     windows(hl::Language::Python, text);
     return 0;
   }
-  // Half the inputs go to the four parsed checks, the rest to one table route picked by the
-  // second byte.
-  switch (size == 0 ? 0 : data[0] % 8) {
-    case 4:
+  // A quarter of the inputs go to the four parsed checks, which cost two parses each, the rest to
+  // one table route picked by the second byte.
+  switch (size == 0 ? 0 : data[0] % 16) {
+    case 12:
       whole(hl::Language::Rust, text);
       break;
-    case 5:
+    case 13:
       windows(hl::Language::Rust, text);
       break;
-    case 6:
+    case 14:
       windows(hl::Language::Python, text);
       break;
-    case 7:
+    case 15:
       whole(hl::Language::Python, text);
       break;
     default:
