@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "brisole_widget_text_editor/state.h"
@@ -59,6 +60,21 @@ inline void teclear(benchmark::State& state, int lineas, brisole_widget_text_edi
     }
     benchmark::DoNotOptimize(e.highlighted_rows(language, first, kFilasVisibles));
   }
+  state.counters["lines"] = static_cast<double>(e.line_count());
+}
+
+// Every iteration moves the window of 40 rows one row down, over at most 1,000 rows from a quarter
+// of the way into the Rust file of `lineas` lines, and highlights it in `language` with no edit:
+// the cost of the rows alone, which must not grow with the file.
+inline void desplazar(benchmark::State& state, int lineas, brisole_widget_text_editor_core::highlight::Language language) {
+  namespace st = brisole_widget_text_editor::state;
+  st::EditorState e;
+  e.set_text(rust(lineas));
+  const std::uint64_t top = e.line_count() / 4;
+  const std::uint64_t span = std::min<std::uint64_t>(1000, e.line_count() / 2);
+  (void)e.highlighted_rows(language, top, kFilasVisibles);
+  std::uint64_t k = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(e.highlighted_rows(language, top + k++ % span, kFilasVisibles));
   state.counters["lines"] = static_cast<double>(e.line_count());
 }
 

@@ -3,7 +3,8 @@
 // edited and parsed again, the rows walked) and, as the baseline of the same size, the
 // table-driven tokenizer of a Rust-like language on the same text (it tokenizes the window and the
 // rows above it). The figures are the ratio of the two at each size and the parsed route's time
-// at 100,000 lines.
+// at 100,000 lines. Scrolling the window with no edit shows what the rows cost apart from the
+// parse.
 #include <benchmark/benchmark.h>
 
 #include "tecla_rust.h"
@@ -19,7 +20,16 @@ void BM_TeclaRustAnalizado(benchmark::State& state) {
   bench_tecla::teclear(state, static_cast<int>(state.range(0)), Language::Rust);
 }
 
+void BM_DesplazarTabla(benchmark::State& state) {
+  bench_tecla::desplazar(state, static_cast<int>(state.range(0)), Language::Rhai);
+}
+void BM_DesplazarRustAnalizado(benchmark::State& state) {
+  bench_tecla::desplazar(state, static_cast<int>(state.range(0)), Language::Rust);
+}
+
 BENCHMARK(BM_TeclaTabla)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TeclaRustAnalizado)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesplazarTabla)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesplazarRustAnalizado)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
