@@ -417,29 +417,43 @@ std::uint64_t Rope::char_to_line(std::uint64_t c) const {
 }
 
 namespace {
-// Totals before line `line` starts, 0 < line <= breaks.
-Summary line_start(const Node* n, std::uint64_t line) {
-  Summary out;
+// The chunk holding the k-th unit (counting from 1) of one of the totals (bytes, breaks, line
+// feeds), the totals before that chunk and k within it; the tree holds at least k such units.
+struct Nth {
+  const Node* node = nullptr;
+  Summary before;
+  std::uint64_t k = 0;
+};
+
+Nth nth(const Node* n, std::uint64_t k, std::uint64_t Summary::*total) {
+  Nth out;
   while (n) {
     const Summary l = n->left ? n->left->sum : Summary{};
-    if (n->left && line <= l.breaks) {
+    if (n->left && k <= l.*total) {
       n = n->left.get();
       continue;
     }
-    line -= l.breaks;
-    out.bytes += l.bytes;
-    out.chars += l.chars;
-    if (line <= n->own.breaks) {
-      const std::size_t b = byte_after_break(n->chunk, line);
-      out.bytes += b;
-      out.chars += chars_in(std::string_view(n->chunk).substr(0, b));
+    k -= l.*total;
+    add(out.before, l);
+    if (k <= n->own.*total || !n->right) {
+      out.node = n;
+      out.k = k;
       return out;
     }
-    line -= n->own.breaks;
-    out.bytes += n->own.bytes;
-    out.chars += n->own.chars;
+    k -= n->own.*total;
+    add(out.before, n->own);
     n = n->right.get();
   }
+  return out;
+}
+
+// Totals before line `line` starts, 0 < line <= breaks.
+Summary line_start(const Node* n, std::uint64_t line) {
+  const Nth at = nth(n, line, &Summary::breaks);
+  const std::size_t b = byte_after_break(at.node->chunk, at.k);
+  Summary out;
+  out.bytes = at.before.bytes + b;
+  out.chars = at.before.chars + chars_in(std::string_view(at.node->chunk).substr(0, b));
   return out;
 }
 }  // namespace
@@ -464,71 +478,31 @@ char32_t Rope::char_at(std::uint64_t c) const {
   return decode(at.node->chunk, byte_of_char(at.node->chunk, c - at.start.chars));
 }
 
-namespace {
-// The chunk holding byte b (b < the tree's bytes) and the totals before it.
-Located locate_byte(const Node* n, std::uint64_t b) {
-  Located out;
-  while (n) {
-    const Summary l = n->left ? n->left->sum : Summary{};
-    if (n->left && b < l.bytes) {
-      n = n->left.get();
-      continue;
-    }
-    b -= l.bytes;
-    add(out.start, l);
-    if (b < n->own.bytes || !n->right) {
-      out.node = n;
-      return out;
-    }
-    b -= n->own.bytes;
-    add(out.start, n->own);
-    n = n->right.get();
-  }
-  return out;
-}
-}  // namespace
-
 std::uint64_t Rope::line_feeds_before(std::uint64_t byte) const {
   const Summary s = summary();
   if (byte >= s.bytes) return s.line_feeds;
-  const Located at = locate_byte(root_.get(), byte);
+  const Nth at = nth(root_.get(), byte + 1, &Summary::bytes);
   const std::string_view chunk = at.node->chunk;
-  const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(byte - at.start.bytes);
-  return at.start.line_feeds + static_cast<std::uint64_t>(std::count(chunk.begin(), end, '\n'));
+  const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(byte - at.before.bytes);
+  return at.before.line_feeds + static_cast<std::uint64_t>(std::count(chunk.begin(), end, '\n'));
 }
 
 std::uint64_t Rope::byte_after_line_feed(std::uint64_t n) const {
   const Summary s = summary();
   if (n == 0) return 0;
   if (n > s.line_feeds) return s.bytes;
-  std::uint64_t bytes = 0;
-  const Node* node = root_.get();
-  while (node) {
-    const Summary l = node->left ? node->left->sum : Summary{};
-    if (node->left && n <= l.line_feeds) {
-      node = node->left.get();
-      continue;
-    }
-    n -= l.line_feeds;
-    bytes += l.bytes;
-    if (n <= node->own.line_feeds) {
-      std::size_t i = 0;
-      for (;; ++i)
-        if (node->chunk[i] == '\n' && --n == 0) break;
-      return bytes + i + 1;
-    }
-    n -= node->own.line_feeds;
-    bytes += node->own.bytes;
-    node = node->right.get();
-  }
-  return s.bytes;
+  const Nth at = nth(root_.get(), n, &Summary::line_feeds);
+  std::size_t i = 0;
+  for (std::uint64_t k = at.k;; ++i)
+    if (at.node->chunk[i] == '\n' && --k == 0) break;
+  return at.before.bytes + i + 1;
 }
 
 Rope::Piece Rope::chunk_at_byte(std::uint64_t byte) const {
   const Summary s = summary();
   if (byte >= s.bytes) return {{}, s.bytes};
-  const Located at = locate_byte(root_.get(), byte);
-  return {at.node->chunk, at.start.bytes};
+  const Nth at = nth(root_.get(), byte + 1, &Summary::bytes);
+  return {at.node->chunk, at.before.bytes};
 }
 
 std::string Rope::slice(std::uint64_t start, std::uint64_t end) const {

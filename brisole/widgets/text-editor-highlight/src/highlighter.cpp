@@ -161,22 +161,6 @@ TSTree* parse(TSParser* parser, const TSTree* old_tree, const Fuente& text) {
   return ts_parser_parse(parser, old_tree, input);
 }
 
-// Bytes [from, to) of the text: a view where they lie together, else gathered into `scratch`.
-std::string_view tramo(const Fuente& text, std::uint64_t from, std::uint64_t to, std::string& scratch) {
-  if (from >= to) return {};
-  const std::string_view first = text.leer(from);
-  if (first.size() >= to - from) return first.substr(0, to - from);
-  scratch.clear();
-  for (std::uint64_t at = from; at < to;) {
-    const std::string_view piece = text.leer(at);
-    if (piece.empty()) break;
-    const std::string_view part = piece.substr(0, std::min<std::uint64_t>(piece.size(), to - at));
-    scratch.append(part);
-    at += part.size();
-  }
-  return scratch;
-}
-
 // A leaf's text, or the empty text when its byte range is not a valid character range.
 std::string_view node_text(const Fuente& text, std::uint32_t start, std::uint32_t end, std::string& scratch) {
   const std::uint64_t size = text.bytes();
@@ -329,6 +313,21 @@ Classifier classifier_of(Language language) {
 }
 
 }  // namespace
+
+std::string_view tramo(const Fuente& text, std::uint64_t from, std::uint64_t to, std::string& scratch) {
+  if (from >= to) return {};
+  const std::string_view first = text.leer(from);
+  if (first.size() >= to - from) return first.substr(0, to - from);
+  scratch.clear();
+  for (std::uint64_t at = from; at < to;) {
+    const std::string_view piece = text.leer(at);
+    if (piece.empty()) break;
+    const std::string_view part = piece.substr(0, std::min<std::uint64_t>(piece.size(), to - at));
+    scratch.append(part);
+    at += part.size();
+  }
+  return scratch;
+}
 
 FuenteTexto::FuenteTexto(std::string_view text) : text_(text), starts_{0} {
   for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))

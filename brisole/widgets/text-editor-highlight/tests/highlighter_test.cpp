@@ -302,6 +302,13 @@ std::string replace(const std::string& text, std::size_t at, std::size_t len, co
   return out;
 }
 
+// A text in a parsed language and pieces that random edits put into it.
+struct Sample {
+  Language language;
+  std::string text;
+  std::vector<std::string> pieces;
+};
+
 // Whether the grammar reads the text without an error. Where it does not, the trees of an
 // incremental and of a fresh parse may recover differently, and so may their spans.
 bool parses_cleanly(Language language, std::string_view text) {
@@ -317,11 +324,6 @@ bool parses_cleanly(Language language, std::string_view text) {
 // kept batches are undone in reverse. Every text the grammar reads cleanly highlights through the
 // edited tree exactly as through a fresh parse, including after the tree went through errors.
 TEST(Highlighter, IncrementalEqualsFreshOverRandomEdits) {
-  struct Sample {
-    Language language;
-    std::string text;
-    std::vector<std::string> pieces;
-  };
   const std::vector<Sample> samples = {
       {Language::Rust,
        "use std::io;\n\n/// Doc.\nfn main() {\n    let mut v = Vec::new();\n    v.push(\"a\\nb\");\n"
@@ -422,11 +424,6 @@ TEST(Highlighter, IncrementalEqualsFreshOverRandomEdits) {
 // that tree, after batches of random edits handed over as they happen, in texts with CR, CR LF and
 // ill-formed UTF-8; where the grammar reads the text cleanly, both equal a fresh parse.
 TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
-  struct Sample {
-    Language language;
-    std::string text;
-    std::vector<std::string> pieces;
-  };
   const std::vector<Sample> samples = {
       {Language::Rust,
        "use std::io;\r\n\r\n/// Doc.\nfn main() {\r    let v = \"a\nb\";\n    /* x\n y */ f(v);\n}\n",
@@ -466,7 +463,9 @@ TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
       expect_covering(text, whole);
       ASSERT_EQ(window.size(), std::min(count, rows - first));
       for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(window[i], whole[first + i]) << "row " << first + i;
-      if (parses_cleanly(sample.language, text)) ASSERT_EQ(whole, fresh(sample.language, text));
+      if (parses_cleanly(sample.language, text)) {
+        ASSERT_EQ(whole, fresh(sample.language, text));
+      }
     }
   }
 }

@@ -41,6 +41,14 @@ Lines resaltar_filas(Language language, const Buffer& buffer, const std::vector<
   return hl::highlight_rows(language, FuenteBuffer(buffer), ts, sello, first, count);
 }
 
+std::string texto_de_filas(const Buffer& buffer, std::uint64_t from, std::uint64_t to) {
+  const FuenteBuffer source(buffer);
+  std::string scratch;
+  const std::uint64_t end = to < source.rows() ? source.row_start(to) : source.bytes();
+  const std::string_view bytes = hl::tramo(source, source.row_start(from), end, scratch);
+  return scratch.data() == bytes.data() ? std::move(scratch) : std::string(bytes);
+}
+
 void invalidar_arboles() {
   hl::invalidate_tree_cache(Language::Rust);
   hl::invalidate_tree_cache(Language::Python);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@ bool es_analizado(Language language);
 // when the tree is not this text's; the text is read from the buffer where it lies.
 Lines resaltar_filas(Language language, const Buffer& buffer, const std::vector<InputEdit>& edits,
                      std::uint64_t& sello, std::uint64_t first, std::uint64_t count);
+// The text of rows [from, to) (divided at LF alone), read from the buffer piece by piece.
+std::string texto_de_filas(const Buffer& buffer, std::uint64_t from, std::uint64_t to);
 // Drops this thread's syntax trees: a replaced text cannot be followed by edits.
 void invalidar_arboles();
 

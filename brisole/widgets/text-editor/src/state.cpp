@@ -24,22 +24,6 @@ Fin fin_de(std::string_view text, std::uint64_t row, std::uint64_t column) {
   return {row + lfs, text.size() - text.rfind('\n') - 1};
 }
 
-// The text of rows [from, to) (divided at LF alone), read piece by piece.
-std::string texto_de_filas(const Buffer& buf, std::uint64_t from, std::uint64_t to) {
-  const std::uint64_t a = buf.row_to_byte(from);
-  const std::uint64_t b = to < buf.len_rows() ? buf.row_to_byte(to) : buf.len_bytes();
-  std::string out;
-  out.reserve(b - a);
-  for (std::uint64_t at = a; at < b;) {
-    const std::string_view piece = buf.bytes_at(at);
-    if (piece.empty()) break;
-    const std::string_view part = piece.substr(0, std::min<std::uint64_t>(piece.size(), b - at));
-    out.append(part);
-    at += part.size();
-  }
-  return out;
-}
-
 }  // namespace
 
 InputEdit compute_input_edit(std::uint64_t start_byte, std::uint64_t start_row, std::uint64_t start_column,

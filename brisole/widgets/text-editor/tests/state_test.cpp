@@ -155,6 +155,13 @@ TEST(EditorState, ReplaceCommands) {
   EXPECT_FALSE(e.reemplazar_siguiente({"zz", false}, "X"));
 }
 
+// The highlighting of a text on a thread of its own, whose parsers start with no cached tree.
+st::Lines fresh(Language language, const std::string& text) {
+  st::Lines out;
+  std::thread([&] { out = brisole_widget_text_editor_core::highlight::Highlighter{language}.highlight(text); }).join();
+  return out;
+}
+
 TEST(EditorState, HighlightCacheFollowsRevision) {
   EditorState e;
   e.set_text("fn main() {}\n");
@@ -194,11 +201,6 @@ TEST(EditorState, HighlightAfterUndoRedoPasteCutAndPairsIsFresh) {
 // again, the spans equal those of a fresh parse on a thread with no cached tree.
 TEST(EditorState, ParsedHighlightFollowsTypedEdits) {
   namespace hl = brisole_widget_text_editor_core::highlight;
-  auto fresh = [](Language language, const std::string& text) {
-    st::Lines out;
-    std::thread([&] { out = hl::Highlighter{language}.highlight(text); }).join();
-    return out;
-  };
   struct Sample {
     Language language;
     std::string start;
@@ -412,11 +414,6 @@ TEST(EditorState, VisibleRowsEqualTheWholeHighlightOverRandomEdits) {
 // rows then equal a fresh parse of the same valid text.
 TEST(EditorState, ParsedRowsFollowEditsAcrossLoneCrAndIllFormedBytes) {
   namespace hl = brisole_widget_text_editor_core::highlight;
-  auto fresh = [](Language language, const std::string& text) {
-    st::Lines out;
-    std::thread([&] { out = hl::Highlighter{language}.highlight(text); }).join();
-    return out;
-  };
   brisole_widget_text_editor_core::clipboard::MemClipboard clip;
   struct Step {
     Position caret;

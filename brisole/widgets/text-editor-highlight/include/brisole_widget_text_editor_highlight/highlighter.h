@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,10 @@ class Fuente {
   // Where a row starts, row < rows().
   virtual std::uint64_t row_start(std::uint64_t row) const = 0;
 };
+
+// Bytes [from, to) of the text: a view where they lie together, else gathered into `scratch`
+// (and a view of it).
+std::string_view tramo(const Fuente& text, std::uint64_t from, std::uint64_t to, std::string& scratch);
 
 // A text held whole in memory; it must outlive the source.
 class FuenteTexto final : public Fuente {
