@@ -41,8 +41,9 @@ namespace brisole_ui::rueda {
 namespace {
 
 // The watcher of the process, kept (and reachable) until the process ends; never destroyed, since
-// its thread may outlive every static destructor.
-fesk_config::ConfigWatcher* WATCHER = nullptr;
+// its thread may outlive every static destructor. Nothing reads it, so without `used` an optimising
+// build drops the variable and its store, and the leak checker reports the watcher.
+[[gnu::used]] fesk_config::ConfigWatcher* WATCHER = nullptr;
 
 std::pair<bool, bool> de_config(const fesk_config::FeskConfig& config) {
   return {config.entrada.raton_natural(), config.entrada.touchpad_natural()};
