@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "brisole_clipboard/clipboard.h"
 #include "foreign_psd/importar.h"
 #include "foreign_svg/importar.h"
 #include "format/cable.h"
@@ -437,9 +438,8 @@ model::Model inicializar_con(Arranque arranque) {
   m.raiz = std::move(raiz);
   m.anim_menubar = model::tween_asentado();
   m.anim_menu_edicion = model::tween_asentado();
-  m.portapapeles_sistema = arranque.portapapeles
-                               ? arranque.portapapeles
-                               : std::make_shared<brisole_widget_text_editor_core::clipboard::MemClipboard>();
+  m.portapapeles_sistema =
+      arranque.portapapeles ? arranque.portapapeles : std::make_shared<brisole_clipboard::SystemClipboard>();
   compose::sincronizar_thumbs(m);
   if (m.compuesto && m.compuesto->data) m.histograma = compose::histograma_rgb(m.compuesto->data->bytes());
   return m;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "brisole_clipboard/clipboard.h"
 #include "comun.h"
 #include "varnel/carga.h"
 #include "varnel/compose.h"
@@ -51,7 +52,8 @@ TEST(Inicio, NoArgumentStartsOnTheDemoGradient) {
   EXPECT_EQ(m.proveedor_texto, "mock pixel-dulsa-mock-v0");
   EXPECT_EQ(m.pasos.marcas.size(), 1u);
   EXPECT_EQ(m.pasos.limite, 64u);
-  ASSERT_TRUE(m.portapapeles_sistema);
+  // The text fields' clipboard is the system's (without an event loop it holds nothing).
+  EXPECT_NE(dynamic_cast<brisole_clipboard::SystemClipboard*>(m.portapapeles_sistema.get()), nullptr);
   // Caches: one thumbnail for the one content hash, a histogram over every pixel.
   EXPECT_EQ(m.thumbs.size(), 1u);
   ASSERT_TRUE(m.histograma);
