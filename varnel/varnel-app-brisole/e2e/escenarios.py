@@ -127,6 +127,42 @@ def entrada_corrupta(ctx):
             ed.comprobar_salida_limpia()
 
 
+def portapapeles_renombrar(ctx):
+    """The rename field and the desktop's clipboard. F2 renames the active layer; a name typed in
+    the field, selected with Ctrl+A and copied with Ctrl+C, is what another program (xclip) reads
+    from the clipboard; text another program put on the clipboard is pasted with Ctrl+V and becomes
+    the layer's name on Enter, as an exported PSD shows. No clipboard owner is left behind."""
+    import shutil
+    from PIL import Image
+    if shutil.which("xclip") is None:
+        raise Omitir("xclip is not installed")
+    ed = ctx.editor(nombre="portapapeles")
+    ed.esperar_ventana()
+    quieta = ed.captura()
+    ed.tecla("F2")  # the demo canvas's one layer, "fondo", is active
+    quieta = ed.esperar_quieta(antes=quieta)  # the rename field in place of the label
+    ctx.guardar(quieta, "renombrando.png")
+
+    ed.tecla("ctrl+a")
+    ed.escribir("gato-42")
+    ed.tecla("ctrl+a", "ctrl+c")
+    copiado = esperar(lambda: (lambda t: t if t == "gato-42" else None)(ed.pantalla.portapapeles()), 20,
+                      "the copied name on the clipboard", paso=0.2)
+    paso(f"portapapeles: xclip reads {copiado!r}")
+
+    dueno = ed.pantalla.poner_en_portapapeles("perro-7")
+    try:
+        ed.tecla("ctrl+a", "ctrl+v", "Return")
+        psd = exportar_desde_menu(ed, "Exportar PSD (capas)", "psd")
+    finally:
+        dueno.terminate()
+        dueno.wait(10)
+    with Image.open(psd) as im:
+        nombres = [capa[0] for capa in im.layers]
+    comprobar(nombres == ["perro-7"], f"the exported PSD's layers are named {nombres}, expected ['perro-7']")
+    ed.comprobar_salida_limpia()
+
+
 def _borde_lateral(captura):
     """The canvas's right edge: scanning the bottom row from the right, the first column whose
     colour is that of the canvas's bottom-left corner (the canvas background)."""
@@ -593,6 +629,7 @@ ESCENARIOS = {
     "pintar": pintar_deshacer_rehacer,
     "soltar": soltar_png,
     "entrada_corrupta": entrada_corrupta,
+    "portapapeles_renombrar": portapapeles_renombrar,
     "redimensionar": redimensionar,
 }
 
