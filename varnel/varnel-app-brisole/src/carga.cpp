@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <expected>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "brisole_clipboard/clipboard.h"
 #include "foreign_psd/importar.h"
 #include "foreign_svg/importar.h"
 #include "format/cable.h"
@@ -132,6 +134,29 @@ std::optional<Contenido> leer_archivo(const fs::path& ruta) {
   return Contenido(std::move(bytes));
 }
 
+// Why `ruta` cannot be read whole, for a user: the file is missing, a folder, not a regular file,
+// too large to hold or unreadable.
+std::string motivo_lectura(const fs::path& ruta) {
+  std::error_code ec;
+  const auto estado = fs::status(ruta, ec);
+  if (estado.type() == fs::file_type::not_found) return "no existe";
+  if (ec) return ec == std::errc::permission_denied ? "sin permiso para leerlo" : "no se pudo leer";
+  if (fs::is_directory(estado)) return "es una carpeta";
+  if (!fs::is_regular_file(estado)) return "no es un archivo común";
+  const auto tam = fs::file_size(ruta, ec);
+  if (!ec && tam > kBytesMaximos) return "archivo demasiado grande";
+  if (access(ruta.c_str(), R_OK) != 0 && errno == EACCES) return "sin permiso para leerlo";
+  return "no se pudo leer";
+}
+
+// The file's bytes, or why they cannot be had; an empty file holds no picture of any format.
+std::expected<Contenido, std::string> leer_para_abrir(const fs::path& ruta) {
+  auto contenido = leer_archivo(ruta);
+  if (!contenido) return std::unexpected(motivo_lectura(ruta));
+  if (contenido->bytes().empty()) return std::unexpected(std::string("archivo vacío"));
+  return std::move(*contenido);
+}
+
 std::string minusculas_ascii(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -171,15 +196,15 @@ Cargado demo() { return con_fondo(kDemoAncho, kDemoAlto, pixeles_demo(), "listo 
 
 std::string mostrar(const fs::path& p) { return p.string(); }
 
-std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
+// A picture that could not be opened: why, in the reader's words or the file's.
+using Fallo = std::unexpected<std::string>;
+
+std::expected<Cargado, std::string> cargar_psd(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
   auto doc = foreign_psd::importar_psd(contenido->bytes());
-  if (!doc) {
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + doc.error().texto());
-    return std::nullopt;
-  }
-  if (doc->lienzo.capas.empty()) return std::nullopt;
+  if (!doc) return Fallo(doc.error().texto());
+  if (doc->lienzo.capas.empty()) return Fallo("el documento no tiene capas");
   Cargado c{std::move(doc->lienzo), model::AlmacenEnMemoria::nuevo(), {}, std::nullopt};
   for (auto& [hash, buffer] : doc->buffers) c.almacen.insertar(std::move(buffer));
   const auto& inf = doc->informe;
@@ -197,37 +222,50 @@ std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void
   return c;
 }
 
-std::optional<Cargado> cargar_svg(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
+std::expected<Cargado, std::string> cargar_svg(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
   const auto bytes = contenido->bytes();
   auto svg = foreign_svg::importar_svg({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-  if (!svg) {
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + svg.error().texto());
-    return std::nullopt;
-  }
+  if (!svg) return Fallo(svg.error().texto());
   const std::uint32_t w = std::max<std::uint32_t>(svg->ancho, 1), h = std::max<std::uint32_t>(svg->alto, 1);
   // Every path is rasterized at canvas size: refuse a canvas no picture could hold before drawing any.
   if (std::uint64_t{w} * h > varnel_render::LimitesRaster{}.pixeles_maximos) {
-    const varnel_render::ErrorRaster e{varnel_render::ErrorRaster::Tipo::Demasiado,
-                                       std::to_string(w) + "×" + std::to_string(h)};
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + e.texto());
-    return std::nullopt;
+    return Fallo(varnel_render::ErrorRaster{varnel_render::ErrorRaster::Tipo::Demasiado,
+                                            std::to_string(w) + "×" + std::to_string(h)}
+                     .texto());
   }
   Cargado c{{w, h, {}}, model::AlmacenEnMemoria::nuevo(), {}, std::nullopt};
   std::size_t paths = 0;
   construir_nodos_svg(svg->nodos, std::nullopt, c.lienzo, c.almacen, w, h, paths);
-  if (c.lienzo.capas.empty()) return std::nullopt;
+  if (c.lienzo.capas.empty()) return Fallo("el dibujo no tiene capas");
   c.estado = "svg · " + std::to_string(svg->paths.size()) + " paths · " + std::to_string(w) + "×" + std::to_string(h);
   c.activa = c.lienzo.capas.front().id;
   return c;
 }
 
-std::optional<Cargado> cargar_raster(const fs::path& ruta) {
-  auto img = cargar_png(ruta);
-  if (!img) return std::nullopt;
+// Any raster format, told by its first bytes (the extension when they say nothing).
+std::expected<Imagen, std::string> decodificar(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
+  auto img = varnel_render::decodificar_imagen(contenido->bytes(), extension_de(ruta).value_or(""));
+  if (!img) return Fallo(img.error().texto());
+  return Imagen{img->ancho, img->alto, std::move(img->bytes)};
+}
+
+std::expected<Cargado, std::string> cargar_raster(const fs::path& ruta) {
+  auto img = decodificar(ruta);
+  if (!img) return Fallo(img.error());
   const std::string estado = "png cargado · " + std::to_string(img->ancho) + "×" + std::to_string(img->alto);
   return con_fondo(img->ancho, img->alto, std::move(img->rgba), estado);
+}
+
+// The picture the command line names, by its extension.
+std::expected<Cargado, std::string> cargar(const fs::path& ruta) {
+  const auto ext = extension_de(ruta);
+  if (ext == "psd") return cargar_psd(ruta);
+  if (ext == "svg") return cargar_svg(ruta);
+  return cargar_raster(ruta);
 }
 
 // The start-up composite, on the CPU; none when the compositor fails.
@@ -269,11 +307,9 @@ std::vector<std::uint8_t> pixeles_demo() {
 }
 
 std::optional<Imagen> cargar_png(const fs::path& ruta) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
-  auto img = varnel_render::decodificar_imagen(contenido->bytes(), extension_de(ruta).value_or(""));
+  auto img = decodificar(ruta);
   if (!img) return std::nullopt;
-  return Imagen{img->ancho, img->alto, std::move(img->bytes)};
+  return std::move(*img);
 }
 
 std::optional<std::vector<std::uint8_t>> ajustar_a_lienzo(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
@@ -399,13 +435,17 @@ model::Model inicializar_con(Arranque arranque) {
 
   std::optional<Cargado> cargado;
   if (arranque.argumento) {
-    const auto ext = extension_de(*arranque.argumento);
-    if (ext == "psd") {
-      cargado = cargar_psd(*arranque.argumento, aviso);
-    } else if (ext == "svg") {
-      cargado = cargar_svg(*arranque.argumento, aviso);
+    auto abierto = cargar(*arranque.argumento);
+    if (abierto) {
+      cargado = std::move(*abierto);
     } else {
-      cargado = cargar_raster(*arranque.argumento);
+      // The demo canvas stands in, but the picture asked for is said to have failed, and why:
+      // a typo and a broken file must not look like a start without a picture.
+      const fs::path& ruta = *arranque.argumento;
+      aviso("varnel: error importando '" + mostrar(ruta) + "': " + abierto.error());
+      cargado = demo();
+      const fs::path nombre = ruta.filename().empty() ? ruta : ruta.filename();
+      cargado->estado = "no se pudo abrir " + mostrar(nombre) + ": " + abierto.error() + " · gradiente demo";
     }
   }
   if (!cargado) cargado = demo();
@@ -437,9 +477,8 @@ model::Model inicializar_con(Arranque arranque) {
   m.raiz = std::move(raiz);
   m.anim_menubar = model::tween_asentado();
   m.anim_menu_edicion = model::tween_asentado();
-  m.portapapeles_sistema = arranque.portapapeles
-                               ? arranque.portapapeles
-                               : std::make_shared<brisole_widget_text_editor_core::clipboard::MemClipboard>();
+  m.portapapeles_sistema =
+      arranque.portapapeles ? arranque.portapapeles : std::make_shared<brisole_clipboard::SystemClipboard>();
   compose::sincronizar_thumbs(m);
   if (m.compuesto && m.compuesto->data) m.histograma = compose::histograma_rgb(m.compuesto->data->bytes());
   return m;

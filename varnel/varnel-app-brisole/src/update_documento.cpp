@@ -123,12 +123,6 @@ void brazo(Contexto& c, Msg::AplanarVisibles&&) { cerrar_si(c.m, ops::seleccion:
 
 namespace {
 
-brisole_widget_text_editor_core::clipboard::Clipboard& portapapeles(model::Model& m) {
-  static brisole_widget_text_editor_core::clipboard::NullClipboard nulo;
-  if (m.portapapeles_sistema) return *m.portapapeles_sistema;
-  return nulo;
-}
-
 bool solo_espacios(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isspace(ch) != 0; });
 }
@@ -147,12 +141,12 @@ void brazo(Contexto& c, Msg::RenombrarIniciar&& x) {
 
 void brazo(Contexto& c, Msg::RenombrarTecla&& x) {
   if (!c.m.renombrando) return;
-  c.m.renombrando->campo.handle(externo::TextInputEvent{std::move(x.tecla)}, portapapeles(c.m));
+  c.m.renombrando->campo.handle(model::TextInputEvent{std::move(x.tecla)}, portapapeles_texto(c.m));
 }
 
 void brazo(Contexto& c, Msg::RenombrarEntrada&& x) {
   if (!c.m.renombrando || c.m.renombrando->capa != x.id) return;
-  c.m.renombrando->campo.handle(x.evento, portapapeles(c.m));
+  c.m.renombrando->campo.handle(x.evento, portapapeles_texto(c.m));
 }
 
 void brazo(Contexto& c, Msg::RenombrarConfirmar&&) {
