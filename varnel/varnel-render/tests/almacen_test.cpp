@@ -180,6 +180,24 @@ TEST(Almacen, MaskViewsAndThumbnails) {
   EXPECT_EQ(mini_mascara[(21 * 22 + 21) * 4 + 3], 255);
 }
 
+// A buffer that comes with its hash is stored under it without being hashed
+// again; the store counts only what it hashes itself, with tiling off or on.
+TEST(Almacen, BufferWithItsHashIsNotHashedAgain) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  const auto uno = patron(300, 200, 4, 21), dos = patron(300, 200, 4, 22), tres = patron(300, 200, 4, 23);
+  const Hash32 h_uno = almacen.insertar(varnel_core::BufferConHash(uno));
+  EXPECT_EQ(h_uno, varnel_core::hash_bytes(uno));
+  EXPECT_EQ(almacen.buffers_hasheados, 0u);
+  EXPECT_EQ(almacen.insertar(dos), varnel_core::hash_bytes(dos));
+  EXPECT_EQ(almacen.buffers_hasheados, 1u);
+  almacen.preparar(lienzo(300, 200), {h_uno});
+  const Hash32 h_tres = almacen.insertar(varnel_core::BufferConHash(tres));
+  EXPECT_EQ(almacen.buffers_hasheados, 1u);
+  ASSERT_NE(almacen.mosaico(h_tres), nullptr);  // backed up as tiles like any other
+  ASSERT_TRUE(almacen.obtener(h_tres));
+  EXPECT_TRUE(std::equal(almacen.obtener(h_tres)->begin(), almacen.obtener(h_tres)->end(), tres.begin(), tres.end()));
+}
+
 TEST(Almacen, CloneSharesNothing) {
   auto almacen = AlmacenEnMemoria::nuevo();
   almacen.preparar(lienzo(16, 16), {});
