@@ -1,13 +1,6 @@
 #include "varnel/carga.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,9 +12,9 @@
 #include "foreign_svg/importar.h"
 #include "format/cable.h"
 #include "varnel/compose.h"
+#include "varnel/lectura.h"
 #include "varnel_ops/rasterizar.h"
 #include "varnel_render/decodificar.h"
-#include "varnel_render/compositor.h"
 #include "varnel_render/remuestreo.h"
 #include "varnel_render_gpu/celda.h"
 
@@ -31,106 +24,6 @@ namespace fs = std::filesystem;
 using varnel_core::capa::Capa;
 
 namespace {
-
-// Pictures are read whole; anything larger than this is not a picture we can hold.
-constexpr std::uintmax_t kBytesMaximos = std::uintmax_t{2} << 30;
-
-// A file's bytes, read whole. Large files are copied by the kernel into an
-// anonymous memory file of our own and mapped, which costs a fraction of
-// faulting in a fresh heap buffer of the same size; nobody else holds that
-// file, and it is sealed against shrinking, so the mapping cannot go away
-// under the reader. Small files, and systems without memory files, take a
-// plain buffer.
-class Contenido {
- public:
-  Contenido() = default;
-  explicit Contenido(std::vector<std::uint8_t> bytes) : buffer_(std::move(bytes)) {}
-  Contenido(const Contenido&) = delete;
-  Contenido& operator=(const Contenido&) = delete;
-  Contenido(Contenido&& o) noexcept
-      : buffer_(std::move(o.buffer_)), mapa_(std::exchange(o.mapa_, nullptr)), largo_(std::exchange(o.largo_, 0)) {}
-  Contenido& operator=(Contenido&&) = delete;
-  ~Contenido() {
-    if (mapa_ != nullptr) munmap(mapa_, largo_);
-  }
-
-  // Maps `largo` bytes of the memory file `fd` (which the caller keeps and closes).
-  static std::optional<Contenido> mapear(int fd, std::size_t largo) {
-    void* mapa = mmap(nullptr, largo, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapa == MAP_FAILED) return std::nullopt;
-    Contenido c;
-    c.mapa_ = mapa;
-    c.largo_ = largo;
-    return c;
-  }
-
-  std::span<const std::uint8_t> bytes() const {
-    if (mapa_ != nullptr) return {static_cast<const std::uint8_t*>(mapa_), largo_};
-    return buffer_;
-  }
-
- private:
-  std::vector<std::uint8_t> buffer_;
-  void* mapa_ = nullptr;
-  std::size_t largo_ = 0;
-};
-
-// Below this a heap buffer costs less than setting up a memory file.
-constexpr std::size_t kBytesParaMapear = std::size_t{1} << 20;
-
-// Closes a descriptor when it leaves scope.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// The whole of `origen` (`tam` bytes) in a sealed memory file; none when any step fails
-// or the file did not have `tam` bytes.
-std::optional<Contenido> copiar_a_memoria(int origen, std::size_t tam) {
-  Descriptor memoria(memfd_create("varnel-lectura", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (memoria.fd < 0) return std::nullopt;
-  off_t desde = 0;
-  std::size_t copiados = 0;
-  while (copiados < tam) {
-    const ssize_t n = sendfile(memoria.fd, origen, &desde, tam - copiados);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    copiados += static_cast<std::size_t>(n);
-  }
-  if (fcntl(memoria.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    return std::nullopt;
-  }
-  return Contenido::mapear(memoria.fd, tam);
-}
-
-std::optional<Contenido> leer_archivo(const fs::path& ruta) {
-  std::error_code ec;
-  // Only regular files: a fifo or a device would block or never end.
-  if (!fs::is_regular_file(ruta, ec)) return std::nullopt;
-  const auto tam = fs::file_size(ruta, ec);
-  if (ec || tam > kBytesMaximos) return std::nullopt;
-  if (tam >= kBytesParaMapear) {
-    Descriptor f(open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return std::nullopt;
-    struct stat st{};
-    // The file may have changed since it was measured: what is read is what it holds now.
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) != tam) {
-      return std::nullopt;
-    }
-    if (auto c = copiar_a_memoria(f.fd, static_cast<std::size_t>(tam))) return c;
-  }
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tam));
-  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(f.gcount()) != bytes.size()) return std::nullopt;
-  return Contenido(std::move(bytes));
-}
 
 std::string minusculas_ascii(std::string s) {
   for (char& c : s) {
@@ -172,7 +65,7 @@ Cargado demo() { return con_fondo(kDemoAncho, kDemoAlto, pixeles_demo(), "listo 
 std::string mostrar(const fs::path& p) { return p.string(); }
 
 std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
+  const auto contenido = lectura::leer_archivo(ruta);
   if (!contenido) return std::nullopt;
   auto doc = foreign_psd::importar_psd(contenido->bytes());
   if (!doc) {
@@ -198,7 +91,7 @@ std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void
 }
 
 std::optional<Cargado> cargar_svg(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
+  const auto contenido = lectura::leer_archivo(ruta);
   if (!contenido) return std::nullopt;
   const auto bytes = contenido->bytes();
   auto svg = foreign_svg::importar_svg({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
@@ -228,13 +121,6 @@ std::optional<Cargado> cargar_raster(const fs::path& ruta) {
   if (!img) return std::nullopt;
   const std::string estado = "png cargado · " + std::to_string(img->ancho) + "×" + std::to_string(img->alto);
   return con_fondo(img->ancho, img->alto, std::move(img->rgba), estado);
-}
-
-// The start-up composite, on the CPU; none when the compositor fails.
-std::optional<scene::Image> primera_composicion(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  auto imagen = varnel_render::componer(lienzo, almacen);
-  if (!imagen) return std::nullopt;
-  return compose::imagen_escena(imagen->ancho, imagen->alto, std::move(imagen->bytes));
 }
 
 // The command line as the process received it; the first entry is the program.
@@ -269,7 +155,7 @@ std::vector<std::uint8_t> pixeles_demo() {
 }
 
 std::optional<Imagen> cargar_png(const fs::path& ruta) {
-  const auto contenido = leer_archivo(ruta);
+  const auto contenido = lectura::leer_archivo(ruta);
   if (!contenido) return std::nullopt;
   auto img = varnel_render::decodificar_imagen(contenido->bytes(), extension_de(ruta).value_or(""));
   if (!img) return std::nullopt;
@@ -422,7 +308,7 @@ model::Model inicializar_con(Arranque arranque) {
   }
   auto imagenes = walk_imagenes(raiz);
 
-  auto compuesto = primera_composicion(cargado->lienzo, cargado->almacen);
+  auto compuesto = compose::recomponer_en_cpu(cargado->lienzo, cargado->almacen);
 
   model::Model m;
   m.pasos = model::Pasos::nuevo(cargado->lienzo, kLimitePasos);
