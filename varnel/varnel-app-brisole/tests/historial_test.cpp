@@ -161,6 +161,21 @@ TEST(Pipeline, HistogramAndThumbnailSampling) {
   EXPECT_EQ(uno[21 * 22 * 4 + 21 * 4 + 2], 7);
 }
 
+// The row-wise thumbnail (threads for large pictures) has the plain one's bytes
+// whatever the size: cells narrower than a pixel, sides not multiples of 22,
+// long thin pictures, and pictures large enough to be split among threads.
+TEST(Pipeline, ThumbnailEqualsThePlainOne) {
+  const std::pair<std::uint32_t, std::uint32_t> tamanos[] = {{1, 1},   {5, 3},    {21, 22},   {22, 22},  {23, 47},
+                                                           {300, 7}, {3, 1000}, {513, 517}, {1200, 700}};
+  std::uint32_t x = 12345;
+  for (const auto& [ancho, alto] : tamanos) {
+    SCOPED_TRACE(std::to_string(ancho) + "x" + std::to_string(alto));
+    std::vector<std::uint8_t> px(std::size_t{ancho} * alto * 4);
+    for (auto& b : px) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    EXPECT_EQ(compose::miniatura_rgba(px, ancho, alto), compose::miniatura_rgba_referencia(px, ancho, alto));
+  }
+}
+
 TEST(Historial, StaleMarksFollowTheDependencyChain) {
   auto m = demo();
   const Capa fondo = m.lienzo.capas[0];
