@@ -7,6 +7,7 @@
 
 #include "base/paralelo.h"
 #include "varnel_core/hash.h"
+#include "varnel_render/miniatura.h"
 
 namespace foreign_psd {
 namespace {
@@ -213,7 +214,8 @@ std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const N
       auto& hecha = imp.decodificadas.at(capa->indice);
       if (!hecha) return invalido(fmt::format("capa {} leída dos veces", capa->indice));
       if (!*hecha) return invalido(hecha->error().texto);
-      pixeles.emplace(std::move(**hecha));
+      imp.miniaturas.try_emplace((*hecha)->pixeles.hash(), std::move((*hecha)->miniatura));
+      pixeles.emplace(std::move((*hecha)->pixeles));
       hecha.reset();
     }
     if (pixeles->bytes().size() != esperado)
@@ -275,9 +277,13 @@ void decodificar_antes(const std::vector<NodoPsd>& arbol, Importacion& imp) {
   imp.decodificadas.resize(n);
   const auto decodificar = [&](std::size_t i, std::size_t) {
     varnel_core::AnexadorConHash buffer(esperado);
-    auto r = archivo.filas_capa(i, [&](std::span<const std::uint8_t> fila) { buffer.anexar(fila); });
+    varnel_render::MiniaturaPorFilas miniatura(archivo.ancho, archivo.alto);
+    auto r = archivo.filas_capa(i, [&](std::span<const std::uint8_t> fila) {
+      buffer.anexar(fila);
+      miniatura.anadir(fila);
+    });
     if (r) {
-      imp.decodificadas[i].emplace(std::move(buffer).terminar());
+      imp.decodificadas[i].emplace(Importacion::Decodificada{std::move(buffer).terminar(), std::move(miniatura).terminar()});
     } else {
       imp.decodificadas[i].emplace(std::unexpected(std::move(r.error())));
     }
@@ -334,6 +340,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
   doc.informe.grupos = archivo.grupos.size();
   doc.informe.descartados = std::move(descartados);
   doc.buffers = std::move(imp.buffers);
+  doc.miniaturas = std::move(imp.miniaturas);
   return doc;
 }
 

@@ -14,6 +14,7 @@
 #include "oraculo.h"
 #include "psd_fixture.h"
 #include "varnel_render/compositor.h"
+#include "varnel_render/miniatura.h"
 
 namespace foreign_psd {
 namespace {
@@ -762,6 +763,16 @@ TEST(Decodificador, ImportacionAdelantadaIgualALaDelPaso) {
     }
     EXPECT_TRUE(vista(*plano) == vista(*adelantado));
     EXPECT_EQ(archivo_plano->reservados(), archivo_adelantado.reservados());
+    // The thumbnails made while decoding are those of the buffers, one per decoded layer's buffer.
+    EXPECT_TRUE(plano->miniaturas.empty());
+    EXPECT_FALSE(adelantado->miniaturas.empty());
+    for (const auto& [hash, miniatura] : adelantado->miniaturas) {
+      const auto bytes = adelantado->buffers.at(hash).bytes();
+      std::vector<std::uint8_t> esperada(varnel_render::kLadoMiniatura * varnel_render::kLadoMiniatura * 4, 0);
+      const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return bytes.data() + (std::size_t{y} * 5 + x) * 4; };
+      varnel_render::promediar_celdas(esperada, 5, 4, pixel, {0, 0, 5, 4});
+      EXPECT_EQ(miniatura, esperada);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "foreign_psd/importar.h"
@@ -16,6 +17,7 @@
 #include "varnel_ops/rasterizar.h"
 #include "varnel_render/decodificar.h"
 #include "varnel_render/remuestreo.h"
+#include "varnel_render/vista.h"
 #include "varnel_render_gpu/celda.h"
 
 namespace varnel::carga {
@@ -49,6 +51,8 @@ struct Cargado {
   model::AlmacenEnMemoria almacen;
   std::string estado;
   std::optional<base::Uuid> activa;
+  // Layer thumbnails the loader made on its way (by content hash), the rest are made afterwards.
+  std::unordered_map<base::Hash32, std::vector<std::uint8_t>, foreign_psd::HashContenido> miniaturas = {};
 };
 
 Cargado con_fondo(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> rgba, std::string estado) {
@@ -73,7 +77,7 @@ std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void
     return std::nullopt;
   }
   if (doc->lienzo.capas.empty()) return std::nullopt;
-  Cargado c{std::move(doc->lienzo), model::AlmacenEnMemoria::nuevo(), {}, std::nullopt};
+  Cargado c{std::move(doc->lienzo), model::AlmacenEnMemoria::nuevo(), {}, std::nullopt, std::move(doc->miniaturas)};
   for (auto& [hash, buffer] : doc->buffers) c.almacen.insertar(std::move(buffer));
   const auto& inf = doc->informe;
   c.estado = "psd · " + std::to_string(c.lienzo.capas.size()) + " capas";
@@ -326,6 +330,10 @@ model::Model inicializar_con(Arranque arranque) {
   m.portapapeles_sistema = arranque.portapapeles
                                ? arranque.portapapeles
                                : std::make_shared<brisole_widget_text_editor_core::clipboard::MemClipboard>();
+  for (auto& [hash, miniatura] : cargado->miniaturas) {
+    m.thumbs.emplace(hash, compose::imagen_escena(varnel_render::kLadoMiniatura, varnel_render::kLadoMiniatura,
+                                                  std::move(miniatura)));
+  }
   compose::sincronizar_thumbs(m);
   if (m.compuesto && m.compuesto->data) m.histograma = compose::histograma_rgb(m.compuesto->data->bytes());
   return m;

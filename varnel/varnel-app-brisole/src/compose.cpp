@@ -14,6 +14,7 @@
 #include "varnel/historial.h"
 #include "varnel/regeneracion.h"
 #include "varnel_render/compositor.h"
+#include "varnel_render/miniatura.h"
 #include "varnel_render/vista.h"
 #include "varnel_render_gpu/celda.h"
 
@@ -249,11 +250,31 @@ std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const
 }
 
 model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba) {
+  const auto contar = [](std::span<const std::uint8_t> px, model::Histograma& h) {
+    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+      ++h[0][px[i]];
+      ++h[1][px[i + 1]];
+      ++h[2][px[i + 2]];
+    }
+  };
   model::Histograma h{};
-  for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-    ++h[0][rgba[i]];
-    ++h[1][rgba[i + 1]];
-    ++h[2][rgba[i + 2]];
+  // A large picture is counted in whole-pixel stretches on several threads; the counts add up the same.
+  constexpr std::size_t kPixelesPorTramo = std::size_t{1} << 20;
+  const std::size_t tramos = rgba.size() / 4 / kPixelesPorTramo;
+  if (tramos < 2) {
+    contar(rgba, h);
+    return h;
+  }
+  std::vector<model::Histograma> parciales(tramos, model::Histograma{});
+  base::en_paralelo(tramos, [&](std::size_t t, std::size_t) {
+    const std::size_t inicio = t * kPixelesPorTramo * 4;
+    const std::size_t fin = t + 1 == tramos ? rgba.size() : inicio + kPixelesPorTramo * 4;
+    contar(rgba.subspan(inicio, fin - inicio), parciales[t]);
+  });
+  for (const auto& p : parciales) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t v = 0; v < 256; ++v) h[c][v] += p[c][v];
+    }
   }
   return h;
 }
@@ -262,98 +283,13 @@ namespace {
 
 constexpr std::uint32_t kLado = varnel_render::kLadoMiniatura;
 
-// Source cell [t·size/n, (t+1)·size/n) of thumbnail pixel t, at least one pixel wide.
-std::pair<std::uint32_t, std::uint32_t> celda(std::uint32_t t, std::uint32_t tam) {
-  const auto a = static_cast<std::uint32_t>(std::uint64_t{t} * tam / kLado);
-  const auto b = static_cast<std::uint32_t>(std::uint64_t{t + 1} * tam / kLado);
-  return {a, std::max(b, a + 1)};
-}
-
-// Thumbnail pixels by area averaging of `pixel(x, y)` (four channels), only
-// those whose source cell meets the box [x0, x1) × [y0, y1).
-template <class Pixel>
-void promediar_celdas(std::span<std::uint8_t> out, std::uint32_t ancho, std::uint32_t alto, const Pixel& pixel,
-                      std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
-  for (std::uint32_t ty = 0; ty < kLado; ++ty) {
-    const auto [cy0, cy1] = celda(ty, alto);
-    if (cy1 <= y0 || cy0 >= y1) continue;
-    for (std::uint32_t tx = 0; tx < kLado; ++tx) {
-      const auto [cx0, cx1] = celda(tx, ancho);
-      if (cx1 <= x0 || cx0 >= x1) continue;
-      std::uint64_t suma[4] = {0, 0, 0, 0};
-      for (std::uint32_t y = cy0; y < cy1; ++y) {
-        for (std::uint32_t x = cx0; x < cx1; ++x) {
-          const auto p = pixel(x, y);
-          for (int c = 0; c < 4; ++c) suma[c] += p[c];
-        }
-      }
-      const std::uint64_t cuenta = std::uint64_t{cy1 - cy0} * (cx1 - cx0);
-      for (int c = 0; c < 4; ++c) {
-        out[(std::size_t{ty} * kLado + tx) * 4 + c] = static_cast<std::uint8_t>((suma[c] + cuenta / 2) / cuenta);
-      }
-    }
-  }
-}
-
-// promediar_celdas over a whole buffer in memory (RGBA, or with `mascara` a
-// grey value per pixel read as (v, v, v, 255)), with the same bytes. The rows
-// of a cell are added into per-column sums, each row read once front to back,
-// and a row of cells is split into a few runs of cells, each run one task for
-// the threads with its sums small enough to stay in cache.
-void promediar_filas(std::span<std::uint8_t> out, std::span<const std::uint8_t> bytes, std::uint32_t ancho,
-                     std::uint32_t alto, bool mascara, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-                     std::uint32_t y1) {
-  const std::size_t bpp = mascara ? 1 : 4;
-  constexpr std::uint32_t kCeldasPorTarea = 6;
-  constexpr std::uint32_t kTareasPorFila = (kLado + kCeldasPorTarea - 1) / kCeldasPorTarea;
-  const auto tarea = [&](std::size_t i, std::size_t) {
-    const auto ty = static_cast<std::uint32_t>(i / kTareasPorFila);
-    const auto tx0 = static_cast<std::uint32_t>(i % kTareasPorFila) * kCeldasPorTarea;
-    const std::uint32_t tx1 = std::min(kLado, tx0 + kCeldasPorTarea);
-    const auto [cy0, cy1] = celda(ty, alto);
-    if (cy1 <= y0 || cy0 >= y1) return;
-    const std::uint32_t c0 = celda(tx0, ancho).first, c1 = celda(tx1 - 1, ancho).second;
-    // A column sum stays below 2^32 (filas_caben): a cell has at most alto / 22 + 1 rows of values below 256.
-    std::vector<std::uint32_t> columnas((c1 - c0) * bpp, 0);
-    for (std::uint32_t y = cy0; y < cy1; ++y) {
-      const std::uint8_t* p = bytes.data() + (std::size_t{y} * ancho + c0) * bpp;
-      for (std::size_t k = 0; k < columnas.size(); ++k) columnas[k] += p[k];
-    }
-    for (std::uint32_t tx = tx0; tx < tx1; ++tx) {
-      const auto [cx0, cx1] = celda(tx, ancho);
-      if (cx1 <= x0 || cx0 >= x1) continue;
-      const std::uint64_t cuenta = std::uint64_t{cy1 - cy0} * (cx1 - cx0);
-      std::uint64_t suma[4] = {0, 0, 0, 0};
-      for (std::uint32_t x = cx0; x < cx1; ++x) {
-        for (std::size_t c = 0; c < bpp; ++c) suma[c] += columnas[(x - c0) * bpp + c];
-      }
-      if (mascara) suma[1] = suma[2] = suma[0], suma[3] = 255 * cuenta;
-      for (int c = 0; c < 4; ++c) {
-        out[(std::size_t{ty} * kLado + tx) * 4 + c] = static_cast<std::uint8_t>((suma[c] + cuenta / 2) / cuenta);
-      }
-    }
-  };
-  constexpr std::size_t kTareas = std::size_t{kLado} * kTareasPorFila;
-  // Below this many pixels one thread is quicker than starting others.
-  constexpr std::size_t kPixelesParaHilos = std::size_t{1} << 18;
-  if (std::size_t{ancho} * alto >= kPixelesParaHilos) {
-    base::en_paralelo(kTareas, tarea);
-  } else {
-    for (std::size_t i = 0; i < kTareas; ++i) tarea(i, 0);
-  }
-}
-
-// Whether promediar_filas can take a buffer this tall: its column sums must stay below 2^32.
-bool filas_caben(std::uint32_t alto) { return (std::uint64_t{alto} / kLado + 1) * 255 < (std::uint64_t{1} << 32); }
-
 }  // namespace
 
 std::vector<std::uint8_t> miniatura_rgba(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
                                          std::uint32_t alto) {
   std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
   if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
-  if (!filas_caben(alto)) return miniatura_rgba_referencia(rgba, ancho, alto);
-  promediar_filas(out, rgba, ancho, alto, false, 0, 0, ancho, alto);
+  varnel_render::promediar_filas(out, rgba, ancho, alto, false, {0, 0, ancho, alto});
   return out;
 }
 
@@ -362,7 +298,7 @@ std::vector<std::uint8_t> miniatura_rgba_referencia(std::span<const std::uint8_t
   std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
   if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
   const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return rgba.data() + (std::size_t{y} * ancho + x) * 4; };
-  promediar_celdas(out, ancho, alto, pixel, 0, 0, ancho, alto);
+  varnel_render::promediar_celdas(out, ancho, alto, pixel, {0, 0, ancho, alto});
   return out;
 }
 
@@ -380,18 +316,7 @@ std::vector<std::uint8_t> miniatura_de(std::span<const std::uint8_t> bytes, std:
     x0 = cambio->x0, y0 = cambio->y0, x1 = cambio->x1, y1 = cambio->y1;
   }
   if (w == 0 || h == 0) return out;
-  if (filas_caben(h)) {
-    promediar_filas(out, bytes, w, h, mascara, x0, y0, x1, y1);
-  } else if (mascara) {
-    const auto gris = [&](std::uint32_t x, std::uint32_t y) {
-      const std::uint8_t v = bytes[std::size_t{y} * w + x];
-      return std::array<std::uint8_t, 4>{v, v, v, 255};
-    };
-    promediar_celdas(out, w, h, gris, x0, y0, x1, y1);
-  } else {
-    const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return bytes.data() + (std::size_t{y} * w + x) * 4; };
-    promediar_celdas(out, w, h, pixel, x0, y0, x1, y1);
-  }
+  varnel_render::promediar_filas(out, bytes, w, h, mascara, {x0, y0, x1, y1});
   return out;
 }
 

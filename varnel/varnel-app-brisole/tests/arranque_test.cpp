@@ -16,6 +16,7 @@
 #include "comun.h"
 #include "foreign_psd/trabajo.h"
 #include "varnel/carga.h"
+#include "varnel/compose.h"
 #include "varnel/lectura.h"
 #include "varnel_render/codificar.h"
 #include "varnel_core/hash.h"
@@ -147,8 +148,13 @@ TEST(LecturaDeArchivos, LargePsdStartsWithEveryLayerAndItsPixels) {
     ASSERT_TRUE(guardados.has_value());
     const auto& esperados = capas[k];
     EXPECT_TRUE(std::equal(guardados->begin(), guardados->end(), esperados.begin(), esperados.end()));
-    // Stored under the hash of its bytes, which the import computed and the store took.
+    // Stored under the hash of its bytes, which the import computed and the store took; its
+    // thumbnail, made by the import from the rows it decoded, is the plain average's.
     EXPECT_EQ(m.lienzo.capas[k].contenido, varnel_core::hash_bytes(esperados));
+    ASSERT_TRUE(m.thumbs.contains(m.lienzo.capas[k].contenido));
+    const auto miniatura = m.thumbs.at(m.lienzo.capas[k].contenido).data->bytes();
+    const auto plana = compose::miniatura_rgba_referencia(esperados, w, h);
+    EXPECT_TRUE(std::equal(miniatura.begin(), miniatura.end(), plana.begin(), plana.end()));
   }
   EXPECT_EQ(m.almacen.buffers_hasheados, 0u);
   // The start-up composite is the CPU compositor's picture of the document.

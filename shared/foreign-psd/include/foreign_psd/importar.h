@@ -95,6 +95,10 @@ struct DocumentoPsdImportado {
   varnel_core::lienzo::Lienzo lienzo;
   InformeImportacion informe;
   MapaBuffers buffers;
+  // The 22 × 22 thumbnail (varnel_render's area average) of each layer buffer
+  // decoded ahead, made from its rows while they were in cache; none for the
+  // buffers of flattened groups or of a walk that decodes as it goes.
+  std::unordered_map<Hash32, std::vector<std::uint8_t>, HashContenido> miniaturas;
 };
 
 // A buffer source over imported buffers, before they reach the store. Refers
@@ -141,9 +145,14 @@ struct Importacion {
   std::map<std::optional<std::uint32_t>, std::vector<std::size_t>> capas_de;
   std::map<std::optional<std::uint32_t>, std::vector<std::uint32_t>> grupos_de;
   // Every layer decoded and hashed ahead of the walk (indexed like the file's
-  // layers), with the walk's reservations made; empty when the walk decodes
-  // and reserves as it goes.
-  std::vector<std::optional<std::expected<varnel_core::BufferConHash, ErrorPsd>>> decodificadas;
+  // layers), with its thumbnail and the walk's reservations made; empty when
+  // the walk decodes and reserves as it goes.
+  struct Decodificada {
+    varnel_core::BufferConHash pixeles;
+    std::vector<std::uint8_t> miniatura;
+  };
+  std::vector<std::optional<std::expected<Decodificada, ErrorPsd>>> decodificadas;
+  std::unordered_map<Hash32, std::vector<std::uint8_t>, HashContenido> miniaturas;
 
   static Importacion nueva(const ArchivoPsd& archivo, Componer componer);
 };
@@ -157,8 +166,8 @@ std::optional<std::size_t> calcular_orden_grupo(std::uint32_t id, Importacion& i
 std::vector<NodoPsd> construir_subarbol(const std::optional<std::uint32_t>& padre, Importacion& imp);
 std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const NodoPsd& nodo, Importacion& imp);
 // Whether the walk's reservations, in the walk's order, all fit the file's
-// limit; when they do they are made, and every layer is decoded and hashed
-// into imp.decodificadas, several at once. When they do not, nothing is done
+// limit; when they do they are made, and every layer is decoded, hashed and
+// reduced to its thumbnail into imp.decodificadas, several at once. When they do not, nothing is done
 // and the walk meets the same error a walk that decodes as it goes meets.
 void decodificar_antes(const std::vector<NodoPsd>& arbol, Importacion& imp);
 
