@@ -6,9 +6,10 @@
 //   (skipped without one).
 // - A pointer move while painting on a 4096 × 4096 canvas, and a wheel zoom step, each through
 //   the update to the next full frame.
-// Baselines from the same run: the PSD reader alone on the same file, one frame of an empty view,
-// one frame of the unchanged editor, a full recomposition of the same document, and starting a
-// program that does nothing.
+// Baselines from the same run: the PSD import alone on the same file (decoding the layers one at a
+// time as the plain walk does, and ahead on several threads), psd-tools reading the same file's
+// merged image, one frame of an empty view, one frame of the unchanged editor, a full
+// recomposition of the same document, and starting a program that does nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -140,12 +141,30 @@ void BM_PrimerCuadroPsd8Capas4096(benchmark::State& state) {
 BENCHMARK(BM_PrimerCuadroPsd8Capas4096)->Unit(benchmark::kMillisecond);
 
 // Baselines.
-void BM_BaseLeerPsd8Capas4096(benchmark::State& state) {
+
+// The PSD import alone, in memory: the layers decoded as the walk meets them,
+// one at a time (range 0, the plain way the import had), or all decoded and
+// hashed ahead on several threads (range 1, the import's way).
+void BM_BaseImportarPsd8Capas4096(benchmark::State& state) {
   std::ifstream f(psd_grande(), std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-  for (auto _ : state) benchmark::DoNotOptimize(foreign_psd::importar_psd(bytes));
+  const auto componer = [](const varnel_core::lienzo::Lienzo& lienzo, const foreign_psd::VistaBuffers& vista)
+      -> std::expected<std::vector<std::uint8_t>, std::string> {
+    auto imagen = varnel_render::componer(lienzo, vista);
+    if (!imagen) return std::unexpected(imagen.error().texto());
+    return std::move(imagen->bytes);
+  };
+  const auto modo = state.range(0) == 0 ? foreign_psd::Decodificacion::AlPaso : foreign_psd::Decodificacion::Antes;
+  for (auto _ : state) {
+    auto archivo = foreign_psd::ArchivoPsd::leer(bytes);
+    if (!archivo) {
+      state.SkipWithError(archivo.error().texto.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(foreign_psd::importar_archivo(*archivo, componer, modo));
+  }
 }
-BENCHMARK(BM_BaseLeerPsd8Capas4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseImportarPsd8Capas4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BaseCuadroVacio(benchmark::State& state) {
   for (auto _ : state) {
@@ -311,6 +330,35 @@ void BM_ProcesoPrimerPresente(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProcesoPrimerPresente)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Baseline: psd-tools (python3-psd-tools under /usr/bin/python3) reading the merged image of the
+// same 4096 × 4096 PSD of 8 layers, from its start to its exit.
+void BM_BasePsdToolsCompuesta(benchmark::State& state) {
+  const fs::path python = "/usr/bin/python3";
+  if (!fs::exists(python)) {
+    state.SkipWithError("needs /usr/bin/python3 with python3-psd-tools");
+    return;
+  }
+  const std::string ruta = psd_grande().string();
+  for (auto _ : state) {
+    const long long inicio = epoch_ms();
+    Proceso p({python.string(), "-c", "import sys\nfrom psd_tools import PSDImage\nPSDImage.open(sys.argv[1]).topil()", ruta},
+              fs::temp_directory_path(), {});
+    char c;
+    while (read(p.err, &c, 1) > 0) {
+    }
+    int estado = 0;
+    waitpid(p.pid, &estado, 0);
+    close(p.err);
+    const long long fin = epoch_ms();
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+      state.SkipWithError("psd-tools could not read the file (is python3-psd-tools installed?)");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(fin - inicio) / 1000.0);
+  }
+}
+BENCHMARK(BM_BasePsdToolsCompuesta)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Baseline: starting a program that does nothing, to its exit.
 void BM_BaseProcesoVacio(benchmark::State& state) {

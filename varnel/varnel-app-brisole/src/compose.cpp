@@ -9,9 +9,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/memoria.h"
+#include "base/paralelo.h"
 #include "varnel/historial.h"
 #include "varnel/regeneracion.h"
 #include "varnel_render/compositor.h"
+#include "varnel_render/miniatura.h"
 #include "varnel_render/vista.h"
 #include "varnel_render_gpu/celda.h"
 
@@ -78,7 +81,14 @@ std::vector<std::uint8_t> tomar_reciclado(std::size_t largo, std::span<const sce
     }
     if (!paso) elegido = it;
   }
-  if (elegido == p.libres.end()) return std::vector<std::uint8_t>(largo);
+  if (elegido == p.libres.end()) {
+    // Its pages brought in at once, not one by one as they are zeroed.
+    std::vector<std::uint8_t> nuevo;
+    nuevo.reserve(largo);
+    base::poblar(nuevo.data(), largo);
+    nuevo.resize(largo);
+    return nuevo;
+  }
   std::vector<std::uint8_t> bytes = std::move(elegido->bytes);
   p.libres.erase(elegido);
   return bytes;
@@ -205,14 +215,14 @@ scene::Image imagen_escena(std::uint32_t ancho, std::uint32_t alto, std::vector<
 
 namespace {
 
-// The whole document composed again: on the GPU when it is in use, else on the
+// The whole document composed again: on the GPU when `en_gpu`, else on the
 // CPU into a buffer from the pool.
 std::optional<scene::Image> recomponer_todo(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen,
-                                            const std::optional<scene::Image>& previa) {
+                                            const std::optional<scene::Image>& previa, bool en_gpu = gpu_en_uso()) {
   std::optional<std::size_t> paso;
   const std::size_t largo = std::size_t{lienzo.ancho} * lienzo.alto * 4;
   varnel_render::ImagenRgba8 imagen;
-  if (gpu_en_uso()) {
+  if (en_gpu) {
     auto gpu = varnel_render_gpu::recomponer(varnel_render_gpu::celda_global(), lienzo, almacen);
     if (!gpu) return std::nullopt;
     imagen = std::move(*gpu);
@@ -235,12 +245,36 @@ std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model:
   return recomponer_todo(lienzo, almacen, std::nullopt);
 }
 
+std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
+  return recomponer_todo(lienzo, almacen, std::nullopt, false);
+}
+
 model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba) {
+  const auto contar = [](std::span<const std::uint8_t> px, model::Histograma& h) {
+    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+      ++h[0][px[i]];
+      ++h[1][px[i + 1]];
+      ++h[2][px[i + 2]];
+    }
+  };
   model::Histograma h{};
-  for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-    ++h[0][rgba[i]];
-    ++h[1][rgba[i + 1]];
-    ++h[2][rgba[i + 2]];
+  // A large picture is counted in whole-pixel stretches on several threads; the counts add up the same.
+  constexpr std::size_t kPixelesPorTramo = std::size_t{1} << 20;
+  const std::size_t tramos = rgba.size() / 4 / kPixelesPorTramo;
+  if (tramos < 2) {
+    contar(rgba, h);
+    return h;
+  }
+  std::vector<model::Histograma> parciales(tramos, model::Histograma{});
+  base::en_paralelo(tramos, [&](std::size_t t, std::size_t) {
+    const std::size_t inicio = t * kPixelesPorTramo * 4;
+    const std::size_t fin = t + 1 == tramos ? rgba.size() : inicio + kPixelesPorTramo * 4;
+    contar(rgba.subspan(inicio, fin - inicio), parciales[t]);
+  });
+  for (const auto& p : parciales) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t v = 0; v < 256; ++v) h[c][v] += p[c][v];
+    }
   }
   return h;
 }
@@ -249,47 +283,22 @@ namespace {
 
 constexpr std::uint32_t kLado = varnel_render::kLadoMiniatura;
 
-// Source cell [t·size/n, (t+1)·size/n) of thumbnail pixel t, at least one pixel wide.
-std::pair<std::uint32_t, std::uint32_t> celda(std::uint32_t t, std::uint32_t tam) {
-  const auto a = static_cast<std::uint32_t>(std::uint64_t{t} * tam / kLado);
-  const auto b = static_cast<std::uint32_t>(std::uint64_t{t + 1} * tam / kLado);
-  return {a, std::max(b, a + 1)};
-}
-
-// Thumbnail pixels by area averaging of `pixel(x, y)` (four channels), only
-// those whose source cell meets the box [x0, x1) × [y0, y1).
-template <class Pixel>
-void promediar_celdas(std::span<std::uint8_t> out, std::uint32_t ancho, std::uint32_t alto, const Pixel& pixel,
-                      std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
-  for (std::uint32_t ty = 0; ty < kLado; ++ty) {
-    const auto [cy0, cy1] = celda(ty, alto);
-    if (cy1 <= y0 || cy0 >= y1) continue;
-    for (std::uint32_t tx = 0; tx < kLado; ++tx) {
-      const auto [cx0, cx1] = celda(tx, ancho);
-      if (cx1 <= x0 || cx0 >= x1) continue;
-      std::uint64_t suma[4] = {0, 0, 0, 0};
-      for (std::uint32_t y = cy0; y < cy1; ++y) {
-        for (std::uint32_t x = cx0; x < cx1; ++x) {
-          const auto p = pixel(x, y);
-          for (int c = 0; c < 4; ++c) suma[c] += p[c];
-        }
-      }
-      const std::uint64_t cuenta = std::uint64_t{cy1 - cy0} * (cx1 - cx0);
-      for (int c = 0; c < 4; ++c) {
-        out[(std::size_t{ty} * kLado + tx) * 4 + c] = static_cast<std::uint8_t>((suma[c] + cuenta / 2) / cuenta);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> miniatura_rgba(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
                                          std::uint32_t alto) {
   std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
   if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
+  varnel_render::promediar_filas(out, rgba, ancho, alto, false, {0, 0, ancho, alto});
+  return out;
+}
+
+std::vector<std::uint8_t> miniatura_rgba_referencia(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
+                                                    std::uint32_t alto) {
+  std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
+  if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
   const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return rgba.data() + (std::size_t{y} * ancho + x) * 4; };
-  promediar_celdas(out, ancho, alto, pixel, 0, 0, ancho, alto);
+  varnel_render::promediar_celdas(out, ancho, alto, pixel, {0, 0, ancho, alto});
   return out;
 }
 
@@ -307,16 +316,7 @@ std::vector<std::uint8_t> miniatura_de(std::span<const std::uint8_t> bytes, std:
     x0 = cambio->x0, y0 = cambio->y0, x1 = cambio->x1, y1 = cambio->y1;
   }
   if (w == 0 || h == 0) return out;
-  if (mascara) {
-    const auto gris = [&](std::uint32_t x, std::uint32_t y) {
-      const std::uint8_t v = bytes[std::size_t{y} * w + x];
-      return std::array<std::uint8_t, 4>{v, v, v, 255};
-    };
-    promediar_celdas(out, w, h, gris, x0, y0, x1, y1);
-  } else {
-    const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return bytes.data() + (std::size_t{y} * w + x) * 4; };
-    promediar_celdas(out, w, h, pixel, x0, y0, x1, y1);
-  }
+  varnel_render::promediar_filas(out, bytes, w, h, mascara, {x0, y0, x1, y1});
   return out;
 }
 

@@ -16,6 +16,7 @@ Hash32 AlmacenEnMemoria::hash_de(std::span<const std::uint8_t> bytes, const std:
     if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 4)) bpp = 4;
     else if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 1)) bpp = 1;
   }
+  ++buffers_hasheados;
   if (bpp == 0) return varnel_core::hash_bytes(bytes);
   const auto anterior = previo && sucio ? arboles.find(*previo) : arboles.end();
   varnel_tiles::ArbolHash arbol;
@@ -42,6 +43,13 @@ void AlmacenEnMemoria::podar_arboles() {
 
 Hash32 AlmacenEnMemoria::insertar(std::vector<std::uint8_t> bytes) {
   const Hash32 hash = hash_de(bytes, std::nullopt, std::nullopt);
+  respaldar_contra(hash, bytes, std::nullopt);
+  materializados.insert_or_assign(hash, std::move(bytes));
+  return hash;
+}
+
+Hash32 AlmacenEnMemoria::insertar(varnel_core::BufferConHash buffer) {
+  auto [hash, bytes] = std::move(buffer).soltar();
   respaldar_contra(hash, bytes, std::nullopt);
   materializados.insert_or_assign(hash, std::move(bytes));
   return hash;

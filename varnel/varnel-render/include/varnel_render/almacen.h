@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/blake3.h"
+#include "varnel_core/hash.h"
 #include "varnel_core/lienzo.h"
 #include "varnel_render/ventana.h"
 #include "varnel_render/vista.h"
@@ -40,6 +41,8 @@ class AlmacenEnMemoria {
   AlmacenEnMemoria clone() const { return *this; }
 
   Hash32 insertar(std::vector<std::uint8_t> bytes);
+  // As insertar, with the hash that came with the bytes: they are not hashed again.
+  Hash32 insertar(varnel_core::BufferConHash buffer);
   // As insertar, backing up against the previous version so unchanged tiles are not hashed.
   Hash32 insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes);
   // As insertar_desde from an operation that knows where it changed the
@@ -83,6 +86,8 @@ class AlmacenEnMemoria {
   // The hash trees of the canvas-sized buffers in memory (a subset of
   // materializados), which let a new version be hashed by its changed rows.
   std::unordered_map<Hash32, varnel_tiles::ArbolHash, HashDeHash> arboles;
+  // How many whole buffers this store has hashed itself (tiles not counted).
+  std::size_t buffers_hasheados = 0;
 
  private:
   // The buffer's hash, from the previous version's tree where one fits; keeps the new tree.

@@ -16,6 +16,7 @@
 
 #include "base/blake3.h"
 #include "base/fatal.h"
+#include "base/paralelo.h"
 #include "base/uuid.h"
 #include "varnel_core/capa.h"
 #include "varnel_core/lienzo.h"
@@ -297,11 +298,8 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
 
 // Full-width row bands small enough for the accumulators to stay in cache.
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto);
-// How many threads en_paralelo uses for that many tasks.
-std::size_t hilos_para(std::size_t cantidad);
-// Runs tarea(i, hilo) for every index below cantidad, each once, on
-// hilos_para(cantidad) threads numbered from 0.
-void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t, std::size_t)>& tarea);
+using base::en_paralelo;
+using base::hilos_para;
 
 }  // namespace detalle
 
