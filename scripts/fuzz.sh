@@ -7,13 +7,12 @@ cd "$root"
 name="${1:?usage: scripts/fuzz.sh <name> [seconds]}"
 seconds="${2:-60}"
 bash scripts/install-deps.sh
-# clang 16 is the oldest Debian clang that compiles libstdc++ 12's <expected> and <variant>
-# together; only fuzzing needs it, so it is installed here rather than for every build.
-for p in clang-16 libclang-rt-16-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    apt-get install -y -qq --no-install-recommends "$p" >/dev/null || { apt-get update -qq; apt-get install -y -qq --no-install-recommends "$p" >/dev/null; }
-  fi
-done
+# clang 16 (from install-deps.sh) is the oldest Debian clang that compiles libstdc++ 12's
+# <expected> and <variant> together; only fuzzing needs its runtime, so that is installed here.
+p=libclang-rt-16-dev
+if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+  apt-get install -y -qq --no-install-recommends "$p" >/dev/null || { apt-get update -qq; apt-get install -y -qq --no-install-recommends "$p" >/dev/null; }
+fi
 CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF >/dev/null
 cmake --build build/fuzz --target "fuzz_$name"

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential g++ cmake ninja-build pkg-config ccache mold clang
+  # clang 16 compiles the fuzz build, and in CI the sources where compilers differ
+  clang-16
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark baselines only (never linked into the editor)
   libpixman-1-dev

@@ -9,6 +9,9 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$root"
 build="$root/build/test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON >/dev/null
+# The fuzz build is clang's and CI does not run it: the sources where GCC and clang may part
+# ways (intrinsics, builtins, attributes) are compiled with clang first, in seconds.
+python3 scripts/clang_check.py "$build"
 cmake --build "$build"
 
 # A private runtime folder for the socket and GPU tests, and the software GPU allowed.

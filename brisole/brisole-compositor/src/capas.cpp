@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/env.h"
 #include "base/notice.h"
 #include "brisole_compositor/paint.h"
 
@@ -48,7 +49,7 @@ void take(std::optional<Caja>& box, const MountedNode& node, const brisole_layou
 }  // namespace
 
 bool debug_over_enabled() {
-  static const bool on = std::getenv("BRISOLE_DEBUG_OVER") != nullptr;
+  static const bool on = base::env_utf8("BRISOLE_DEBUG_OVER").has_value();
   return on;
 }
 

@@ -6,15 +6,12 @@
 #include <limits>
 #include <system_error>
 
+#include "base/env.h"
+#include "base/utf8.h"
+
 namespace brisole_hal {
 
-std::optional<std::string> read_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  std::string text(value);
-  if (!valid_utf8(text)) return std::nullopt;
-  return text;
-}
+std::optional<std::string> read_env(const char* name) { return base::env_utf8(name); }
 
 namespace {
 
@@ -58,34 +55,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view lower) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<std::uint8_t>(s[i]);
-    std::size_t n;
-    std::uint32_t min;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 2, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-    std::size_t len;
-    std::uint32_t cp = decode_at(s, i, len);
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
-  }
-  return true;
-}
+bool valid_utf8(std::string_view s) { return base::is_valid_utf8(s); }
 
 std::string_view trim_unicode_space(std::string_view s) {
   if (!valid_utf8(s)) return s;

@@ -28,6 +28,7 @@ namespace {
 constexpr std::uint32_t kFallosAviso = 3;
 constexpr std::uint32_t kFallosRehacer = 8;
 const scene::Color kNegro{0.0f, 0.0f, 0.0f, 1.0f};
+const scene::Color kTransparente{0.0f, 0.0f, 0.0f, 0.0f};
 
 std::uint64_t saturating(std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; }
 
@@ -211,6 +212,33 @@ Adquisicion EstadoBase::adquirir() {
   return Adquisicion::Lista;
 }
 
+void EstadoBase::rasterizar_overlay(const OverlayCache& overlay) {
+  overlay_scene_.reset();
+  brisole_compositor::render::rango::paint_range(overlay_scene_, overlay.tree.nodes, overlay.layout, *typesetter_,
+                                                 overlay.hover, std::nullopt, 0, overlay.tree.nodes.size(),
+                                                 geometry::Affine::identity());
+  // A renderer of its own: the main one forgets which of the main scene's images it has converted
+  // whenever it draws a scene without them.
+  if (!overlay_renderer_) {
+    auto made = brisole_raster::Renderer::create();
+    if (!made) {
+      eventloop::aviso_error("render overlay error: " + made.error().display());
+      return;
+    }
+    overlay_renderer_.emplace(std::move(*made));
+  }
+  // A failure leaves the target with what it held: the composite still lays that over the frame.
+  overlay_raster_.resize(std::size_t{frame_size.width} * frame_size.height * 4);
+  auto drawn = overlay_renderer_->render_to_buffer(overlay_scene_, kTransparente, frame_size.width,
+                                                   frame_size.height, overlay_raster_);
+  if (!drawn) {
+    eventloop::aviso_error("render overlay error: " + drawn.error().display());
+    return;
+  }
+  if (auto uploaded = surface->upload_aux(overlay_raster_); !uploaded)
+    eventloop::aviso_error("render overlay error: " + uploaded.error());
+}
+
 std::vector<brisole_compositor::layout_builder::Constraint> EstadoBase::restricciones_builders(View view, float width,
                                                                                              float height) {
   brisole_layout::LayoutTree tree;
@@ -298,8 +326,13 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   const float cx = static_cast<float>(cursor_x), cy = static_cast<float>(cursor_y);
   std::optional<std::size_t> main_hover;
   if (!overlay_cache) main_hover = hit::hit_test_pred(mounted.nodes, layout, cx, cy, hit::HitKind::Hover);
+  // Only a drag that carries a payload has somewhere to drop it.
   std::optional<std::size_t> pressed;
-  if (drag && drag->source) pressed = hit::hit_test_pred(mounted.nodes, layout, cx, cy, hit::HitKind::Drop);
+  if (drag && drag->payload) pressed = hit::hit_test_pred(mounted.nodes, layout, cx, cy, hit::HitKind::Drop);
+  // GPU painters draw on the target after the main raster; an overlay that must lie above them is
+  // rasterized on the frame's second target and composited after every other pass.
+  const bool overlay_propio =
+      overlay_cache && brisole_compositor::render::capas::has_gpu_painter(mounted.nodes);
 
   // Paint.
   main_scene.reset();
@@ -313,7 +346,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   anim.replay_ghosts(main_scene, now, W, H);
   pintar_seleccion(main_scene, mounted.nodes, layout);
   const bool rippling = ripples.paint(main_scene, mounted.nodes, layout, now);
-  if (overlay_cache) {
+  if (overlay_cache && !overlay_propio) {
     brisole_compositor::render::rango::paint_range(main_scene, overlay_cache->tree.nodes, overlay_cache->layout,
                                                    *typesetter_, overlay_cache->hover, std::nullopt, 0,
                                                    overlay_cache->tree.nodes.size(), geometry::Affine::identity());
@@ -349,7 +382,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
       eventloop::aviso_error("render error: " + uploaded.error());
     }
   }
-  if (measuring) medicion.t_gpu = reloj_();
+  if (overlay_propio) rasterizar_overlay(*overlay_cache);
 
   // Over-layers and over painters: a scene of their own, cropped to the tiles they can touch, which
   // the GPU composites above every other pass (blurs, effects, GPU painters).
@@ -361,6 +394,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   if ((capas::has_over_painter(mounted.nodes) ||
        (overlay_cache && capas::has_over_painter(overlay_cache->tree.nodes))) &&
       !brisole_hal::handle_redraw::over_off()) {
+    if (measuring) medicion.t_over = reloj_();
     auto caja = [](std::optional<capas::Caja> c) -> std::optional<over::Caja> {
       if (!c) return std::nullopt;
       return over::Caja{c->x0, c->y0, c->x1, c->y1};
@@ -381,11 +415,12 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
       over_pintadas |= capas::paint_over_layers_at(over_scene_, overlay_cache->tree.nodes, overlay_cache->layout,
                                                    *typesetter_, overlay_cache->hover, std::nullopt, ox, oy);
     }
+    if (measuring) medicion.t_over_painted = reloj_();
   }
 
   // GPU passes: backdrop blurs, effects and GPU painters of both trees, then the over-layers, in
   // one submission. Nothing is built or submitted for a frame without any.
-  bool gpu_work = false;
+  gpu::ResultadoPasos gpu_pasos;
   const bool main_gpu = std::any_of(mounted.nodes.begin(), mounted.nodes.end(), usa_gpu);
   const bool overlay_gpu = overlay_cache && std::any_of(overlay_cache->tree.nodes.begin(),
                                                         overlay_cache->tree.nodes.end(), usa_gpu);
@@ -393,7 +428,8 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     const std::vector<brisole_hal::NodoGpu> main_nodes = nodos_gpu(mounted, layout);
     const std::vector<brisole_hal::NodoGpu> overlay_nodes =
         overlay_cache ? nodos_gpu(overlay_cache->tree, overlay_cache->layout) : std::vector<brisole_hal::NodoGpu>{};
-    const std::vector<brisole_hal::Paso> plan = brisole_hal::planificar_pasos(main_nodes, overlay_nodes, false);
+    const std::vector<brisole_hal::Paso> plan =
+        brisole_hal::planificar_pasos(main_nodes, overlay_nodes, overlay_propio);
     brisole_hal::LlamadasPasos llamadas;
     llamadas.pintor = [&](const brisole_hal::PasoPintor& paso, brisole_compositor::GpuPaintContext& ctx) {
       const Mounted& tree = paso.arbol == brisole_hal::Arbol::Principal ? mounted : overlay_cache->tree;
@@ -401,7 +437,8 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
                                                                         paso.rect.height},
                                       frame_size.width, frame_size.height);
     };
-    gpu_work = surface->pasos(plan, llamadas, gpu::OverLayers{over_pintadas ? &over_scene_ : nullptr, over_recorte});
+    gpu_pasos =
+        surface->pasos(plan, llamadas, gpu::OverLayers{over_pintadas ? &over_scene_ : nullptr, over_recorte});
   }
   if (measuring) medicion.t_submit = reloj_();
 
@@ -421,7 +458,13 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
     s.paint_us = perf::micros(medicion.t_anim, medicion.t_paint);
     s.raster_us = perf::micros(medicion.t_paint, medicion.t_raster);
     s.gpu_us = perf::micros(medicion.t_raster, medicion.t_submit);
-    s.submit_us = perf::micros(medicion.t_gpu, medicion.t_submit);
+    s.over_paint_us = perf::micros(medicion.t_over, medicion.t_over_painted);
+    if (over_pintadas) {
+      s.over_tex_us = perf::micros(gpu_pasos.over_tex);
+      s.over_raster_us = perf::micros(gpu_pasos.over_raster);
+      s.over_cache_hit = gpu_pasos.over_acierto ? 1 : 0;
+    }
+    s.submit_us = perf::micros(gpu_pasos.envio);
     s.present_us = perf::micros(medicion.t_submit, medicion.t_present);
     s.acquire_us = medicion.acquire_us;
     s.entre_us = medicion.entre_us;
@@ -449,7 +492,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   if (animating || rippling) window->request_redraw();
   prev_frame = PrevFrame{frame_size.width, frame_size.height, static_cast<std::uint8_t>(animating ? 1 : 0),
                          static_cast<std::uint8_t>(rippling ? 1 : 0), static_cast<std::uint8_t>(overlay_cache ? 1 : 0),
-                         static_cast<std::uint8_t>(gpu_work ? 1 : 0)};
+                         static_cast<std::uint8_t>(gpu_pasos.trabajo ? 1 : 0)};
   render_cache = RenderCache{pressed, std::move(overlay_cache), std::move(mounted), std::move(layout), pressed};
 }
 

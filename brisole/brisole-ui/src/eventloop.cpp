@@ -36,8 +36,10 @@ std::string texto_hito(std::string_view nombre, unsigned __int128 epoch_ms) {
   return "[brisole-timing] " + std::string(nombre) + " epoch_ms=" + u128_text(epoch_ms);
 }
 
+bool timing_activo() { return brisole_hal::read_env("BRISOLE_TIMING").has_value(); }
+
 void timing_hito(std::string_view nombre) {
-  if (std::getenv("BRISOLE_TIMING") == nullptr) return;
+  if (!timing_activo()) return;
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   unsigned __int128 ms = 0;
   if (since.count() > 0) {

@@ -1,10 +1,14 @@
 #include "brisole_ui/gpu.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <system_error>
 #include <utility>
 
 #include "brisole_hal/hal.h"
+#include "brisole_hal/switches.h"
+#include "brisole_raster/huella.h"
 #include "window/window.h"
 
 namespace brisole_ui::gpu {
@@ -34,30 +38,37 @@ class HalSurface final : public Surface {
 
   std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) override {
     if (!frame_) return std::unexpected(std::string("no frame acquired"));
-    const std::uint32_t w = frame_->width, h = frame_->height;
-    if (rgba.size() != std::size_t{w} * h * 4) return std::unexpected(std::string("raster size mismatch"));
-    auto written = hal_->queue.write_texture(frame_->target_view, {0, 0, w, h}, std::as_bytes(rgba), w * 4);
-    if (!written) return std::unexpected(written.error().text);
-    return {};
+    return escribir(frame_->target_view, rgba);
   }
 
-  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
-             const OverLayers& over, std::string_view etiqueta) override {
-    if (!frame_) return false;
+  std::expected<void, std::string> upload_aux(std::span<const std::uint8_t> rgba) override {
+    if (!frame_) return std::unexpected(std::string("no frame acquired"));
+    return escribir(frame_->aux_view, rgba);
+  }
+
+  ResultadoPasos pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
+                       const OverLayers& over, std::string_view etiqueta) override {
+    ResultadoPasos out;
+    if (!frame_) return out;
     auto encoder = hal_->device.create_encoder(std::string(etiqueta));
     brisole_hal::LlamadasPasos todas = llamadas;
     if (over.escena) {
       todas.over_layers = [&](::gpu::CommandEncoder& e) {
-        return brisole_raster::over::componer(over_, *over.escena, over.recorte, frame_->width, frame_->height, *hal_,
-                                              over_renderer_, compositores_.overlay, e, frame_->target_view,
-                                              brisole_raster::over::interruptores())
-            .grabado;
+        const brisole_raster::over::ResultadoOver r = brisole_raster::over::componer(
+            over_, *over.escena, over.recorte, frame_->width, frame_->height, *hal_, over_renderer_,
+            compositores_.overlay, e, frame_->target_view, brisole_raster::over::interruptores());
+        out.over_acierto = r.acierto;
+        out.over_tex = r.over_tex;
+        out.over_raster = r.over_raster;
+        return r.grabado;
       };
     }
-    const bool trabajo = brisole_hal::ejecutar_pasos(plan, *hal_, compositores_, encoder, frame_->target_view,
-                                                     frame_->aux_view, frame_->width, frame_->height, todas);
-    brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), trabajo);
-    return trabajo;
+    out.trabajo = brisole_hal::ejecutar_pasos(plan, *hal_, compositores_, encoder, frame_->target_view,
+                                              frame_->aux_view, frame_->width, frame_->height, todas);
+    const auto envio = std::chrono::steady_clock::now();
+    brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), out.trabajo);
+    out.envio = std::chrono::steady_clock::now() - envio;
+    return out;
   }
 
   void present() override {
@@ -70,6 +81,15 @@ class HalSurface final : public Surface {
   void drop_frame() override { frame_.reset(); }
 
  private:
+  // Premultiplied RGBA8 rows of the held frame's size into one of its targets.
+  std::expected<void, std::string> escribir(const ::gpu::Texture& destino, std::span<const std::uint8_t> rgba) {
+    const std::uint32_t w = frame_->width, h = frame_->height;
+    if (rgba.size() != std::size_t{w} * h * 4) return std::unexpected(std::string("raster size mismatch"));
+    auto written = hal_->queue.write_texture(destino, {0, 0, w, h}, std::as_bytes(rgba), w * 4);
+    if (!written) return std::unexpected(written.error().text);
+    return {};
+  }
+
   std::shared_ptr<const brisole_hal::Hal> hal_;
   brisole_hal::WindowSurface surface_;
   brisole_hal::Compositores compositores_;
@@ -156,34 +176,44 @@ class FakeSurface final : public Surface {
     return {};
   }
 
-  bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos&,
-             const OverLayers& over, std::string_view etiqueta) override {
-    if (!held_) return false;
+  std::expected<void, std::string> upload_aux(std::span<const std::uint8_t> rgba) override {
+    if (!held_) return std::unexpected(std::string("no frame acquired"));
+    if (log_->fail_upload_aux) return std::unexpected(*log_->fail_upload_aux);
+    if (rgba.size() != bytes()) return std::unexpected(std::string("raster size mismatch"));
+    log_->aux_upload.assign(rgba.begin(), rgba.end());
+    return {};
+  }
+
+  ResultadoPasos pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos&,
+                       const OverLayers& over, std::string_view etiqueta) override {
+    ResultadoPasos out;
+    if (!held_) return out;
     log_->ultimo_plan.assign(plan.begin(), plan.end());
     log_->etiquetas.emplace_back(etiqueta);
-    bool trabajo = false;
+    // The passes draw on this frame's uploaded picture.
+    const bool cuadro = log_->last_upload.size() == bytes();
     for (const brisole_hal::Paso& paso : plan) {
-      if (!std::holds_alternative<brisole_hal::PasoOverLayers>(paso)) trabajo = true;
-    }
-    // The over-layers land on the uploaded picture as the GPU composite would put them there.
-    if (over.escena && log_->last_upload.size() == std::size_t{size_.width} * size_.height * 4) {
-      const auto [sw, sh] = brisole_raster::over::tamano_scratch(over.recorte, size_.width, size_.height);
-      std::vector<std::uint8_t> scratch(std::size_t{sw} * sh * 4);
-      auto renderer = brisole_raster::Renderer::create();
-      if (renderer && renderer->render_to_buffer(*over.escena, scene::Color{0, 0, 0, 0}, sw, sh, scratch)) {
-        const brisole_hal::RectF rect =
-            over.recorte ? brisole_hal::RectF{over.recorte->x0, over.recorte->y0, over.recorte->width,
-                                              over.recorte->height}
-                         : brisole_hal::RectF{0, 0, static_cast<float>(size_.width), static_cast<float>(size_.height)};
-        brisole_hal::referencia::overlay(log_->last_upload, size_.width, size_.height, scratch, sw, sh,
-                                         brisole_hal::ndc_de_rect(rect, size_.width, size_.height),
-                                         brisole_hal::OverlayBlend::Premultiplied);
-        log_->over_layers += 1;
-        trabajo = true;
+      if (const auto* pintor = std::get_if<brisole_hal::PasoPintor>(&paso)) {
+        std::vector<std::uint8_t>& destino =
+            pintor->destino == brisole_hal::Destino::Aux ? log_->aux_upload : log_->last_upload;
+        if (destino.size() == bytes()) marcar(destino, pintor->rect);
+        out.trabajo = true;
+      } else if (std::holds_alternative<brisole_hal::PasoOverLayers>(paso)) {
+        if (over.escena && cuadro) out.trabajo |= componer_over(over, out);
+      } else if (std::holds_alternative<brisole_hal::PasoOverlay>(paso)) {
+        if (cuadro && log_->aux_upload.size() == bytes()) {
+          brisole_hal::referencia::overlay(log_->last_upload, size_.width, size_.height, log_->aux_upload, size_.width,
+                                           size_.height, brisole_hal::ndc_de_rect(frame_rect(), size_.width, size_.height),
+                                           brisole_hal::OverlayBlend::Premultiplied);
+        }
+        log_->overlays += 1;
+        out.trabajo = true;
+      } else {
+        out.trabajo = true;
       }
     }
-    if (trabajo) log_->pasadas += 1;
-    return trabajo;
+    if (out.trabajo) log_->pasadas += 1;
+    return out;
   }
 
   void present() override {
@@ -199,10 +229,72 @@ class FakeSurface final : public Surface {
   }
 
  private:
+  std::size_t bytes() const { return std::size_t{size_.width} * size_.height * 4; }
+  brisole_hal::RectF frame_rect() const {
+    return {0, 0, static_cast<float>(size_.width), static_cast<float>(size_.height)};
+  }
+
+  // What a GPU painter stands for here: its rectangle, cut to the frame, in the marker colour.
+  void marcar(std::vector<std::uint8_t>& pixels, const brisole_hal::RectF& r) const {
+    const auto x0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.x), 0.0f, static_cast<float>(size_.width)));
+    const auto y0 = static_cast<std::uint32_t>(std::clamp(std::floor(r.y), 0.0f, static_cast<float>(size_.height)));
+    const auto x1 =
+        static_cast<std::uint32_t>(std::clamp(std::ceil(r.x + r.width), 0.0f, static_cast<float>(size_.width)));
+    const auto y1 =
+        static_cast<std::uint32_t>(std::clamp(std::ceil(r.y + r.height), 0.0f, static_cast<float>(size_.height)));
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = x0; x < x1; ++x) {
+        std::copy(FakeLog::kMarcaPintor.begin(), FakeLog::kMarcaPintor.end(),
+                  pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * size_.width + x) * 4));
+      }
+    }
+  }
+
+  // The over-layer pass as the GPU runs it: the scratch is rasterized again only when the scene's
+  // fingerprint or the crop size changed, then composited over the crop.
+  bool componer_over(const OverLayers& over, ResultadoPasos& out) {
+    using Clock = std::chrono::steady_clock;
+    const auto inicio = Clock::now();
+    const auto [sw, sh] = brisole_raster::over::tamano_scratch(over.recorte, size_.width, size_.height);
+    std::optional<std::uint64_t> fp;
+    if (!brisole_hal::handle_redraw::over_nocache()) fp = brisole_raster::huella::huella_escena(*over.escena);
+    const bool reusa = scratch_tam_ == std::array<std::uint32_t, 2>{sw, sh};
+    out.over_acierto = reusa && fp && scratch_fp_ == fp;
+    if (!reusa) {
+      scratch_.assign(std::size_t{sw} * sh * 4, 0);
+      scratch_tam_ = {sw, sh};
+      scratch_fp_.reset();
+    }
+    const auto raster = Clock::now();
+    out.over_tex = raster - inicio;
+    if (!out.over_acierto) {
+      if (!renderer_) {
+        if (auto r = brisole_raster::Renderer::create()) renderer_.emplace(std::move(*r));
+      }
+      const bool drawn =
+          renderer_ && renderer_->render_to_buffer(*over.escena, scene::Color{0, 0, 0, 0}, sw, sh, scratch_).has_value();
+      scratch_fp_ = drawn ? fp : std::nullopt;
+      log_->over_rasters += drawn ? 1 : 0;
+      out.over_raster = Clock::now() - raster;
+    }
+    const brisole_hal::RectF rect =
+        over.recorte ? brisole_hal::RectF{over.recorte->x0, over.recorte->y0, over.recorte->width, over.recorte->height}
+                     : frame_rect();
+    brisole_hal::referencia::overlay(log_->last_upload, size_.width, size_.height, scratch_, sw, sh,
+                                     brisole_hal::ndc_de_rect(rect, size_.width, size_.height),
+                                     brisole_hal::OverlayBlend::Premultiplied);
+    log_->over_layers += 1;
+    return true;
+  }
+
   std::shared_ptr<FakeLog> log_;
   std::shared_ptr<window::Window> window_;
   FrameSize size_;
   bool held_ = false;
+  std::optional<brisole_raster::Renderer> renderer_;
+  std::vector<std::uint8_t> scratch_;
+  std::array<std::uint32_t, 2> scratch_tam_{0, 0};
+  std::optional<std::uint64_t> scratch_fp_;
 };
 
 class FakeDevice final : public Device {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "brisole_compositor/hit.h"
+#include "brisole_hal/switches.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/texto.h"
@@ -104,8 +105,8 @@ bool key_is_char(const brisole_entrada::Key& key, char letter) {
 
 bool debug_key_enabled() {
   static const bool on = [] {
-    const char* v = std::getenv("BRISOLE_DEBUG_KEY");
-    return v != nullptr && std::string_view(v) != "0";
+    const std::optional<std::string> v = brisole_hal::read_env("BRISOLE_DEBUG_KEY");
+    return v && *v != "0";
   }();
   return on;
 }
@@ -164,7 +165,7 @@ std::optional<ClickHit> lookup_click_hit(std::span<const brisole_compositor::Mou
 }
 
 bool click_diag_enabled() {
-  static const bool on = std::getenv("TELSO_CLICK_DIAG") != nullptr;
+  static const bool on = brisole_hal::read_env("TELSO_CLICK_DIAG").has_value();
   return on;
 }
 

@@ -87,7 +87,10 @@ void CronometroOtros::terminar(window::Instant end) {
 
 double micros(const std::optional<window::Instant>& earlier, const std::optional<window::Instant>& later) {
   if (!earlier || !later) return 0.0;
-  const auto d = *later - *earlier;
+  return micros(std::chrono::duration_cast<std::chrono::nanoseconds>(*later - *earlier));
+}
+
+double micros(std::chrono::nanoseconds d) {
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - s);
   return (static_cast<double>(s.count()) + static_cast<double>(ns.count()) / 1e9) * 1e6;

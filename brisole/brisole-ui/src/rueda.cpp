@@ -38,11 +38,14 @@ void fijar_politica_rueda(bool raton_natural, bool touchpad_natural) {
 
 namespace brisole_ui::rueda {
 
-namespace {
-
 // The watcher of the process, kept (and reachable) until the process ends; never destroyed, since
-// its thread may outlive every static destructor.
+// its thread may outlive every static destructor. Outside the anonymous namespace: a pointer only
+// written and never read in its own file would be optimised away, and the watcher with it would
+// count as leaked.
+extern fesk_config::ConfigWatcher* WATCHER;
 fesk_config::ConfigWatcher* WATCHER = nullptr;
+
+namespace {
 
 std::pair<bool, bool> de_config(const fesk_config::FeskConfig& config) {
   return {config.entrada.raton_natural(), config.entrada.touchpad_natural()};

@@ -10,25 +10,44 @@ if [[ -z "${DISPLAY:-}" ]] || ! command -v dbus-run-session >/dev/null || ! comm
   exit 77
 fi
 if [[ -z "${A11Y_BUS_INNER:-}" ]]; then
-  A11Y_BUS_INNER=1 exec dbus-run-session -- "$0" "$@" 2>&1
+  # A runtime folder of its own: the accessibility bus puts its socket there under a name made from
+  # the display, which every run on the same X server would otherwise share.
+  runtime=$(mktemp -d)
+  chmod 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime A11Y_BUS_INNER=1 dbus-run-session -- "$0" "$@" 2>&1
+  rc=$?
+  rm -rf "$runtime"
+  exit $rc
 fi
 
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-BRISOLE_GPU_SOFTWARE=1 LSAN_OPTIONS=detect_leaks=0 "$demo" >"$work/out" 2>"$work/err" &
-pid=$!
+pid=""
+trap '[[ -n "$pid" ]] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- demo stderr"; cat "$work/err"; exit 1; }
+fail() { echo "FAIL: $*"; echo "--- demo stderr"; cat "$work/err" 2>/dev/null; exit 1; }
 objects() { grep -o "'/org/a11y/atspi/accessible/[^']*'" | tr -d "'"; }
 
-addr=""; app=""
-for _ in $(seq 1 60); do
-  sleep 0.5
-  raw=$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress 2>/dev/null) || continue
-  addr=$(sed "s/^('\(.*\)',)$/\1/" <<<"$raw")
+# The private session bus's accessibility bus, started on demand; the demo is given its address, so
+# that nothing an earlier run left on the X server (a root-window property naming a bus that is
+# gone) can lead it elsewhere.
+addr=""
+deadline=$((SECONDS + 30))
+while [[ -z "$addr" ]] && ((SECONDS < deadline)); do
+  raw=$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress 2>/dev/null) &&
+    addr=$(sed "s/^('\(.*\)',)$/\1/" <<<"$raw")
+  [[ -n "$addr" ]] || sleep 0.2
+done
+[[ -n "$addr" ]] || fail "no accessibility bus on the private session bus"
+
+AT_SPI_BUS_ADDRESS=$addr BRISOLE_GPU_SOFTWARE=1 LSAN_OPTIONS=detect_leaks=0 "$demo" >"$work/out" 2>"$work/err" &
+pid=$!
+
+app=""
+deadline=$((SECONDS + 60))
+while [[ -z "$app" ]] && ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
   app=$(gdbus call --address "$addr" -d org.a11y.atspi.Registry -o /org/a11y/atspi/accessible/root \
           -m org.a11y.atspi.Accessible.GetChildren 2>/dev/null | grep -o "':[0-9.]*'" | tr -d "'" | head -1)
-  [[ -n "$app" ]] && break
+  [[ -n "$app" ]] || sleep 0.2
 done
 if [[ -z "$app" ]] && grep -q "no pude arrancar" "$work/err"; then
   # The demo never opened its window (an X server refusing it is not what this test is about).
@@ -44,7 +63,8 @@ name=$(call /org/a11y/atspi/accessible/root org.freedesktop.DBus.Properties.Get 
 # Breadth-first over the tree for the first node whose actions include "click"; the tree follows
 # the first frame, so look again until it is there.
 target=""
-for _ in $(seq 1 20); do
+deadline=$((SECONDS + 30))
+while [[ -z "$target" ]] && ((SECONDS < deadline)); do
   queue=(/org/a11y/atspi/accessible/root)
   while ((${#queue[@]})) && [[ -z "$target" ]]; do
     node=${queue[0]}; queue=("${queue[@]:1}")
@@ -52,14 +72,14 @@ for _ in $(seq 1 20); do
     mapfile -t kids < <(call "$node" org.a11y.atspi.Accessible.GetChildren 2>/dev/null | objects)
     queue+=("${kids[@]}")
   done
-  [[ -n "$target" ]] && break
-  sleep 0.5
+  [[ -n "$target" ]] || sleep 0.2
 done
 [[ -n "$target" ]] || fail "no node with a click action"
 
 [[ "$(call "$target" org.a11y.atspi.Action.DoAction 0)" == "(true,)" ]] || fail "DoAction refused"
-for _ in $(seq 1 20); do
+deadline=$((SECONDS + 20))
+while ((SECONDS < deadline)); do
   grep -q "^update 0 1" "$work/out" && { echo "ok: click on $target reached update"; exit 0; }
-  sleep 0.5
+  sleep 0.2
 done
 fail "the click did not reach update"

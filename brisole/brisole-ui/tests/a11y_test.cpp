@@ -2,9 +2,14 @@
 // state, bounds and children, click delegation, ids, focus, and the actions that are ignored.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "brisole_ui/a11y.h"
+#include "banco.h"
+#include "brisole_ui/eventloop.h"
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
@@ -420,6 +425,33 @@ TEST(A11yRuntime, PushesTreesAndRoutesActions) {
   ASSERT_GT(r->arboles.size(), arboles_antes);
   EXPECT_EQ(r->arboles.back().focus, 1004u);
   prueba::mandos = {};
+}
+
+// The frame's per-present hook comes before the tree of that frame is pushed.
+TEST(A11yRuntime, OnFrameRunsBeforeTheTreeIsPushed) {
+  if (!brisole_ui::eventloop::modo_vsync_activo()) GTEST_SKIP() << "BRISOLE_VSYNC_FRAMES turns on_frame off";
+  // What the application's frame count was at each push.
+  struct Orden final : Adaptador {
+    std::function<int()> frames;
+    std::vector<int> vistos;
+    std::vector<AccessibilityEvent> actualizar_si_activo(const std::function<Arbol()>&) override {
+      vistos.push_back(frames());
+      return {};
+    }
+  };
+  prueba::Banco banco;
+  auto orden = std::make_unique<Orden>();
+  Orden* o = orden.get();
+  o->frames = [&banco] { return banco.model().frames; };
+  banco.pasos.push_back([&] {
+    banco.state().a11y_adapter = std::move(orden);
+    banco.post(prueba::Msg{prueba::Msg::Kind::Tick, 0, {}});
+  });
+  banco.pasos.push_back([] {});
+  banco.correr();
+  ASSERT_EQ(o->vistos.size(), 1u);
+  EXPECT_EQ(o->vistos[0], banco.model().frames);
+  EXPECT_EQ(o->vistos[0], 2);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <functional>
+#include <span>
 #include <thread>
+#include <variant>
 
 #include "brisole_compositor/memo.h"
 #include "brisole_compositor/sugerencia.h"
@@ -20,6 +23,7 @@
 
 namespace {
 
+using brisole_compositor::View;
 using prueba::Msg;
 using namespace std::chrono_literals;
 namespace perf = brisole_ui::eventloop::perf;
@@ -76,6 +80,66 @@ TEST(Cuadro, OverLayersAreDrawnAboveTheMainPicture) {
   ASSERT_TRUE(r);
   EXPECT_EQ(pixel(*banco.gpu, static_cast<std::uint32_t>(r->x + 25), static_cast<std::uint32_t>(r->y + 10)),
             rgba(prueba::kMenu));
+}
+
+// The whole window under a GPU painter (or a plain box), with the test application's overlay.
+View bajo_el_overlay(bool pintor) {
+  View fondo = View::new_().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+                   .background(prueba::kFondo);
+  if (pintor) {
+    fondo = std::move(fondo).paint_gpu(
+        [](brisole_compositor::GpuPaintContext&, brisole_compositor::NodeRect, std::uint32_t, std::uint32_t) {});
+  }
+  return fondo;
+}
+
+TEST(Cuadro, AnOverlayOverAGpuPainterIsRasterizedOnItsOwnTargetAndCompositedLast) {
+  const std::array<int, 4> marca = {255, 0, 255, 255};  // what the fake GPU's painters draw
+  struct Caso {
+    const char* nombre;
+    bool pintor;
+  };
+  for (const Caso c : {Caso{"over a GPU painter", true}, Caso{"over the main scene only", false}}) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco;
+    prueba::mandos.vista = [pintor = c.pintor](const prueba::Model&) { return bajo_el_overlay(pintor); };
+    banco.pasos.push_back([&] { banco.post(Msg{Msg::Kind::Overlay, 1, {}}); });
+    banco.pasos.push_back([] {});
+    banco.correr();
+    const auto& plan = banco.gpu->ultimo_plan;
+    // The overlay box lies at (500, 300) and measures 200 × 100.
+    EXPECT_EQ(pixel(*banco.gpu, 550, 350), rgba(prueba::kMenu));
+    if (c.pintor) {
+      ASSERT_FALSE(plan.empty());
+      EXPECT_TRUE(std::holds_alternative<brisole_hal::PasoOverlay>(plan.back()));
+      EXPECT_EQ(banco.gpu->overlays, 1);
+      EXPECT_EQ(pixel(*banco.gpu, 50, 50), marca);
+      EXPECT_EQ(banco.state().prev_frame.gpu_work, 1);
+    } else {
+      EXPECT_EQ(banco.gpu->overlays, 0);
+      EXPECT_EQ(banco.gpu->pasadas, 0);
+      EXPECT_EQ(pixel(*banco.gpu, 50, 50), rgba(prueba::kFondo));
+    }
+  }
+}
+
+TEST(Cuadro, AnOverlayTargetThatCannotBeFilledIsReportedAndTheFrameGoesOn) {
+  Banco banco;
+  prueba::mandos.vista = [](const prueba::Model&) { return bajo_el_overlay(true); };
+  int presents = 0;
+  banco.pasos.push_back([&] {
+    presents = banco.gpu->presents;
+    banco.gpu->fail_upload_aux = "sin memoria";
+    banco.post(Msg{Msg::Kind::Overlay, 1, {}});
+  });
+  banco.pasos.push_back([] {});
+  testing::internal::CaptureStderr();
+  banco.correr();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, testing::HasSubstr("render overlay error: sin memoria\n"));
+  // The target is composited all the same, and the frame presented.
+  EXPECT_EQ(banco.gpu->overlays, 1);
+  EXPECT_EQ(banco.gpu->presents, presents + 1);
 }
 
 TEST(Cuadro, ARedrawFollowsOnlyWhileSomethingAnimates) {
@@ -327,6 +391,56 @@ TEST(Muestras, FullFramesFillTheSampleAndTheFirstIntervalIsZero) {
   EXPECT_EQ(samples[1].entre_us, 10000.0);
   EXPECT_EQ(samples[1].salteado, 0);
   for (auto n : samples[1].alloc_n) EXPECT_EQ(n, 0u);
+}
+
+TEST(Muestras, OverLayerFiguresOnAMissAndAHitReachTheReport) {
+  brisole_ui::Ajustes ajustes;
+  ajustes.perf = true;
+  ajustes.perf_every = 1000;  // no report during the test
+  Banco banco({0.0, 0.0}, ajustes);
+  // An over-layer box and an over painter that takes 3 ms on the scripted clock.
+  bool over = true;
+  prueba::mandos.vista = [&over](const prueba::Model&) {
+    std::vector<View> rows;
+    rows.push_back(View::new_().width(100).height(40).background(prueba::kCaja));
+    if (over) {
+      rows.push_back(View::new_().width(50).height(20).background(prueba::kMenu).overlay(true));
+      rows.push_back(View::new_().width(10).height(10).paint_over(
+          [](scene::Scene&, brisole_text::Typesetter&, brisole_compositor::NodeRect) {
+            prueba::mandos.clock->advance(3ms);
+          }));
+    }
+    return View::column().children(std::move(rows));
+  };
+  std::vector<perf::FrameSample> samples;
+  banco.pasos.push_back([&] {
+    samples.push_back(banco.state().medicion.sample);
+    banco.post(tick());
+  });
+  banco.pasos.push_back([&] {
+    samples.push_back(banco.state().medicion.sample);
+    over = false;
+    banco.post(tick());
+  });
+  banco.pasos.push_back([&] { samples.push_back(banco.state().medicion.sample); });
+  banco.correr();
+  ASSERT_EQ(samples.size(), 3u);
+  // The first frame rasterizes the scratch; the second, unchanged, reuses it.
+  EXPECT_EQ(samples[0].over_paint_us, 3000.0);
+  EXPECT_EQ(samples[0].over_cache_hit, 0);
+  EXPECT_GT(samples[0].over_raster_us, 0.0);
+  EXPECT_EQ(samples[1].over_paint_us, 3000.0);
+  EXPECT_EQ(samples[1].over_cache_hit, 1);
+  EXPECT_EQ(samples[1].over_raster_us, 0.0);
+  EXPECT_EQ(banco.gpu->over_rasters, 1);
+  // Without over-layers the three times and the hit are 0.
+  EXPECT_EQ(samples[2].over_paint_us, 0.0);
+  EXPECT_EQ(samples[2].over_tex_us, 0.0);
+  EXPECT_EQ(samples[2].over_raster_us, 0.0);
+  EXPECT_EQ(samples[2].over_cache_hit, 0);
+  const std::string linea = perf::linea_reporte(std::span(samples).first(2), perf::Contexto{});
+  EXPECT_THAT(linea, testing::ContainsRegex(" \\| over-paint 3000 over-tex [0-9]+ over-raster [0-9]+ over-cache 1/2 "
+                                            "submit [0-9]+ "));
 }
 
 perf::FrameSample muestra(double base, double entre, double eventos, std::uint64_t nodos, std::uint64_t hits,

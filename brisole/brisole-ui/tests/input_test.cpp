@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "banco.h"
 #include "brisole_compositor/hit.h"
@@ -335,6 +337,40 @@ TEST(Arrastre, APayloadIsTrackedOverDropTargetsAndDroppedBeforeTheEnd) {
   banco.correr();
   EXPECT_EQ(sobre_destino, (std::vector<bool>{true, false}));
   EXPECT_EQ(banco.notes(), (std::vector<std::string>{"suelta 7", "fin", "fin"}));
+}
+
+TEST(Arrastre, OnlyADragCarryingAPayloadShowsTheDropTargetPressed) {
+  const brisole_compositor::Color gris{0.5f, 0.5f, 0.5f, 1}, rojo{1, 0, 0, 1};
+  struct Caso {
+    const char* nombre;
+    std::optional<std::uint64_t> payload;
+  };
+  for (const Caso& c : {Caso{"with a payload", 7}, Caso{"without one", std::nullopt}}) {
+    SCOPED_TRACE(c.nombre);
+    Banco banco([&](const prueba::Model&) {
+      View arrastrable = View::new_().draggable(
+          [](brisole_compositor::DragPhase, float, float) -> std::optional<Msg> { return std::nullopt; });
+      if (c.payload) arrastrable = std::move(arrastrable).drag_payload(*c.payload);
+      return dos_cajas(std::move(arrastrable), View::new_().background(gris).pressed_background(rojo).on_drop(
+                                                   [](std::uint64_t) -> std::optional<Msg> { return std::nullopt; }));
+    });
+    std::optional<std::size_t> pressed;
+    std::array<int, 4> color{};
+    banco.pasos.push_back([&] {
+      banco.move(20, 20);
+      banco.press();
+      banco.move(20, 80);  // over the drop target, the drag still held
+    });
+    banco.pasos.push_back([&] { banco.redraw(); });
+    banco.pasos.push_back([&] {
+      ASSERT_TRUE(banco.state().render_cache);
+      pressed = banco.state().render_cache->pressed;
+      color = prueba::pixel(*banco.gpu, 20, 80);
+    });
+    banco.correr();
+    EXPECT_EQ(pressed.has_value(), c.payload.has_value());
+    EXPECT_EQ(color, prueba::rgba(c.payload ? rojo : gris));
+  }
 }
 
 TEST(ArchivoSoltado, ADroppedFileBecomesTheApplicationsMessage) {

@@ -3,12 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
 
 #include "banco.h"
+#include "brisole_compositor/capas.h"
+#include "brisole_hal/switches.h"
+#include "brisole_ui/eventloop.h"
+#include "brisole_ui/input.h"
 #include "brisole_ui/runtime.h"
+#include "brisole_ui/trabajadores.h"
 #include "prueba_app.h"
 #include "window/fake.h"
 
@@ -90,6 +98,37 @@ TEST(ArranqueDeathTest, AFailedStepEndsTheProcessWithOneLine) {
   }
 }
 
+TEST(InterruptoresDeathTest, AValueThatIsNotUtf8CountsAsUnset) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Caso {
+    const char* variable;
+    bool (*leer)();
+  };
+  const Caso casos[] = {
+      {"BRISOLE_DEBUG_OVER", brisole_compositor::render::capas::debug_over_enabled},
+      {"BRISOLE_DEBUG_OVER", brisole_hal::handle_redraw::over_debug},
+      {"BRISOLE_DEBUG_KEY", brisole_ui::eventloop::helpers::debug_key_enabled},
+      {"TELSO_CLICK_DIAG", brisole_ui::eventloop::input::click_diag_enabled},
+      {"BRISOLE_TIMING", brisole_ui::eventloop::timing_activo},
+  };
+  // Each switch is read in a fresh process, whose cell the value fills; the exit code is the switch.
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.variable);
+    EXPECT_EXIT(
+        {
+          setenv(c.variable, "1", 1);
+          std::_Exit(c.leer() ? 1 : 0);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+          setenv(c.variable, "\xff\xfe", 1);
+          std::_Exit(c.leer() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(Suspension, KeepsTheModelAndRebuildsTheRest) {
   Banco banco;
   window::WindowId first = 0, second = 0;
@@ -112,6 +151,24 @@ TEST(Suspension, KeepsTheModelAndRebuildsTheRest) {
   EXPECT_EQ(prueba::mandos.inits, 1);
   EXPECT_EQ(banco.gpu->devices, 2);
   EXPECT_FALSE(banco.rt->parked_model().has_value());
+}
+
+TEST(Suspension, ACloseRequestWhileSuspendedIsDropped) {
+  Banco banco;
+  window::WindowId id = 0;
+  banco.pasos.push_back([&] {
+    id = banco.state().window->id();
+    banco.backend->push(window::RawSuspend{});
+  });
+  banco.pasos.push_back([&] { banco.backend->push(id, window::CloseRequested{}); });
+  banco.pasos.push_back([&] { banco.backend->push(window::RawResume{}); });
+  banco.pasos.push_back([&] { banco.post(add(3)); });
+  banco.pasos.push_back([&] {});
+  banco.correr();
+  // The loop went on past the close request: every step ran, the message after the resume too.
+  EXPECT_EQ(banco.paso, banco.pasos.size());
+  ASSERT_NE(banco.rt->state(), nullptr);
+  EXPECT_EQ(banco.model().log, std::vector<int>{3});
 }
 
 TEST(Mensajes, TenPostsFromAWorkerArriveInOrderWithOneRedraw) {
@@ -184,6 +241,52 @@ TEST(Handle, DetachedDropsAndLiftedConvertsOnTheCallingThread) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].first, 50);
   EXPECT_NE(got[1].second, std::this_thread::get_id());
+}
+
+// Counts arrivals of jobs and lets a test wait for a count, with a deadline instead of a hang.
+struct Llegadas {
+  std::mutex m;
+  std::condition_variable cambio;
+  int n = 0;
+  std::vector<std::thread::id> hilos;
+  void llegar() {
+    std::lock_guard lock(m);
+    n += 1;
+    hilos.push_back(std::this_thread::get_id());
+    cambio.notify_all();
+  }
+  bool esperar(int cuantas) {
+    std::unique_lock lock(m);
+    return cambio.wait_for(lock, 10s, [&] { return n >= cuantas; });
+  }
+};
+
+TEST(Trabajadores, NoJobWaitsBehindABusyOneAndNoneRunsOnTheCaller) {
+  // Each job waits until all three have started: a pool that queued one behind another would
+  // leave them waiting until the deadline.
+  auto llegadas = std::make_shared<Llegadas>();
+  for (int i = 0; i < 3; ++i) {
+    brisole_ui::Handle<int>::detached().spawn([llegadas] {
+      llegadas->llegar();
+      llegadas->esperar(3);
+      return 0;
+    });
+  }
+  ASSERT_TRUE(llegadas->esperar(3));
+  std::lock_guard lock(llegadas->m);
+  for (std::thread::id id : llegadas->hilos) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(Trabajadores, AWorkerThatFinishedTakesTheNextJob) {
+  auto llegadas = std::make_shared<Llegadas>();
+  brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });
+  ASSERT_TRUE(llegadas->esperar(1));
+  for (int i = 0; i < 1000 && brisole_ui::trabajadores::cifras().ociosos == 0; ++i) std::this_thread::sleep_for(5ms);
+  const brisole_ui::trabajadores::Cifras antes = brisole_ui::trabajadores::cifras();
+  ASSERT_GE(antes.ociosos, 1u);
+  brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });
+  ASSERT_TRUE(llegadas->esperar(2));
+  EXPECT_EQ(brisole_ui::trabajadores::cifras().creados, antes.creados);
 }
 
 TEST(Temporizadores, IdleLoopWaitsWithoutADeadline) {

@@ -14,6 +14,7 @@
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
+#include "window_testing/programa.h"
 #include "window_testing/x_cerrar.h"
 
 using window_testing::pedir_cierre_x11;
@@ -37,64 +38,17 @@ std::string run(const std::string& command) {
   return out;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The demo started in the background; its standard error and exit code land in files.
-struct Demo {
-  std::string dir;
-  std::string err_path, rc_path, out_path;
-
-  explicit Demo(const std::string& args, const std::string& env = "BRISOLE_TIMING=1") {
-    char tmpl[] = "/tmp/brisole-ui-demo-XXXXXX";
-    dir = mkdtemp(tmpl);
-    err_path = dir + "/err";
-    rc_path = dir + "/rc";
-    out_path = dir + "/out";
-    run("(env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 " + env + " '" + std::string(BRISOLE_UI_DEMO) + "' " + args + " >'" + out_path + "' 2>'" + err_path +
-        "'; echo $? >'" + rc_path + ".tmp'; mv '" + rc_path + ".tmp' '" + rc_path + "') >/dev/null 2>&1 &");
-  }
-  ~Demo() { run("rm -rf '" + dir + "'"); }
-
-  std::optional<int> wait_exit(std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      std::string rc = read_file(rc_path);
-      if (!rc.empty()) return std::atoi(rc.c_str());
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-  bool wait_err(const std::string& text, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (read_file(err_path).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  std::string err() const { return read_file(err_path); }
-  std::string out() const { return read_file(out_path); }
-  bool wait_out(const std::string& text, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (out().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+// The demo started in the background; its output, standard error and exit code land in files.
+struct Demo : window_testing::Programa {
+  explicit Demo(const std::string& args, const std::string& env = "BRISOLE_TIMING=1")
+      : Programa("env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 " + env + " '" +
+                 std::string(BRISOLE_UI_DEMO) + "' " + args) {}
+  std::optional<int> wait_exit(std::chrono::seconds limit) const { return esperar_salida(limit); }
+  bool wait_err(const std::string& text, std::chrono::seconds limit) const { return esperar_err(text, limit); }
+  bool wait_out(const std::string& text, std::chrono::seconds limit) const { return esperar_out(text, limit); }
+  // Its primary window, once visible.
+  std::optional<unsigned long> find_window() const { return ventana(std::chrono::seconds(30), "^prueba"); }
 };
-
-std::optional<unsigned long> find_window() {
-  std::string out = run("timeout 20 xdotool search --sync --onlyvisible --name '^prueba' 2>/dev/null | head -1");
-  if (out.empty()) return std::nullopt;
-  return std::strtoul(out.c_str(), nullptr, 10);
-}
-
 
 // The window's pixels as packed RGB.
 std::optional<std::string> grab(unsigned long id, std::uint32_t& w, std::uint32_t& h) {
@@ -151,7 +105,7 @@ std::vector<std::uint8_t> expected_raster(std::optional<brisole_layout::Rect>* s
 TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Demo demo("");
-  auto id = find_window();
+  auto id = demo.find_window();
   ASSERT_TRUE(id.has_value()) << demo.err();
   EXPECT_EQ(run("xdotool getwindowname " + std::to_string(*id)), prueba::App::title() + "\n");
   EXPECT_THAT(run("xdotool getwindowgeometry " + std::to_string(*id)), testing::HasSubstr("Geometry: 1180x720"));
@@ -211,7 +165,7 @@ TEST(Pantalla, OpensTheWindowShowsItsSceneAndClosesWithCodeZero) {
 TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Demo demo("");
-  auto id = find_window();
+  auto id = demo.find_window();
   ASSERT_TRUE(id.has_value()) << demo.err();
   ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
   std::optional<brisole_layout::Rect> texto;
@@ -234,8 +188,7 @@ TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   EXPECT_EQ(copiado, "capas · 0");
   EXPECT_EQ(demo.out().find("tecla c\n"), std::string::npos) << demo.out();  // the copy took the press
 
-  const std::string pid = run("printf 'hola ñ' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
-  std::this_thread::sleep_for(300ms);
+  const std::string pid = window_testing::xclip_posee("hola ñ");
   run("xdotool key --window " + win + " ctrl+v");
   EXPECT_TRUE(demo.wait_out("pegado hola ñ", 10s)) << demo.out();
   if (!pid.empty()) run("kill " + pid + " 2>/dev/null");
@@ -243,19 +196,11 @@ TEST(Pantalla, CopiedTextReachesOtherProgramsAndTheirsIsPasted) {
   EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
 }
 
-// Visible windows whose name matches `pattern`, as listed by the X server.
-std::vector<unsigned long> windows_named(const std::string& pattern) {
-  std::vector<unsigned long> ids;
-  std::istringstream in(run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
-  for (unsigned long id = 0; in >> id;) ids.push_back(id);
-  return ids;
-}
-
-// Waits until exactly `n` visible windows match `pattern`.
-bool wait_windows(const std::string& pattern, std::size_t n, std::chrono::seconds limit) {
+// Waits until exactly `n` visible windows of the demo match `pattern`.
+bool wait_windows(const Demo& demo, const std::string& pattern, std::size_t n, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    if (windows_named(pattern).size() == n) return true;
+    if (demo.ventanas(pattern).size() == n) return true;
     std::this_thread::sleep_for(100ms);
   }
   return false;
@@ -279,15 +224,16 @@ std::string topmost_name() {
 TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Demo demo("");
-  auto id = find_window();
+  auto id = demo.find_window();
   ASSERT_TRUE(id.has_value()) << demo.err();
   ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
   const std::string win = std::to_string(*id);
-  for (const char* key : {"ctrl+1", "ctrl+2", "ctrl+3"}) {
-    run(std::string("xdotool key --window ") + win + " " + key);
-    std::this_thread::sleep_for(200ms);
+  // One at a time, so that they open in order.
+  for (const char* key : {"1", "2", "3"}) {
+    run(std::string("xdotool key --window ") + win + " ctrl+" + key);
+    ASSERT_TRUE(wait_windows(demo, std::string("^secundaria ") + key + "$", 1, 20s)) << demo.out() << demo.err();
   }
-  ASSERT_TRUE(wait_windows("^secundaria [123]$", 3, 20s)) << demo.out() << demo.err();
+  ASSERT_TRUE(wait_windows(demo, "^secundaria [123]$", 3, 20s)) << demo.out() << demo.err();
   EXPECT_EQ(topmost_name(), "secundaria 3");
 
   // Opening key 1 again opens nothing and brings its window to the front.
@@ -298,24 +244,23 @@ TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
     top = topmost_name();
   }
   EXPECT_EQ(top, "secundaria 1");
-  EXPECT_EQ(windows_named("^secundaria 1$").size(), 1u);
+  EXPECT_EQ(demo.ventanas("^secundaria 1$").size(), 1u);
   // Closing a key no window has changes nothing.
   run("xdotool key --window " + win + " ctrl+9");
   EXPECT_TRUE(demo.wait_out("update 12 99 \n", 10s)) << demo.out();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(windows_named("^secundaria [123]$").size(), 3u);
+  EXPECT_EQ(demo.ventanas("^secundaria [123]$").size(), 3u);
 
   // The windows open on top of each other; set apart, as a window manager would place them, the
   // pointer crosses from one to the other as it does on a desktop.
   for (const auto& [name, x] : {std::pair{"1", 0}, std::pair{"2", 340}, std::pair{"3", 680}}) {
-    const auto ids = windows_named(std::string("^secundaria ") + name + "$");
+    const auto ids = demo.ventanas(std::string("^secundaria ") + name + "$");
     ASSERT_EQ(ids.size(), 1u);
     run("xdotool windowmove --sync " + std::to_string(ids[0]) + " " + std::to_string(x) + " 0");
   }
   run("xdotool windowmove --sync " + win + " 0 300");
 
   // Key 2's empty view: an opaque black frame.
-  const auto empty = windows_named("^secundaria 2$");
+  const auto empty = demo.ventanas("^secundaria 2$");
   ASSERT_EQ(empty.size(), 1u);
   std::uint32_t w = 0, h = 0;
   std::size_t not_black = 0;
@@ -332,7 +277,7 @@ TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
   EXPECT_EQ(not_black, 0u);
 
   // Key 1: a click on the press, a drag with its payload dropped before the drag's end, the wheel.
-  const auto one = windows_named("^secundaria 1$");
+  const auto one = demo.ventanas("^secundaria 1$");
   ASSERT_EQ(one.size(), 1u);
   const std::string s1 = std::to_string(one[0]);
   // Without a window manager nothing gives a clicked window the keyboard focus, and the window
@@ -353,17 +298,17 @@ TEST(Pantalla, SecondaryWindowsOpenByKeyDrawTakeInputAndClose) {
 
   // Closing key 2 keeps the others, and window 3, now second in the list, still gets its input.
   run("xdotool key --window " + win + " ctrl+5");
-  EXPECT_TRUE(wait_windows("^secundaria [123]$", 2, 10s));
-  EXPECT_EQ(windows_named("^secundaria 2$").size(), 0u);
-  const auto three = windows_named("^secundaria 3$");
+  EXPECT_TRUE(wait_windows(demo, "^secundaria [123]$", 2, 10s));
+  EXPECT_EQ(demo.ventanas("^secundaria 2$").size(), 0u);
+  const auto three = demo.ventanas("^secundaria 3$");
   ASSERT_EQ(three.size(), 1u);
   run("xdotool windowfocus --sync " + std::to_string(three[0]));
   run("xdotool mousemove --sync --window " + std::to_string(three[0]) + " 30 20 click 1");
   EXPECT_TRUE(demo.wait_out("sec 3 clic\n", 10s)) << demo.out();
   // The window manager's close on a secondary window closes it alone.
   ASSERT_TRUE(pedir_cierre_x11(three[0]));
-  EXPECT_TRUE(wait_windows("^secundaria [123]$", 1, 10s));
-  EXPECT_EQ(windows_named("^prueba").size(), 1u);
+  EXPECT_TRUE(wait_windows(demo, "^secundaria [123]$", 1, 10s));
+  EXPECT_EQ(demo.ventanas("^prueba").size(), 1u);
 
   ASSERT_TRUE(pedir_cierre_x11(*id));
   EXPECT_EQ(demo.wait_exit(20s), std::optional<int>(0)) << demo.err();
@@ -403,14 +348,13 @@ TEST(Pantalla, ATextFieldTakesTypedTextSelectionCopyAndPaste) {
   const auto campo = campo_rect();
   ASSERT_TRUE(campo.has_value());
   Demo demo("--campo");
-  auto id = find_window();
+  auto id = demo.find_window();
   ASSERT_TRUE(id.has_value()) << demo.err();
   ASSERT_TRUE(demo.wait_err("primer-present", 20s)) << demo.err();
   const std::string win = std::to_string(*id);
   run("xdotool windowfocus --sync " + win);  // as a window manager would on a click
   const int cy = static_cast<int>(campo->y + campo->height / 2);
   const int left = static_cast<int>(campo->x) + 12, right = static_cast<int>(campo->x + campo->width) - 12;
-  std::this_thread::sleep_for(300ms);
   const std::size_t empty = bright_in(*id, *campo);
 
   run("xdotool mousemove --sync --window " + win + " " + std::to_string(left + 50) + " " + std::to_string(cy) +
@@ -438,8 +382,7 @@ TEST(Pantalla, ATextFieldTakesTypedTextSelectionCopyAndPaste) {
 
   // Another program's text is pasted at the caret, placed at the end by a click. The pointer moves
   // for it: `--sync` waits for a motion, and the drag left the pointer at `right`.
-  const std::string pid = run("printf ' ñandú' | xclip -selection clipboard -i >/dev/null 2>&1 & echo $!");
-  std::this_thread::sleep_for(300ms);
+  const std::string pid = window_testing::xclip_posee(" ñandú");
   run("xdotool mousemove --sync --window " + win + " " + std::to_string(right - 2) + " " + std::to_string(cy) +
       " click 1 sleep 0.2 key ctrl+v");
   EXPECT_TRUE(demo.wait_out("campo: hola mundo ñandú\n", 10s)) << demo.out();

@@ -89,16 +89,22 @@ Pixmap draw(const std::function<void(Scene&)>& record) {
 }
 
 TEST(RasterBounds, HugeCoordinatesDrawWhatTheTargetShows) {
-  // The path that crashed Cairo as a clip, used as a fill, a clip and a stroke.
-  auto crash = geometry::parse_svg_path("M0 8888880T4 4 0 0");
-  ASSERT_TRUE(crash);
-  const Pixmap drawn = draw([&](Scene& s) {
-    s.fill(geometry::FillRule::NonZero, geometry::Affine{}, Color{1, 0, 0, 1}, std::nullopt, *crash);
-    s.push_layer({}, 0.5f, geometry::Affine{}, *crash);
-    s.stroke(geometry::Stroke{}, geometry::Affine::scale(2), Color{0, 0, 1, 1}, std::nullopt, *crash);
-    s.pop_layer();
-  });
-  EXPECT_EQ(drawn.data.size(), 16u * 16 * 4);
+  // Paths that crashed Cairo, each used as a fill, a clip and a stroke under that
+  // clip: one as a clip alone; one whose bounded clip and stroke spanned the whole
+  // safe square, twice Cairo's 32-bit range for a difference of coordinates.
+  for (const char* data : {"M0 8888880T4 4 0 0",
+                           "M0 0M0 9888880T4-19v-1999991888ZT4 4 0  5 0  5zm1-1h-19v-1999991888ZT4 1"}) {
+    SCOPED_TRACE(data);
+    auto crash = geometry::parse_svg_path(data);
+    ASSERT_TRUE(crash);
+    const Pixmap drawn = draw([&](Scene& s) {
+      s.fill(geometry::FillRule::NonZero, geometry::Affine{}, Color{1, 0, 0, 1}, std::nullopt, *crash);
+      s.push_layer({}, 0.5f, geometry::Affine{}, *crash);
+      s.stroke(geometry::Stroke{}, geometry::Affine::scale(2), Color{0, 0, 1, 1}, std::nullopt, *crash);
+      s.pop_layer();
+    });
+    EXPECT_EQ(drawn.data.size(), 16u * 16 * 4);
+  }
 
   // A far triangle and a near one along the same edges cover the same pixels.
   auto triangle = [](double reach) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -290,9 +291,14 @@ class SdlBackend final : public Backend {
 
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
+  // The wait takes the event that ends it, and collect() hands it on first. Waiting for no event
+  // (a null argument) leaves SDL 2.26's poll sentinel ahead of the event that woke the wait; the
+  // poll loop of collect() stops at the sentinel, so the event was delivered only a pass later,
+  // after the loop had already decided it had nothing to do.
   void wait(std::optional<Instant> deadline) override {
+    SDL_Event event;
     if (!deadline) {
-      SDL_WaitEvent(nullptr);
+      if (SDL_WaitEvent(&event) == 1) woken_ = event;
       return;
     }
     auto left = *deadline - now();
@@ -300,7 +306,7 @@ class SdlBackend final : public Backend {
     // Rounded up: waking a millisecond late is harmless, waking early would
     // make a deadline look unmet.
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF)));
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF))) == 1) woken_ = event;
   }
 
   void wake() override {
@@ -326,6 +332,7 @@ class SdlBackend final : public Backend {
   std::shared_ptr<Clipboard> clipboard() override { return clipboard_; }
 
   void collect(std::vector<RawInput>& out) override {
+    if (woken_) translate(*std::exchange(woken_, std::nullopt), out);
     SDL_Event event;
     while (SDL_PollEvent(&event)) translate(event, out);
   }
@@ -475,6 +482,7 @@ class SdlBackend final : public Backend {
   std::shared_ptr<SdlClipboard> clipboard_;
   std::unordered_map<Uint32, std::weak_ptr<SdlWindow>> windows_;
   Modifiers last_mods_;
+  std::optional<SDL_Event> woken_;  // the event that ended the last wait, not yet collected
 };
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "window/sdl.h"
 #include "window/window.h"
 #include "window_testing/screen.h"
+#include "window_testing/x_cerrar.h"
 
 // The X libraries and SDL keep process-lifetime allocations of their own.
 extern "C" const char* __lsan_default_suppressions() {
@@ -587,8 +592,7 @@ TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   // First another program owns the clipboard and we read it; then we own it
   // (which ends that xclip) and xclip reads ours while the loop keeps serving
   // the selection.
-  std::string set_by_xclip = run("printf '%s' '" + theirs + "' | xclip -selection clipboard -i >/dev/null 2>&1 & sleep 0.3");
-  (void)set_by_xclip;
+  const std::string xclip = window_testing::xclip_posee(theirs);
   bool set_ok = false;
   auto backend = window::sdl::create_backend();
   ASSERT_TRUE(backend.has_value()) << backend.error().text;
@@ -620,6 +624,50 @@ TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   EXPECT_EQ(read_back, std::optional<std::string>(theirs));
   EXPECT_TRUE(set_ok);
   EXPECT_EQ(xclip_out, ours);
+  if (!xclip.empty()) run("kill " + xclip + " 2>/dev/null");  // already gone when we took the clipboard
+}
+
+// Whether the main thread is asleep in poll(), as the backend's wait is while nothing is queued.
+bool main_thread_polls() {
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && (number == SYS_poll || number == SYS_ppoll);
+}
+
+// A close request that arrives while the backend sleeps comes out of the collect right after the
+// wait it ended: the loop must not spend a pass with nothing to do and sleep again first.
+TEST(SdlWindow, TheEventThatEndsAWaitIsCollectedRightAfterIt) {
+  if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
+  auto backend = window::sdl::create_backend();
+  ASSERT_TRUE(backend.has_value()) << backend.error().text;
+  // Hidden: no other client and no window manager has a reason to send it anything.
+  auto created = (*backend)->create_window({});
+  ASSERT_TRUE(created.has_value()) << created.error().text;
+  const std::uint64_t xid = (*created)->native_handles().window;
+  std::vector<window::RawInput> raw;
+  (*backend)->collect(raw);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::thread closer([xid] {
+      const auto limit = std::chrono::steady_clock::now() + 30s;
+      while (!main_thread_polls() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+      EXPECT_TRUE(window_testing::pedir_cierre_x11(xid));
+    });
+    (*backend)->wait(std::nullopt);
+    closer.join();
+    raw.clear();
+    (*backend)->collect(raw);
+    const bool closed = std::any_of(raw.begin(), raw.end(), [](const window::RawInput& r) {
+      const auto* e = std::get_if<window::RawWindowEvent>(&r);
+      return e && std::holds_alternative<window::CloseRequested>(e->event);
+    });
+    EXPECT_TRUE(closed) << raw.size() << " inputs collected after the wait, none a close request";
+    if (!closed) {
+      // Pick it up a pass late, so that the next round starts from an empty queue.
+      (*backend)->wait(window::Instant::clock::now() + 2s);
+      (*backend)->collect(raw);
+    }
+  }
 }
 
 TEST(SdlWindow, ProxyWakesTheLoopAndDeadlinesAreNotMissed) {

@@ -19,6 +19,9 @@ from pathlib import Path
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE
 
+# What a sanitizer or a crash leaves on standard error.
+MARCAS_FALLO = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Segmentation fault")
+
 
 _INICIO = time.monotonic()
 
@@ -217,7 +220,7 @@ class Editor:
         rc = self.cerrar()
         paso(f"{self.nombre}: exited {rc}")
         err = self.stderr()
-        for marca in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Segmentation fault"):
+        for marca in MARCAS_FALLO:
             comprobar(marca not in err, f"{self.nombre}: '{marca}' on standard error:\n{err[-4000:]}")
         comprobar(rc == 0, f"{self.nombre} exited with {rc} after its window was closed:\n{err[-3000:]}")
 

@@ -1,12 +1,12 @@
 #include "varnel/app.h"
 
 #include <cmath>
-#include <memory>
-#include <mutex>
+#include <thread>
+#include <utility>
 
+#include "brisole_motion/motion.h"
 #include "varnel/carga.h"
 #include "varnel/teclas.h"
-#include "varnel/trabajador.h"
 #include "varnel/update.h"
 #include "varnel/viewport.h"
 #include "varnel/view/raiz.h"
@@ -17,22 +17,16 @@ static_assert(brisole_ui::App<Varnel>);
 
 using brisole_compositor::View;
 
-// Background jobs share two worker threads, however fast they are asked for.
-void HandleRuntime::spawn(std::function<model::Msg()> trabajo) {
-  static Trabajador trabajador(2);
-  trabajador.encolar([h = handle_, trabajo = std::move(trabajo)]() mutable { h.despachar(trabajo()); });
-}
+void HandleRuntime::spawn(std::function<model::Msg()> trabajo) { handle_.spawn(std::move(trabajo)); }
 
 void HandleRuntime::enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) {
-  // One timer for the whole program, delivering through a copy of the first handle that asked.
-  static std::once_flag una_vez;
-  static std::unique_ptr<Temporizador> temporizador;
-  std::call_once(una_vez, [this] {
-    temporizador = std::make_unique<Temporizador>(
-        [h = handle_](model::Msg m) { h.despachar(std::move(m)); });
+  handle_.spawn([retraso, msg = std::move(msg)]() mutable {
+    std::this_thread::sleep_for(retraso);
+    return std::move(msg);
   });
-  temporizador->programar(retraso, std::move(msg));
 }
+
+void HandleRuntime::animar(std::function<model::Msg()> tick) { brisole_motion::animate(handle_, std::move(tick)); }
 
 model::Model Varnel::init() { return carga::inicializar(); }
 

@@ -1,56 +1,44 @@
 #include "varnel/handle.h"
 
+#include "brisole_motion/motion.h"
+
 namespace varnel {
 
-Temporizador::Temporizador(Entrega entrega) : entrega_(std::move(entrega)), hilo_([this] { bucle(); }) {}
+namespace {
 
-Temporizador::~Temporizador() {
-  {
-    std::lock_guard lock(mutex_);
-    fin_ = true;
+// The test clock as the motion service's tick loop reads it: sleeping moves it on.
+class RelojDePrueba final : public brisole_motion::Clock {
+ public:
+  explicit RelojDePrueba(std::chrono::milliseconds desde) : ahora_(desde) {}
+  brisole_motion::Instant now() override { return brisole_motion::Instant{} + ahora_; }
+  void sleep_for(brisole_motion::Duration d) override { ahora_ += d; }
+  std::chrono::milliseconds ahora() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ahora_);
   }
-  cambio_.notify_all();
-  hilo_.join();
-}
 
-void Temporizador::programar(std::chrono::milliseconds retraso, model::Msg msg) {
-  {
-    std::lock_guard lock(mutex_);
-    cola_.emplace(std::chrono::steady_clock::now() + retraso, std::move(msg));
-  }
-  cambio_.notify_all();
-}
+ private:
+  brisole_motion::Duration ahora_;
+};
 
-std::size_t Temporizador::pendientes() const {
-  std::lock_guard lock(mutex_);
-  return cola_.size();
-}
+// Schedules each tick at the test clock's time of sending.
+struct Programador {
+  HandleDePrueba* handle;
+  const RelojDePrueba* reloj;
+  void despachar(model::Msg msg) const { handle->programados.emplace(reloj->ahora(), std::move(msg)); }
+};
 
-void Temporizador::bucle() {
-  std::unique_lock lock(mutex_);
-  while (!fin_) {
-    if (cola_.empty()) {
-      cambio_.wait(lock);
-      continue;
-    }
-    const auto cuando = cola_.begin()->first;
-    if (std::chrono::steady_clock::now() < cuando) {
-      cambio_.wait_until(lock, cuando);
-      continue;
-    }
-    model::Msg msg = std::move(cola_.begin()->second);
-    cola_.erase(cola_.begin());
-    // Delivered without the lock, so the receiver may schedule more.
-    lock.unlock();
-    entrega_(std::move(msg));
-    lock.lock();
-  }
-}
+}  // namespace
 
 void HandleDePrueba::spawn(std::function<model::Msg()> trabajo) { trabajos.push_back(std::move(trabajo)); }
 
 void HandleDePrueba::enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) {
   programados.emplace(ahora + retraso, std::move(msg));
+}
+
+void HandleDePrueba::animar(std::function<model::Msg()> tick) {
+  RelojDePrueba reloj(ahora);
+  Programador programador{this, &reloj};
+  brisole_motion::run_ticks(programador, tick, reloj);
 }
 
 std::vector<model::Msg> HandleDePrueba::correr_trabajos() {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "brazos.h"
-#include "brisole_motion/motion.h"
 #include "brisole_theme/motion.h"
 #include "brisole_widget_menubar/menubar.h"
 #include "varnel/menus.h"
@@ -24,12 +23,9 @@ model::Tween apertura() {
   return t;
 }
 
-// One tick every 16 ms while the opening runs (at 0, 16, ..., 112 ms), so each frame redraws it.
+// Ticks redraw every frame while the opening runs.
 void animar(Handle& handle) {
-  using std::chrono::milliseconds;
-  const auto paso = std::chrono::duration_cast<milliseconds>(brisole_motion::kAnimateInterval);
-  const auto fin = std::chrono::duration_cast<milliseconds>(brisole_motion::kAnimateRun);
-  for (milliseconds t{0}; t <= fin; t += paso) handle.enviar_tras(t, Msg::Tick{});
+  handle.animar([] { return Msg{Msg::Tick{}}; });
 }
 
 void cerrar_barra_y_lienzo(model::Model& m) {

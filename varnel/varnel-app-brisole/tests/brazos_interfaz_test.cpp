@@ -3,9 +3,7 @@
 // toasts and the background jobs' replies.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -19,7 +17,6 @@
 #include "ops_escena.h"
 #include "varnel/avisos.h"
 #include "varnel/exportar.h"
-#include "varnel/trabajador.h"
 #include "varnel/update.h"
 #include "varnel/view/ops_panel.h"
 #include "mensajes.h"
@@ -420,29 +417,6 @@ TEST(Trabajos, BackgroundExportsAnswerWithTheJobFinishedMessage) {
   ASSERT_EQ(m.toasts.size(), 2u);
   EXPECT_EQ(m.toasts[1].id, 5u);
   EXPECT_EQ(m.toasts[1].kind, brisole_widget_toast::ToastKind::Success);
-}
-
-// However many jobs are asked for at once, no more than the worker's threads
-// run at the same time, and every one of them runs.
-TEST(Trabajos, TheWorkerRunsEveryJobOnItsFixedThreads) {
-  std::atomic<int> corriendo{0}, maximo{0}, hechos{0};
-  {
-    varnel::Trabajador trabajador(2);
-    for (int i = 0; i < 40; ++i) {
-      trabajador.encolar([&] {
-        const int n = ++corriendo;
-        int m = maximo.load();
-        while (n > m && !maximo.compare_exchange_weak(m, n)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        --corriendo;
-        ++hechos;
-      });
-    }
-  }  // the destructor runs what is queued, then joins
-  EXPECT_EQ(hechos.load(), 40);
-  EXPECT_LE(maximo.load(), 2);
-  EXPECT_GE(maximo.load(), 1);
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST(Update, ViewArms) {
   EXPECT_TRUE(h.trabajos.empty());
 }
 
-TEST(Update, ToastsExpireThroughOneTimer) {
+TEST(Update, ToastsExpireAsDelayedMessages) {
   auto m = demo();
   HandleDePrueba h;
   m = update::update(std::move(m), mensaje_de(foreign_psd::export_::TrabajoTerminado{true, "export PSD falló: disco lleno", 7}), h);
@@ -268,7 +268,7 @@ TEST(Update, ToastsExpireThroughOneTimer) {
   h.avanzar(std::chrono::milliseconds(1000));
   m = update::update(std::move(m), mensaje_de(foreign_svg::TrabajoTerminado{false, "💾 SVG → a.svg (1 vectores)", 8}), h);
   EXPECT_EQ(m.toasts.back().kind, brisole_widget_toast::ToastKind::Success);
-  EXPECT_TRUE(h.trabajos.empty());  // no thread per toast
+  EXPECT_TRUE(h.trabajos.empty());  // the expiry is no job of the update's own
   auto vencidos = h.avanzar(std::chrono::milliseconds(3000));
   ASSERT_EQ(vencidos.size(), 1u);
   EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 7u);
@@ -280,25 +280,6 @@ TEST(Update, ToastsExpireThroughOneTimer) {
   vencidos = h.avanzar(std::chrono::milliseconds(1000));
   ASSERT_EQ(vencidos.size(), 1u);
   EXPECT_EQ(std::get<model::Msg::ToastExpired>(vencidos[0]).id, 8u);
-}
-
-TEST(Update, TimerDeliversEarliestFirst) {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::vector<std::uint64_t> recibidos;
-  {
-    Temporizador t([&](model::Msg msg) {
-      std::lock_guard lock(mu);
-      recibidos.push_back(std::get<model::Msg::ToastExpired>(msg).id);
-      cv.notify_all();
-    });
-    t.programar(std::chrono::milliseconds(60), model::Msg::ToastExpired{2});
-    t.programar(std::chrono::milliseconds(10), model::Msg::ToastExpired{1});
-    t.programar(std::chrono::hours(1), model::Msg::ToastExpired{3});
-    std::unique_lock lock(mu);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return recibidos.size() == 2; }));
-  }  // the pending hour-long message is dropped with the timer
-  EXPECT_EQ(recibidos, (std::vector<std::uint64_t>{1, 2}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "window_testing/programa.h"
 #include "window_testing/x_cerrar.h"
 
 using window_testing::pedir_cierre_x11;
@@ -38,43 +39,11 @@ std::string correr(const std::string& comando) {
   return out;
 }
 
-std::string leer(const std::string& ruta) {
-  std::ifstream in(ruta, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The editor started in the background; its standard error and exit code land in files.
-struct Editor {
-  std::string dir, err, rc;
-  explicit Editor(const std::string& args) {
-    char plantilla[] = "/tmp/varnel-ventana-XXXXXX";
-    dir = mkdtemp(plantilla);
-    err = dir + "/err";
-    rc = dir + "/rc";
-    correr("(cd '" + dir + "' && env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 BRISOLE_TIMING=1 '" +
-           std::string(VARNEL_EXE) + "' " + args + " 2>'" + err + "'; echo $? >'" + rc + ".tmp'; mv '" + rc +
-           ".tmp' '" + rc + "') >/dev/null 2>&1 &");
-  }
-  ~Editor() { correr("rm -rf '" + dir + "'"); }
-  std::optional<int> esperar_salida(std::chrono::seconds limite) const {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fin) {
-      const std::string r = leer(rc);
-      if (!r.empty()) return std::atoi(r.c_str());
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-  bool esperar_err(const std::string& texto, std::chrono::seconds limite) const {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (std::chrono::steady_clock::now() < fin) {
-      if (leer(err).find(texto) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
+// The editor started in the background, in a folder of its own.
+struct Editor : window_testing::Programa {
+  explicit Editor(const std::string& args)
+      : Programa("env LSAN_OPTIONS=print_suppressions=0 BRISOLE_GPU_SOFTWARE=1 BRISOLE_TIMING=1 '" +
+                 std::string(VARNEL_EXE) + "' " + args) {}
 };
 
 // How many window pixels are within 8 levels of the colour.
@@ -100,13 +69,12 @@ std::size_t contar_color(unsigned long id, int r, int g, int b) {
 TEST(Ventana, OpensAPsdShowsItAndExitsZeroWhenClosed) {
   if (!hay_pantalla()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Editor editor(std::string("'") + VARNEL_TEST_DATA + "/dos-capas.psd'");
-  const std::string id_texto =
-      correr("timeout 30 xdotool search --sync --onlyvisible --name '^varnel' 2>/dev/null | head -1");
-  ASSERT_FALSE(id_texto.empty()) << leer(editor.err);
-  const unsigned long id = std::strtoul(id_texto.c_str(), nullptr, 10);
+  const std::optional<unsigned long> ventana = editor.ventana(60s, "^varnel");
+  ASSERT_TRUE(ventana.has_value()) << editor.err();
+  const unsigned long id = *ventana;
   EXPECT_EQ(correr("xdotool getwindowname " + std::to_string(id)), "varnel · editor de imágenes por capas\n");
   EXPECT_THAT(correr("xdotool getwindowgeometry " + std::to_string(id)), testing::HasSubstr("Geometry: 1180x720"));
-  ASSERT_TRUE(editor.esperar_err("primer-present", 30s)) << leer(editor.err);
+  ASSERT_TRUE(editor.esperar_err("primer-present", 30s)) << editor.err();
   // The picture's green disc is on screen, scaled up to fit the canvas.
   std::size_t verdes = 0;
   for (int intento = 0; intento < 30 && verdes < 1000; ++intento) {
@@ -117,7 +85,7 @@ TEST(Ventana, OpensAPsdShowsItAndExitsZeroWhenClosed) {
   // Still running until the window is closed.
   EXPECT_EQ(editor.esperar_salida(1s), std::nullopt);
   ASSERT_TRUE(pedir_cierre_x11(id));
-  EXPECT_EQ(editor.esperar_salida(30s), std::optional<int>(0)) << leer(editor.err);
+  EXPECT_EQ(editor.esperar_salida(30s), std::optional<int>(0)) << editor.err();
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ using V = V4;
 using Vi = V4i;
 constexpr std::uint32_t kAncho = 4;
 
-VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
-VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
-VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
-VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
-VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
+VARNEL_EN_LINEA V4 raiz(V4 x) { return _mm_sqrt_ps(x); }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return _mm_min_ps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return _mm_max_ps(a, b); }
+VARNEL_EN_LINEA bool todos(V4i c) { return _mm_movemask_ps(reinterpret_cast<V4>(c)) == 0xF; }
+VARNEL_EN_LINEA bool alguno(V4i c) { return _mm_movemask_ps(reinterpret_cast<V4>(c)) != 0; }
 
 VARNEL_EN_LINEA void transponer(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);

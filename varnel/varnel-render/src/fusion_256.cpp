@@ -28,16 +28,15 @@ using V = V8;
 using Vi = V8i;
 constexpr std::uint32_t kAncho = 8;
 
-VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
-VARNEL_EN_LINEA V8 raiz(V8 x) { return __builtin_ia32_sqrtps256(x); }
-VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
-VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
-VARNEL_EN_LINEA V8 menor(V8 a, V8 b) { return __builtin_ia32_minps256(a, b); }
-VARNEL_EN_LINEA V8 mayor(V8 a, V8 b) { return __builtin_ia32_maxps256(a, b); }
-VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
-VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
-VARNEL_EN_LINEA bool todos(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) == 0xFF; }
-VARNEL_EN_LINEA bool alguno(V8i c) { return __builtin_ia32_movmskps256(reinterpret_cast<V8>(c)) != 0; }
+VARNEL_EN_LINEA V4 raiz(V4 x) { return _mm_sqrt_ps(x); }
+VARNEL_EN_LINEA V8 raiz(V8 x) { return _mm256_sqrt_ps(x); }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return _mm_min_ps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return _mm_max_ps(a, b); }
+VARNEL_EN_LINEA V8 menor(V8 a, V8 b) { return _mm256_min_ps(a, b); }
+VARNEL_EN_LINEA V8 mayor(V8 a, V8 b) { return _mm256_max_ps(a, b); }
+VARNEL_EN_LINEA bool todos(V4i c) { return _mm_movemask_ps(reinterpret_cast<V4>(c)) == 0xF; }
+VARNEL_EN_LINEA bool todos(V8i c) { return _mm256_movemask_ps(reinterpret_cast<V8>(c)) == 0xFF; }
+VARNEL_EN_LINEA bool alguno(V8i c) { return _mm256_movemask_ps(reinterpret_cast<V8>(c)) != 0; }
 
 // A 4×4 transpose inside each 128-bit half.
 VARNEL_EN_LINEA void transponer(V8& a, V8& b, V8& c, V8& d) {

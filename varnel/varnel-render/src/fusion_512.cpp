@@ -25,25 +25,21 @@ typedef std::int32_t V4i __attribute__((vector_size(16)));
 typedef float V16 __attribute__((vector_size(64)));
 typedef std::int32_t V16i __attribute__((vector_size(64)));
 typedef std::uint32_t V16u __attribute__((vector_size(64)));
-typedef std::uint8_t V16b __attribute__((vector_size(16)));
 using V = V16;
 using Vi = V16i;
 constexpr std::uint32_t kAncho = 16;
 
-VARNEL_EN_LINEA V4 raiz(V4 x) { return __builtin_ia32_sqrtps(x); }
-VARNEL_EN_LINEA V16 raiz(V16 x) {
-  return __builtin_ia32_sqrtps512_mask(x, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
-}
-VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return __builtin_ia32_minps(a, b); }
-VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return __builtin_ia32_maxps(a, b); }
-VARNEL_EN_LINEA V16 menor(V16 a, V16 b) {
-  return __builtin_ia32_minps512_mask(a, b, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
-}
-VARNEL_EN_LINEA V16 mayor(V16 a, V16 b) {
-  return __builtin_ia32_maxps512_mask(a, b, V16{}, static_cast<__mmask16>(0xFFFF), _MM_FROUND_CUR_DIRECTION);
-}
-VARNEL_EN_LINEA bool todos(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) == 0xF; }
-VARNEL_EN_LINEA bool alguno(V4i c) { return __builtin_ia32_movmskps(reinterpret_cast<V4>(c)) != 0; }
+VARNEL_EN_LINEA V4 raiz(V4 x) { return _mm_sqrt_ps(x); }
+// GCC 12's unmasked AVX-512 intrinsics pass an uninitialised operand and warn
+// about it; the zero-masked forms with a full mask are the same instructions.
+constexpr __mmask16 kTodos = 0xFFFF;
+
+VARNEL_EN_LINEA V16 raiz(V16 x) { return _mm512_maskz_sqrt_ps(kTodos, x); }
+VARNEL_EN_LINEA V4 menor(V4 a, V4 b) { return _mm_min_ps(a, b); }
+VARNEL_EN_LINEA V4 mayor(V4 a, V4 b) { return _mm_max_ps(a, b); }
+VARNEL_EN_LINEA V16 menor(V16 a, V16 b) { return _mm512_maskz_min_ps(kTodos, a, b); }
+VARNEL_EN_LINEA V16 mayor(V16 a, V16 b) { return _mm512_maskz_max_ps(kTodos, a, b); }
+VARNEL_EN_LINEA bool todos(V4i c) { return _mm_movemask_ps(reinterpret_cast<V4>(c)) == 0xF; }
 VARNEL_EN_LINEA bool todos(V16i c) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(c)) == 0xFFFF; }
 VARNEL_EN_LINEA bool alguno(V16i c) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(c)) != 0; }
 
@@ -84,24 +80,17 @@ VARNEL_EN_LINEA void canales8(const std::uint8_t* p, V16i& r, V16i& g, V16i& b, 
   r = reinterpret_cast<V16i>(v & 0xFF), g = reinterpret_cast<V16i>((v >> 8) & 0xFF);
   b = reinterpret_cast<V16i>((v >> 16) & 0xFF), a = reinterpret_cast<V16i>(v >> 24);
 }
-// The intrinsics of this compiler leave the pass-through operand undefined
-// and warn about it; the builtins with a zero pass-through and a full mask are
-// the same instructions.
 VARNEL_EN_LINEA V16i bytes8(const std::uint8_t* p) {
-  V16b v;
-  std::memcpy(&v, p, sizeof v);
-  typedef char V16c __attribute__((vector_size(16)));
   return reinterpret_cast<V16i>(
-      __builtin_ia32_pmovzxbd512_mask(reinterpret_cast<V16c>(v), V16i{}, static_cast<__mmask16>(0xFFFF)));
+      _mm512_maskz_cvtepu8_epi32(kTodos, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
 
 // Values 0..255: each lane's low byte is the value.
 VARNEL_EN_LINEA void empaquetar(V16i a, V16i b, V16i c, V16i d, std::uint8_t* o) {
   const V16i v[4] = {a, b, c, d};
   for (std::size_t k = 0; k < 4; ++k) {
-    typedef char V16c __attribute__((vector_size(16)));
-    const V16c bytes = __builtin_ia32_pmovdb512_mask(v[k], V16c{}, static_cast<__mmask16>(0xFFFF));
-    std::memcpy(o + 16 * k, &bytes, 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * k),
+                     _mm512_maskz_cvtepi32_epi8(kTodos, reinterpret_cast<__m512i>(v[k])));
   }
 }
 

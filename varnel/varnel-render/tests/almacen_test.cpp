@@ -129,7 +129,8 @@ TEST(Almacen, EditsStoredWithTheirRectangleKeepExactHashesAndBackups) {
     Hash32 previo = almacen.insertar(bytes);
     for (int vuelta = 0; vuelta < 12; ++vuelta) {
       const std::uint32_t x0 = rng() % W, y0 = rng() % H;
-      varnel_tiles::Rect r{x0, y0, x0 + 1 + rng() % 300, y0 + 1 + rng() % 200};
+      varnel_tiles::Rect r{x0, y0, x0 + 1 + static_cast<std::uint32_t>(rng() % 300),
+                             y0 + 1 + static_cast<std::uint32_t>(rng() % 200)};
       if (vuelta == 3) r = {256, 0, 512, 256};
       if (vuelta == 4) r = {5, 5, 5, 9};  // empty: nothing changes
       for (int k = 0; k < 30 && r.x0 < r.x1; ++k) {

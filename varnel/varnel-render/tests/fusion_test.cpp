@@ -176,6 +176,18 @@ std::vector<int> anchos_vector() {
   return bits;
 }
 
+// A processor that has a width gets its kernels checked: a dispatch that lost
+// the 512- or 256-bit table would pass every comparison on the narrower ones.
+TEST(Fusion, EveryWidthTheProcessorRunsIsChecked) {
+  const std::vector<int> bits = anchos_vector();
+  const auto probado = [&](int b) { return std::find(bits.begin(), bits.end(), b) != bits.end(); };
+  EXPECT_TRUE(probado(128));
+  EXPECT_EQ(probado(256), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(probado(512), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                              __builtin_cpu_supports("avx512bw"));
+  detalle::usar_vectores(bits.back());
+}
+
 // Rows whose pixels all take one side of a formula's branches (opaque
 // destination, dark or light source, divide-by-zero guards), so the kernels'
 // whole-vector shortcuts run beside the mixed rows.
@@ -281,7 +293,9 @@ TEST(Fusion, OptimisedPathEqualsReferenceOnEveryMode) {
           acc_rapido8, lienzo8.data() + (region.y0 * ancho + region.x0) * 4, ancho * 4, capa,
           {con_mascara ? mascara_lienzo.data() + region.y0 * ancho + region.x0 : nullptr, ancho},
           con_clip ? clip.data() : nullptr, region, cov_rapido8);
-      EXPECT_TRUE(mismos_bits(acc_ref8, acc_rapido8));
+      // The NaN and infinite destinations above give operations two NaN operands;
+      // which one comes out depends on how the compiler ordered them (clang and GCC differ).
+      EXPECT_TRUE(mismos_bits_o_nan(acc_ref8, acc_rapido8));
       EXPECT_TRUE(mismos_bits(cov_ref8, cov_rapido8));
 
       // Over a fresh accumulator taken as zeros without reading it (it holds garbage).

@@ -20,7 +20,7 @@ struct Caja {
   friend bool operator==(const Caja&, const Caja&) = default;
 };
 
-// BRISOLE_DEBUG_OVER, read once per process: on when set, whatever the value.
+// BRISOLE_DEBUG_OVER, read once per process: on when set, whatever the value, unless it is not UTF-8.
 bool debug_over_enabled();
 
 // Paints every over-layer subtree translated by (−ox, −oy); true when one was painted. Writes the

@@ -22,9 +22,9 @@ using LayoutNodeId = brisole_layout::NodeId;
 enum class MemoKind : std::uint8_t { None = 0, Memo = 1 };
 
 // One mounted view. The view's style went into its engine node and its children are the nodes
-// that follow it; everything else the view carried is here, cold fields at their defaults when the
-// view had no cold part.
-struct MountedNode {
+// that follow it; everything else the view carried is here, the cold fields at their defaults
+// when the view had no cold part.
+struct MountedNode : ColdFields {
   // From the view's inline part.
   std::optional<TextSpec> text;
   OptMsg on_click;
@@ -36,61 +36,6 @@ struct MountedNode {
   OptColor hover_background;
   bool overlay = false;
   bool clip = false;
-
-  // From the cold part.
-  std::optional<CornerRadii> corner_radii;
-  std::optional<Shadow> shadow;
-  std::optional<Border> border;
-  std::optional<std::uint64_t> drag_payload;
-  std::optional<std::uint64_t> focus_id;
-  std::optional<std::uint64_t> selectable;
-  std::optional<geometry::Affine> transform;
-  std::optional<std::pair<double, double>> translate_fraction;
-  std::optional<TransformOrigin> transform_origin;
-  std::optional<std::uint64_t> repaint_boundary;
-  std::optional<AnimSpec> anim;
-  std::optional<scene::Gradient> gradient;
-  std::vector<MaskLayer> mask_layers;
-  std::vector<Effect> effects;
-  std::optional<std::string> tooltip;
-  std::optional<ClipPolygon> clip_polygon;
-  std::optional<ClipSvgPath> clip_svg_path;
-  OptMsg on_right_click, on_middle_click, on_hover_enter, on_hover_leave, on_double_click,
-      on_long_press;
-  std::optional<float> backdrop_blur;
-  std::optional<Sticky> sticky;
-  std::optional<SizeAnimSpec> size_anim;
-  std::optional<HeroSpec> hero;
-  std::optional<RippleSpec> ripple;
-  std::optional<scene::Image> image;
-  std::optional<scene::Image> mask_image;
-  GpuPainter paint_gpu;
-  Painter paint_over;
-  PointHandler on_click_at;
-  RectHandler on_click_screen;
-  PointHandler on_right_click_at;
-  PointHandler on_right_click_screen;
-  DragHandler draggable;
-  DragPointHandler draggable_at;
-  DragPointHandler draggable_fling;
-  DropHandler on_drop;
-  PointHandler on_pointer_move;
-  ScrollHandler on_scroll;
-  ScrollTakeHandler on_scroll_take;
-  GestureHandler on_pinch;
-  GestureHandler on_rotate;
-  PointHandler on_double_click_at;
-  PointHandler on_long_press_at;
-  PointHandler on_release_at;
-  OptColor pressed_background;
-  std::optional<Insets> clip_inset;
-  std::optional<ClipCircle> clip_circle;
-  std::optional<Insets> clip_box_inset;
-  std::optional<MaskPlacement> mask_placement;
-  std::optional<scene::BlendMode> blend_mode;
-  bool defer_single_click = false;
-  std::uint8_t image_fit = 4;
-  CursorKind cursor = CursorKind::None;
 
   // The mount's own. Memo builders and layout builders are not kept, only that they were there.
   MemoKind memo_kind = MemoKind::None;

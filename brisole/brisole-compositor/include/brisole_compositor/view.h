@@ -437,7 +437,8 @@ class View {
   bool clip_ = false;
 };
 
-struct ViewRare {
+// The cold part's fields that a mounted node keeps as they are: the one list both share.
+struct ColdFields {
   std::optional<CornerRadii> corner_radii;
   std::optional<Shadow> shadow;
   std::optional<Border> border;
@@ -448,7 +449,6 @@ struct ViewRare {
   std::optional<std::pair<double, double>> translate_fraction;
   std::optional<TransformOrigin> transform_origin;
   std::optional<std::uint64_t> repaint_boundary;
-  std::optional<MemoNode> memo;
   std::optional<AnimSpec> anim;
   std::optional<scene::Gradient> gradient;
   std::vector<MaskLayer> mask_layers;
@@ -484,9 +484,7 @@ struct ViewRare {
   PointHandler on_double_click_at;
   PointHandler on_long_press_at;
   PointHandler on_release_at;
-  LayoutBuilder layout_builder;
 
-  std::optional<std::pair<float, float>> intrinsic_size;
   OptColor pressed_background;
   std::optional<Insets> clip_inset;
   std::optional<ClipCircle> clip_circle;
@@ -496,6 +494,14 @@ struct ViewRare {
   bool defer_single_click = false;
   std::uint8_t image_fit = 4;  // 1 cover, 2 fill, 3 none (natural size, centred), other contain
   CursorKind cursor = CursorKind::None;
+};
+
+// The cold part of a view: the shared fields, and what the mount turns into something else (a
+// memo's key, whether a layout builder was there, an entry of the intrinsic-size map).
+struct ViewRare : ColdFields {
+  std::optional<MemoNode> memo;
+  LayoutBuilder layout_builder;
+  std::optional<std::pair<float, float>> intrinsic_size;
 };
 
 }  // namespace brisole_compositor

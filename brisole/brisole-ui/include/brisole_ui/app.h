@@ -30,14 +30,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
-#include "base/fatal.h"
 #include "brisole_compositor/view.h"
+#include "brisole_ui/trabajadores.h"
 #include "window/window.h"
 
 namespace brisole_ui {
@@ -201,22 +199,19 @@ class Handle {
     }
   }
 
-  // Runs `job` on a new detached thread; its one message comes back through this handle.
+  // Runs `job` on one of the runtime's worker threads (never the UI thread); its one message
+  // comes back through this handle.
   template <class F>
     requires std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, M>
   void spawn(F job) const {
-    try {
-      std::thread([shape = shape_, job = std::move(job)]() mutable {
-        M msg = job();
-        if (auto* proxy = std::get_if<Proxy>(&shape)) {
-          (void)proxy->send_event(UserEvent<M>(evento::Msg<M>{std::move(msg)}));
-        } else if (auto* lifted = std::get_if<Lifted>(&shape)) {
-          (**lifted)(std::move(msg));
-        }
-      }).detach();
-    } catch (const std::system_error& error) {
-      base::fatal(std::string("failed to spawn thread: ") + error.what());
-    }
+    trabajadores::lanzar([shape = shape_, job = std::move(job)]() mutable {
+      M msg = job();
+      if (auto* proxy = std::get_if<Proxy>(&shape)) {
+        (void)proxy->send_event(UserEvent<M>(evento::Msg<M>{std::move(msg)}));
+      } else if (auto* lifted = std::get_if<Lifted>(&shape)) {
+        (**lifted)(std::move(msg));
+      }
+    });
   }
 
   // The runtime's other requests; no-ops on a handle that is not a proxy.

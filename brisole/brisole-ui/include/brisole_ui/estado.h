@@ -225,9 +225,14 @@ class EstadoBase {
 
  private:
   void raster_y_subir();
+  // The overlay painted and rasterized on its own, into the frame's second target.
+  void rasterizar_overlay(const OverlayCache& overlay);
 
   Reloj reloj_;
   scene::Scene over_scene_;  // the over-layers of the last full frame, kept to reuse its storage
+  scene::Scene overlay_scene_;  // the overlay when it has a target of its own, likewise
+  std::vector<std::uint8_t> overlay_raster_;
+  std::optional<brisole_raster::Renderer> overlay_renderer_;
   std::vector<std::uint8_t> raster_;  // the last raster, premultiplied RGBA8
   std::optional<SceneRecord> raster_de_;  // the scene and size `raster_` holds
   std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders_;

@@ -14,6 +14,8 @@ namespace brisole_ui::eventloop {
 
 // "[brisole-timing] <name> epoch_ms=<ms>" when BRISOLE_TIMING is set (read at every call).
 void timing_hito(std::string_view nombre);
+// Whether BRISOLE_TIMING is set now (a value that is not UTF-8 counts as unset).
+bool timing_activo();
 // The milestone "primer-present", once per process.
 void timing_primer_present();
 // The line a milestone prints at `epoch_ms`.

@@ -4,6 +4,8 @@
 // no GPU and no window.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -37,6 +39,16 @@ struct OverLayers {
   std::optional<brisole_raster::over::Recorte> recorte;
 };
 
+// What the GPU passes of a frame did: the GPU-work mark, the over-layer pass's scratch reuse and
+// times (zero when it did not run or painted nothing), and the time of the submission.
+struct ResultadoPasos {
+  bool trabajo = false;
+  bool over_acierto = false;  // the scratch was composited without a new raster
+  std::chrono::nanoseconds over_tex{0};
+  std::chrono::nanoseconds over_raster{0};
+  std::chrono::nanoseconds envio{0};
+};
+
 class Surface {
  public:
   virtual ~Surface() = default;
@@ -47,11 +59,14 @@ class Surface {
   virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  // The same into the held frame's second target, where an overlay rasterized on its own waits
+  // for the plan's overlay composite.
+  virtual std::expected<void, std::string> upload_aux(std::span<const std::uint8_t> rgba) = 0;
   // Records the frame's GPU passes over the held frame's targets into one encoder and submits it
-  // when any pass recorded something; answers that mark (nothing is submitted otherwise). The
-  // over-layer step composites `over`; `etiqueta` labels the encoder.
-  virtual bool pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
-                     const OverLayers& over, std::string_view etiqueta = brisole_hal::kEncoderLabel) = 0;
+  // when any pass recorded something (nothing is submitted otherwise). The over-layer step
+  // composites `over`; `etiqueta` labels the encoder.
+  virtual ResultadoPasos pasos(std::span<const brisole_hal::Paso> plan, const brisole_hal::LlamadasPasos& llamadas,
+                               const OverLayers& over, std::string_view etiqueta = brisole_hal::kEncoderLabel) = 0;
   virtual void present() = 0;
   virtual void drop_frame() = 0;
 };
@@ -84,9 +99,18 @@ struct FakeLog {
   int presents = 0;
   int drops = 0;
   int pasadas = 0;  // GPU submissions of passes
-  int over_layers = 0;  // over-layer scenes composited (onto `last_upload`, as the GPU would)
+  // The fake draws the plan onto `last_upload` in its order, as the GPU would: a GPU painter fills
+  // its rectangle (on the target or on the overlay's own) with `kMarcaPintor`, the over-layers are
+  // rasterized into a scratch kept while their fingerprint and crop size stay, and the overlay's
+  // own target is laid over the whole frame.
+  static constexpr std::array<std::uint8_t, 4> kMarcaPintor{255, 0, 255, 255};
+  int over_layers = 0;   // over-layer scratches composited
+  int over_rasters = 0;  // over-layer scenes rasterized into the scratch
+  int overlays = 0;      // composites of the overlay's own target
   std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
+  std::vector<std::uint8_t> aux_upload;   // the last upload into a frame's second target
+  std::optional<std::string> fail_upload_aux;
   // The last upload of each window (by window id), its size, and the presents of each window.
   std::map<std::uint64_t, std::vector<std::uint8_t>> upload_de;
   std::map<std::uint64_t, FrameSize> tam_de;

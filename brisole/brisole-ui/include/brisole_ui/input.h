@@ -102,7 +102,7 @@ bool tecla_repetible(const window::KeyEvent& event, const brisole_entrada::Modif
 namespace eventloop::helpers {
 // A character key whose text starts with `letter`, ASCII case ignored.
 bool key_is_char(const brisole_entrada::Key& key, char letter);
-// BRISOLE_DEBUG_KEY, read once per process: on unless unset or exactly "0".
+// BRISOLE_DEBUG_KEY, read once per process: on unless unset, exactly "0" or not UTF-8.
 bool debug_key_enabled();
 // The debug line of one key event.
 std::string depurar_tecla(const window::KeyEvent& event, const std::optional<brisole_entrada::Modifiers>& modifiers,
@@ -122,7 +122,7 @@ HitTree hit_tree(const RenderCache& cache);
 std::optional<ClickHit> lookup_click_hit(std::span<const brisole_compositor::MountedNode> nodes,
                                          const brisole_layout::ComputedLayout& layout, float x, float y);
 
-// TELSO_CLICK_DIAG, read once per process: on when set.
+// TELSO_CLICK_DIAG, read once per process: on when set to a UTF-8 value.
 bool click_diag_enabled();
 // The trace of one left press (the lines, without their line feeds).
 std::vector<std::string> lineas_click_diag(const HitTree& tree, double x, double y, bool cache_vigente);

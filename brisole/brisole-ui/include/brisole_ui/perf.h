@@ -100,8 +100,8 @@ std::optional<std::string> reportar_boundaries_con(
 
 // One frame's instants, from which the sample is filled.
 struct Medicion {
-  std::optional<window::Instant> t0, t_view, t_mount, t_layout, t_anim, t_paint, t_raster, t_gpu, t_submit,
-      t_present;
+  std::optional<window::Instant> t0, t_view, t_mount, t_layout, t_anim, t_paint, t_raster, t_over, t_over_painted,
+      t_submit, t_present;
   AllocSnapshot a_view, a_mount, a_layout, a_anim, a_paint, a_end;
   double entre_us = 0, acquire_us = 0;
   FrameSample sample;
@@ -109,5 +109,6 @@ struct Medicion {
 
 // (later − earlier) in microseconds; 0 when either is missing.
 double micros(const std::optional<window::Instant>& earlier, const std::optional<window::Instant>& later);
+double micros(std::chrono::nanoseconds duration);
 
 }  // namespace brisole_ui::eventloop::perf

@@ -142,11 +142,13 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
 
   // The primary window's events (and those of windows the runtime does not know).
   void handle_primary_window_event(window::ActiveEventLoop& loop, window::WindowId, const window::WindowEvent& event) {
+    // Before the first resume and while suspended there is no window: its events, a close request
+    // included, are dropped.
+    if (!state_) return;
     if (std::holds_alternative<window::CloseRequested>(event)) {
       loop.exit();
       return;
     }
-    if (!state_) return;
     RuntimeState<A>& s = *state_;
     if (std::holds_alternative<window::RedrawRequested>(event)) {
       handle_redraw();
@@ -621,8 +623,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     const window::Instant now = reloj_();
     std::optional<View> overlay = eventloop::vigia::aplicar_view_overlay<A>(*s.model, reloj_);
     s.cuadro_completo(std::move(main), std::move(overlay), now);
-    publicar_a11y();
     if (eventloop::modo_vsync_activo()) contrato::on_frame<A>(*s.model);
+    publicar_a11y();
     if (auto wheel = s.tomar_wheel_pendiente()) process_wheel(wheel->first, wheel->second);
   }
 
@@ -684,8 +686,10 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
   void rebuild_gpu_after_device_loss() {
     if (!state_) return;
     RuntimeState<A>& s = *state_;
-    // A rebuild that keeps failing is retried paced, not at every redraw: until the pause after the
-    // last failure is over the loss stays marked and `temporizadores` wakes the loop then.
+    // A rebuild that keeps failing is retried paced, not at every redraw, on purpose: retrying at
+    // once would spin the loop on a device that is not coming back, and a notice a frame would
+    // flood standard error; so one notice per burst of failures. Until the pause after the last
+    // failure is over the loss stays marked and `temporizadores` wakes the loop then.
     const window::Instant now = reloj_();
     if (!ritmo_rebuild_.puede_intentar(now)) return;
     s.device_lost = false;

@@ -60,6 +60,16 @@ inline std::size_t utf8_valid_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Whether the whole text is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = utf8_valid_length(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 struct Utf8Char {
   char32_t c;        // the scalar value, U+FFFD for an ill-formed sequence
   std::size_t size;  // bytes it takes, at least 1

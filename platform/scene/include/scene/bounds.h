@@ -10,8 +10,10 @@
 
 namespace scene {
 
-// Half the fixed-point range: room left for stroke offsets and joins.
-inline constexpr double kCairoSafe = 4194304.0;  // 2^22
+// A quarter of the fixed-point range: Cairo subtracts coordinates in 32 bits
+// when it clips and strokes, so the difference of two points, plus stroke
+// offsets and joins, must stay within the range too.
+inline constexpr double kCairoSafe = 2097152.0;  // 2^21
 
 // Whether every point and control point lies within ±kCairoSafe.
 bool within_cairo_range(const geometry::BezPath& device_path);

@@ -24,6 +24,17 @@ inline std::string run(const std::string& command) {
   return out;
 }
 
+// Makes another program (xclip) the owner of the clipboard with `text` and waits until the clipboard
+// reads back as `text`; returns its process id, for `kill` once the test is done with it. xclip
+// stays in the foreground, so that ending it ends the ownership.
+inline std::string xclip_posee(const std::string& text) {
+  std::string pid = run("printf '%s' '" + text + "' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 & echo $!");
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  for (int i = 0; i < 400 && run("timeout 5 xclip -o -selection clipboard 2>/dev/null") != text; ++i)
+    run("sleep 0.05");
+  return pid;
+}
+
 // What is left in `file` from its start; closes it.
 inline std::string read_and_close(std::FILE* file) {
   std::string text;

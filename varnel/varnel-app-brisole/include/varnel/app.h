@@ -13,12 +13,15 @@
 
 namespace varnel {
 
-// The runtime's handle seen through the update's seam; delayed messages share one timer thread.
+// The runtime's handle seen through the update's seam: jobs and delayed messages run on the
+// runtime's worker threads, animation ticks come from the toolkit's motion service.
 class HandleRuntime final : public Handle {
  public:
   explicit HandleRuntime(brisole_ui::Handle<model::Msg>& handle) : handle_(handle) {}
   void spawn(std::function<model::Msg()> trabajo) override;
+  // A job that sleeps for the delay and then answers the message.
   void enviar_tras(std::chrono::milliseconds retraso, model::Msg msg) override;
+  void animar(std::function<model::Msg()> tick) override;
 
  private:
   brisole_ui::Handle<model::Msg>& handle_;
