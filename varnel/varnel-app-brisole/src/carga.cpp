@@ -364,6 +364,9 @@ model::Model inicializar_con(Arranque arranque) {
   m.capa_activa = cargado->activa;
   m.estado = std::move(cargado->estado);
   m.compuesto = std::move(compuesto);
+  // The CPU composed exactly this document: the first edit may compose its box only.
+  if (m.compuesto) m.lienzo_compuesto = m.lienzo;
+  m.compuesto_cpu = m.compuesto.has_value();
   m.proveedor = std::move(eleccion.proveedor);
   m.proveedor_texto = std::move(eleccion.texto);
   m.imagenes = std::move(imagenes);

@@ -278,7 +278,7 @@ TEST(Pincel, CompuestoPorCajaIgualAlCompleto) {
   como_de_nuevo(e, "máscara");
   e.m.editando_mascara = false;
 
-  // Undo composes everything again; the next stroke is a box again.
+  // Undo composes again the box where the two versions differ; the next stroke is a box again.
   varnel::historial::pushear_snapshot(e.m, std::nullopt);
   ASSERT_TRUE(varnel::historial::aplicar_undo(e.m));
   varnel::compose::aplicar_y_recomponer(e.m);

@@ -7,11 +7,15 @@ namespace varnel_render {
 namespace detalle {
 
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto) {
+  return bandas(Ventana::completa(ancho, alto));
+}
+
+std::vector<Ventana> bandas(const Ventana& region) {
   constexpr std::uint32_t kPixelesPorBanda = 1u << 14;
-  const std::uint32_t filas = std::max(1u, kPixelesPorBanda / std::max(1u, ancho));
+  const std::uint32_t filas = std::max(1u, kPixelesPorBanda / std::max(1u, region.ancho_region()));
   std::vector<Ventana> lista;
-  for (std::uint32_t y = 0; y < alto; y += std::min(filas, alto - y)) {
-    lista.push_back({0, y, ancho, y + std::min(filas, alto - y), ancho, alto});
+  for (std::uint32_t y = region.y0; y < region.y1; y += std::min(filas, region.y1 - y)) {
+    lista.push_back({region.x0, y, region.x1, y + std::min(filas, region.y1 - y), region.ancho, region.alto});
   }
   return lista;
 }

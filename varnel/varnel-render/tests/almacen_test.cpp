@@ -151,6 +151,65 @@ TEST(Almacen, EditsStoredWithTheirRectangleKeepExactHashesAndBackups) {
   EXPECT_TRUE(almacen.arboles.empty());
 }
 
+// Going back to an earlier version (an undo): preparar brings it into memory
+// from the version that leaves it, by the tiles where they differ. The bytes
+// and the hash tree are those of a full rebuild, so the next edit is hashed by
+// its rows, and a version that differs everywhere, or that stays needed, is
+// rebuilt from its tiles as before.
+TEST(Almacen, AnEarlierVersionIsRebuiltFromTheVersionLeavingMemory) {
+  const std::uint32_t W = 700, H = 300;  // 3 × 2 tiles, the last column and row narrower
+  struct Caso {
+    const char* nombre;
+    std::uint8_t bpp;
+    std::vector<varnel_tiles::Rect> cambios;  // where the later version differs
+    bool ambas_necesarias;
+    bool desde_la_otra;  // rebuilt from the other version, its tree carried over
+  };
+  const std::vector<Caso> casos = {
+      {"one tile", 4, {{10, 10, 20, 20}}, false, true},
+      {"two tiles apart, a mask", 1, {{0, 0, 3, 3}, {690, 290, 700, 300}}, false, true},
+      {"every tile", 4, {{0, 0, W, H}}, false, false},
+      {"both versions needed", 4, {{300, 100, 310, 110}}, true, false},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto almacen = AlmacenEnMemoria::nuevo();
+    almacen.preparar(lienzo(W, H), {});
+    const auto original = patron(W, H, caso.bpp, 5);
+    const Hash32 a = almacen.insertar(original);
+    almacen.preparar(lienzo(W, H), {a});
+    auto editado = original;
+    varnel_tiles::Rect sucio{W, H, 0, 0};
+    for (const auto& r : caso.cambios) {
+      for (std::uint32_t y = r.y0; y < r.y1; ++y)
+        for (std::uint32_t x = r.x0; x < r.x1; ++x) editado[(std::size_t{y} * W + x) * caso.bpp] ^= 0x5A;
+      sucio = {std::min(sucio.x0, r.x0), std::min(sucio.y0, r.y0), std::max(sucio.x1, r.x1), std::max(sucio.y1, r.y1)};
+    }
+    const Hash32 b = almacen.insertar_desde(a, editado, sucio);
+    almacen.preparar(lienzo(W, H), {b});
+    ASSERT_FALSE(almacen.obtener(a));
+
+    const std::vector<Hash32> necesarios = caso.ambas_necesarias ? std::vector{a, b} : std::vector{a};
+    EXPECT_EQ(almacen.preparar(lienzo(W, H), necesarios), caso.ambas_necesarias ? 0u : 1u);
+    const auto traido = almacen.obtener(a);
+    ASSERT_TRUE(traido);
+    EXPECT_TRUE(std::equal(traido->begin(), traido->end(), original.begin(), original.end()));
+    EXPECT_EQ(almacen.obtener(b).has_value(), caso.ambas_necesarias);
+    EXPECT_EQ(almacen.arboles.contains(a), caso.desde_la_otra);
+    if (caso.ambas_necesarias) {
+      const auto otra = almacen.obtener(b);
+      EXPECT_TRUE(std::equal(otra->begin(), otra->end(), editado.begin(), editado.end()));
+    }
+
+    // The next edit of the version brought back is hashed and backed up exactly.
+    auto otra_vez = original;
+    otra_vez[(std::size_t{150} * W + 400) * caso.bpp] ^= 0xFF;
+    const Hash32 c = almacen.insertar_desde(a, otra_vez, varnel_tiles::Rect{400, 150, 401, 151});
+    EXPECT_EQ(c, varnel_core::hash_bytes(otra_vez));
+    EXPECT_EQ(almacen.baldosas.recomponer(*almacen.mosaico(c)).value(), otra_vez);
+  }
+}
+
 TEST(Almacen, MaskViewsAndThumbnails) {
   auto almacen = AlmacenEnMemoria::nuevo();
   almacen.preparar(lienzo(40, 30), {});

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "scene/scene.h"
 #include "varnel/model.h"
+#include "varnel_render/error.h"
 
 namespace varnel::compose {
 
@@ -18,6 +20,13 @@ void usar_gpu(bool si);
 bool gpu_en_uso();
 
 void aplicar_y_recomponer(model::Model& m);
+// The same pipeline with nothing carried over: the whole picture composed, the histogram counted
+// and every thumbnail made anew. The reference the shortcuts of aplicar_y_recomponer are held to.
+void recomponer_todo_de_cero(model::Model& m);
+// The document as a raster export writes it, the CPU compositor's image: the
+// composite itself, shared and not copied, when it is that image of this
+// document; else composed now into a buffer of the pool.
+std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const model::Model& m);
 // The composite as a scene image; none when the CPU composition fails.
 std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen);
 // The same on the CPU whether or not the GPU is in use (start-up composes

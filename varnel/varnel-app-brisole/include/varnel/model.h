@@ -200,6 +200,9 @@ struct Model {
   // take as the only one since (then only its box is composed again).
   std::optional<Lienzo> lienzo_compuesto;
   std::optional<CambioLocal> cambio_local;
+  // Whether every pixel of the composite is the CPU compositor's, so that a
+  // raster export of lienzo_compuesto can write the composite as it stands.
+  bool compuesto_cpu = false;
 
   // AI provider.
   std::unique_ptr<pixel_dulsa_core::Proveedor> proveedor;

@@ -127,6 +127,9 @@ struct ExportarSvg {
 };
 struct TrabajoTerminado {
   bool es_error = false; std::string texto; std::uint64_t toast = 0;
+  // The status line when it is not the toast's text (a raster export's
+  // success: "exportado → {}" beside the toast "💾 exportado → {}").
+  std::optional<std::string> estado{};
   bool operator==(const TrabajoTerminado&) const = default;
 };
 struct Picker {

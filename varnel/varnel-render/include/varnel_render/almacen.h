@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,16 @@ class AlmacenEnMemoria {
   // The buffer's hash, from the previous version's tree where one fits; keeps the new tree.
   Hash32 hash_de(std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo,
                  const std::optional<varnel_tiles::Rect>& sucio);
+  struct Donacion {
+    bool tomada = false;  // a version not needed left memory
+    bool hecha = false;   // and now holds the buffer asked for
+  };
+  // Brings `hash` into memory from a version of the same buffer that is in
+  // memory but not needed (whose memory is then taken over), writing only the
+  // tiles where the two differ; its hash tree follows from that version's by
+  // those rows. Nothing changes when no such version exists.
+  Donacion rehacer_desde_otra_version(const Hash32& hash, const varnel_tiles::Mosaico& mosaico,
+                                  const std::unordered_set<Hash32, HashDeHash>& necesitados);
   // Forgets the trees of buffers no longer in memory.
   void podar_arboles();
 };
