@@ -1,12 +1,16 @@
 // The runtime's frame, phase by phase, on an editor-sized tree (about 2,000 nodes, a few hundred
 // texts) at 1180 × 720: view build, retained mount (reuse against a full mount), layout (clean,
-// one dirty text, full), paint with and without repaint boundaries, CPU raster, upload into a GPU
-// target, the whole frame after a one-node change, the fast re-present path, and the hit tests of
-// one pointer move.
+// one dirty text, full), paint with and without repaint boundaries, CPU raster (whole, with glyph
+// runs drawn from kept masks or from their outlines; a kept frame redrawn where one node changed),
+// upload into a GPU target (whole and one changed row), the whole frame after a one-node change,
+// the fast re-present path, and the hit tests of one pointer move.
 // Baselines in the same run: a full mount for the retained one, a full layout for the relayouts,
-// a memcpy of the frame's bytes for the upload and the fast path.
-// Goals: a full frame after a one-node change within 8 ms on one core; the fast path within 1 ms
-// plus the upload; a relayout after one change at least 10× cheaper than a full layout.
+// the raster from outlines for the kept glyphs, the whole raster for the kept frame, the whole
+// upload for the row, the same frame drawn and uploaded whole for the frame after one change, a
+// memcpy of the frame's bytes for the upload and the fast path.
+// Goals: a full frame after a one-node change within 8 ms on one core; the whole raster with its
+// glyphs kept within 5 ms; the fast path within 1 ms plus the upload; a relayout after one change
+// at least 10× cheaper than a full layout.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,11 +23,14 @@
 #include "brisole_compositor/mount.h"
 #include "brisole_compositor/retenido.h"
 #include "brisole_hal/hal.h"
+#include "brisole_hal/subida.h"
 #include "brisole_raster/renderer.h"
 #include "brisole_text/typesetter.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
 #include "brisole_ui/runtime.h"
+#include "kept_frame.h"
+#include "scene/raster.h"
 #include "window/fake.h"
 
 namespace {
@@ -204,20 +211,39 @@ void BM_PaintWithBoundaries(benchmark::State& state) { paint(state, true); }
 BENCHMARK(BM_PaintNoBoundaries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintWithBoundaries)->Unit(benchmark::kMicrosecond);
 
-void BM_Raster(benchmark::State& state) {
+scene::Scene editor_scene(int changed) {
   Montado m;
-  mount_and_layout(m, editor_tree(0, false), std::nullopt);
+  mount_and_layout(m, editor_tree(changed, false), std::nullopt);
   bc::RepaintCache cache;
   scene::Scene s;
   bc::render::cache::paint_cached(s, m.mounted.nodes, m.layout, typesetter(), std::nullopt, std::nullopt, cache);
-  auto renderer = brisole_raster::Renderer::create();
+  return s;
+}
+
+// The whole frame, every glyph run drawn before: `keep` draws them from their kept coverage masks,
+// otherwise from their outlines (the baseline).
+void raster_whole(benchmark::State& state, bool keep) {
+  const scene::Scene s = editor_scene(0);
+  scene::Rasterizer raster;
+  raster.keep_glyphs(keep);
   std::vector<std::uint8_t> out(std::size_t{kW} * kH * 4);
   for (auto _ : state) {
-    auto r = renderer->render_to_buffer(s, {0, 0, 0, 1}, kW, kH, out);
+    auto r = raster.render(s, {0, 0, 0, 1}, kW, kH, out);
     if (!r) state.SkipWithError("raster failed");
   }
+  state.counters["glyph_runs_kept"] = static_cast<double>(raster.kept_glyph_runs());
 }
-BENCHMARK(BM_Raster)->Unit(benchmark::kMicrosecond);
+void BM_RasterWholeGlyphsKept(benchmark::State& state) { raster_whole(state, true); }
+void BM_RasterWholeGlyphsFromOutlines(benchmark::State& state) { raster_whole(state, false); }
+BENCHMARK(BM_RasterWholeGlyphsKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterWholeGlyphsFromOutlines)->Unit(benchmark::kMicrosecond);
+
+// A kept frame after one layer name changed: only where the two scenes differ is drawn again.
+// Baseline: BM_RasterWholeGlyphsKept.
+void BM_RasterKeptFrameOneNodeChange(benchmark::State& state) {
+  raster_kept_flipping(state, editor_scene(0), editor_scene(1), {0, 0, 0, 1}, kW, kH);
+}
+BENCHMARK(BM_RasterKeptFrameOneNodeChange)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {  // baseline of the upload and the fast path
   std::vector<std::uint8_t> a(std::size_t{kW} * kH * 4, 1), b(a.size());
@@ -229,9 +255,10 @@ void BM_MemcpyFrame(benchmark::State& state) {  // baseline of the upload and th
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-// The raster's upload into an RGBA8 target on the GPU (Mesa's software device here); skipped
+// The raster's upload into an RGBA8 target on the GPU (Mesa's software device here): the whole
+// frame, and one changed layer row (260 × 30) into a target that holds the frame before; skipped
 // without a Vulkan device.
-void BM_Upload(benchmark::State& state) {
+void upload(benchmark::State& state, bool one_row) {
   auto hal = brisole_hal::Hal::new_inner();
   if (!hal) {
     state.SkipWithError("no Vulkan device");
@@ -244,14 +271,21 @@ void BM_Upload(benchmark::State& state) {
     return;
   }
   std::vector<std::uint8_t> pixels(std::size_t{kW} * kH * 4, 7);
+  brisole_hal::Subida subida;
+  const std::vector<gpu::Region> row = {{860, 200, 260, 30}};
+  (void)subida.escribir(*hal, *target, pixels, kW, kH);
   for (auto _ : state) {
-    auto w = hal->queue.write_texture(*target, {0, 0, kW, kH}, std::as_bytes(std::span(pixels)), kW * 4);
+    auto w = one_row ? subida.escribir(*hal, *target, pixels, kW, kH, std::span<const gpu::Region>(row))
+                     : subida.escribir(*hal, *target, pixels, kW, kH);
     if (!w) state.SkipWithError("upload failed");
     auto done = hal->queue.submit(hal->device.create_encoder("bench-upload"));
     if (done) (void)hal->queue.wait(*done);
   }
 }
-BENCHMARK(BM_Upload)->Unit(benchmark::kMicrosecond);
+void BM_UploadWhole(benchmark::State& state) { upload(state, false); }
+void BM_UploadOneChangedRow(benchmark::State& state) { upload(state, true); }
+BENCHMARK(BM_UploadWhole)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UploadOneChangedRow)->Unit(benchmark::kMicrosecond);
 
 // What a pointer move costs the runtime on this tree: the hover, cursor and pointer-move hit tests.
 // Goal: under 0.2 ms per move.
@@ -274,14 +308,14 @@ BENCHMARK(BM_PointerMoveHitTests)->Unit(benchmark::kMicrosecond);
 struct Ventana {
   std::shared_ptr<brisole_ui::gpu::FakeLog> log = std::make_shared<brisole_ui::gpu::FakeLog>();
   std::unique_ptr<brisole_ui::EstadoBase> estado;
-  Ventana() {
+  explicit Ventana(brisole_ui::Ajustes ajustes = {}) {
     auto factory = brisole_ui::gpu::fake_factory(log);
     auto window = std::make_shared<window::FakeWindow>(1, brisole_ui::eventloop::atributos_ventana("bench"));
     auto device = factory->device();
     auto surface = (*device)->surface(window);
     estado = std::make_unique<brisole_ui::EstadoBase>(window, std::move(*device), std::move(*surface),
                                                       *brisole_raster::Renderer::create(), brisole_ui::reloj_sistema(),
-                                                      brisole_ui::Ajustes{});
+                                                      ajustes);
   }
   void full(View v) {
     estado->invalidar_render();
@@ -290,8 +324,12 @@ struct Ventana {
   }
 };
 
-void BM_FullFrameOneNodeChange(benchmark::State& state) {
-  Ventana w;
+// A full frame after one layer name changed: drawn and uploaded again where it differs, and the
+// baseline drawn and uploaded whole.
+void full_frame(benchmark::State& state, bool whole) {
+  brisole_ui::Ajustes ajustes;
+  ajustes.raster_entero = whole;
+  Ventana w(ajustes);
   w.full(editor_tree(0, true));
   int i = 0;
   for (auto _ : state) {
@@ -301,7 +339,10 @@ void BM_FullFrameOneNodeChange(benchmark::State& state) {
     w.full(std::move(v));
   }
 }
+void BM_FullFrameOneNodeChange(benchmark::State& state) { full_frame(state, false); }
+void BM_FullFrameOneNodeChangeDrawnWhole(benchmark::State& state) { full_frame(state, true); }
 BENCHMARK(BM_FullFrameOneNodeChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrameOneNodeChangeDrawnWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_FastPath(benchmark::State& state) {
   Ventana w;

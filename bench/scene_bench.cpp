@@ -2,6 +2,8 @@
 // borders, gradients, ellipses, clip layers, shadows) and 200 short
 // glyph-like paths, rasterized on one core. The goal is under 8 ms. Baselines
 // in the same run: copying the frame's bytes, and fingerprinting the scene.
+// The same frame kept and drawn again after one shape changed colour, beside
+// the whole frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "brisole_raster/huella.h"
+#include "kept_frame.h"
 #include "scene/raster.h"
 #include "scene/scene.h"
 
@@ -24,7 +27,8 @@ using scene::FillRule;
 
 constexpr std::uint32_t kWidth = 1180, kHeight = 720;
 
-scene::Scene build_frame() {
+// `changed` recolours one of the shapes.
+scene::Scene build_frame(int changed = 0) {
   std::mt19937 rng(1234);
   auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   auto color = [&](float alpha) {
@@ -41,8 +45,11 @@ scene::Scene build_frame() {
         break;
       case 1:
       case 2:
-        s.fill(FillRule::NonZero, Affine{}, color(1), std::nullopt, r);
+      {
+        const Color c = color(1);  // drawn from the generator either way, so that the rest stays the same
+        s.fill(FillRule::NonZero, Affine{}, i == 201 && changed % 2 ? Color{1, 0, 0, 1} : c, std::nullopt, r);
         break;
+      }
       case 3: {
         geometry::Stroke st;
         st.width = 1;
@@ -123,6 +130,13 @@ void BM_RasterizeFrameCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RasterizeFrameCold)->Unit(benchmark::kMillisecond);
+
+// A kept frame after one shape changed colour: only where the two scenes differ is drawn again.
+// Baseline: BM_RasterizeFrame.
+void BM_RasterizeKeptFrameOneShapeChanged(benchmark::State& state) {
+  raster_kept_flipping(state, build_frame(0), build_frame(1), Color{0.95f, 0.95f, 0.95f, 1}, kWidth, kHeight);
+}
+BENCHMARK(BM_RasterizeKeptFrameOneShapeChanged)->Unit(benchmark::kMillisecond);
 
 void BM_RecordFrame(benchmark::State& state) {
   for (auto _ : state) {

@@ -33,34 +33,7 @@ void hash_transform(const scene::Transform& t, Hasher64& h) {
 
 void hash_resources(const scene::Resources& r, Hasher64& h) {
   h.write_len(r.patches.size());
-  for (const scene::Patch& p : r.patches) {
-    h.write_u8(static_cast<std::uint8_t>(p.kind));
-    switch (p.kind) {
-      case scene::PatchKind::Ramp:
-        h.write_u32(p.stop_count);
-        h.write_u8(static_cast<std::uint8_t>(p.extend));
-        break;
-      case scene::PatchKind::Image: {
-        const scene::Image& image = p.image;
-        h.write_u64(image.data ? image.data->id() : 0);
-        h.write_u32(image.width);
-        h.write_u32(image.height);
-        h.write_u8(static_cast<std::uint8_t>(image.format));
-        h.write_u8(static_cast<std::uint8_t>(image.x_extend));
-        h.write_u8(static_cast<std::uint8_t>(image.y_extend));
-        h.write_u8(static_cast<std::uint8_t>(image.quality));
-        h.write_f32(image.alpha);
-        break;
-      }
-      case scene::PatchKind::GlyphRun:
-        h.write_u64(p.font_id);
-        h.write_f32(p.font_size);
-        h.write_u32(p.glyph_count);
-        h.write_u8(p.glyph_transform ? 1 : 0);
-        if (p.glyph_transform) hash_transform(*p.glyph_transform, h);
-        break;
-    }
-  }
+  for (const scene::Patch& p : r.patches) scene::hash_patch(p, h);
   h.write_len(r.color_stops.size());
   for (const scene::ColorStop& s : r.color_stops) {
     h.write_f32(s.offset);

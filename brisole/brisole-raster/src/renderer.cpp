@@ -14,24 +14,39 @@ std::string RasterError::debug() const {
 
 std::expected<Renderer, RasterError> Renderer::create() { return Renderer(); }
 
-std::expected<void, RasterError> Renderer::render_to_buffer(const scene::Scene& scene, const scene::Color& base,
-                                                            std::uint32_t width, std::uint32_t height,
-                                                            std::span<std::uint8_t> out) {
+void Renderer::marcar_imagenes(const scene::Scene& scene) {
   const auto& patches = scene.encoding().resources.patches;
   if (patches.empty()) {
     imagenes_marcadas_.clear();
-  } else {
-    for (const scene::Patch& patch : patches) {
-      if (patch.kind != scene::PatchKind::Image || !patch.image.data) continue;
-      std::uint64_t id = patch.image.data->id();
-      if (std::find(imagenes_marcadas_.begin(), imagenes_marcadas_.end(), id) != imagenes_marcadas_.end()) continue;
-      imagenes_marcadas_.push_back(id);
-      raster_.mark_image_dirty(id);
-    }
+    return;
   }
+  for (const scene::Patch& patch : patches) {
+    if (patch.kind != scene::PatchKind::Image || !patch.image.data) continue;
+    std::uint64_t id = patch.image.data->id();
+    if (std::find(imagenes_marcadas_.begin(), imagenes_marcadas_.end(), id) != imagenes_marcadas_.end()) continue;
+    imagenes_marcadas_.push_back(id);
+    raster_.mark_image_dirty(id);
+  }
+}
+
+std::expected<void, RasterError> Renderer::render_to_buffer(const scene::Scene& scene, const scene::Color& base,
+                                                            std::uint32_t width, std::uint32_t height,
+                                                            std::span<std::uint8_t> out) {
+  marcar_imagenes(scene);
   auto result = raster_.render(scene, base, width, height, out);
   if (!result) return std::unexpected(RasterError{RasterError::Kind::Render, result.error().text});
   return {};
+}
+
+std::expected<std::span<const scene::PixelRect>, RasterError> Renderer::render_kept(const scene::Scene& scene,
+                                                                                    const scene::Color& base,
+                                                                                    std::uint32_t width,
+                                                                                    std::uint32_t height,
+                                                                                    scene::KeptFrame& frame) {
+  marcar_imagenes(scene);
+  auto result = raster_.render(scene, base, width, height, frame);
+  if (!result) return std::unexpected(RasterError{RasterError::Kind::Render, result.error().text});
+  return *result;
 }
 
 std::expected<void, RasterError> Renderer::render(const brisole_hal::Hal& hal, const scene::Scene& scene,

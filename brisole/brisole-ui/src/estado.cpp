@@ -145,17 +145,18 @@ Rapido EstadoBase::intentar_rapido() {
   frame_size = *acquired;
   const SceneRecord wanted{0, frame_size.width, frame_size.height};
   // The kept raster is the main scene's as long as it was made at this size.
+  std::span<const scene::PixelRect> changed;
   if (!raster_de_ || raster_de_->width != wanted.width || raster_de_->height != wanted.height) {
-    raster_.resize(std::size_t{frame_size.width} * frame_size.height * 4);
-    auto drawn = renderer.render_to_buffer(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
+    auto drawn = renderer.render_kept(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
     if (!drawn) {
       raster_de_.reset();
       surface->drop_frame();
       return Rapido::Abandonado;
     }
+    changed = *drawn;
     raster_de_ = SceneRecord{brisole_raster::huella::huella_escena(main_scene), frame_size.width, frame_size.height};
   }
-  if (!surface->upload(raster_)) {
+  if (!surface->upload_changed(raster_.pixels(), changed)) {
     surface->drop_frame();
     return Rapido::Abandonado;
   }
@@ -361,11 +362,13 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
   const SceneRecord record{brisole_raster::huella::huella_escena(main_scene), frame_size.width, frame_size.height};
   last_scene_fingerprint = record;
   bool raster_ok = true;
+  std::span<const scene::PixelRect> changed;  // none while the kept raster shows this scene
   if (raster_de_ != record) {
-    raster_.resize(std::size_t{frame_size.width} * frame_size.height * 4);
-    auto drawn = renderer.render_to_buffer(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
+    if (ajustes.raster_entero) raster_.forget();
+    auto drawn = renderer.render_kept(main_scene, kNegro, frame_size.width, frame_size.height, raster_);
     if (drawn) {
       raster_de_ = record;
+      changed = *drawn;
     } else {
       raster_ok = false;
       raster_de_.reset();
@@ -377,7 +380,7 @@ void EstadoBase::cuadro_completo(View main, std::optional<View> overlay, window:
 
   // Upload (the frame still presents whatever its target holds when the raster failed).
   if (raster_ok) {
-    if (auto uploaded = surface->upload(raster_); !uploaded) {
+    if (auto uploaded = surface->upload_changed(raster_.pixels(), changed); !uploaded) {
       raster_de_.reset();
       last_scene_fingerprint.reset();
       eventloop::aviso_error("render error: " + uploaded.error());

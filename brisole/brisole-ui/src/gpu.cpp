@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "brisole_hal/hal.h"
+#include "brisole_hal/subida.h"
 #include "brisole_hal/switches.h"
 #include "brisole_raster/huella.h"
 #include "window/window.h"
@@ -38,7 +39,19 @@ class HalSurface final : public Surface {
 
   std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) override {
     if (!frame_) return std::unexpected(std::string("no frame acquired"));
-    return escribir(frame_->target_view, rgba);
+    return subida_.escribir(*hal_, frame_->target_view, rgba, frame_->width, frame_->height);
+  }
+
+  std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                  std::span<const scene::PixelRect> changed) override {
+    if (!frame_) {
+      subida_.target_pintado();  // the frame it changed from never reached the target
+      return std::unexpected(std::string("no frame acquired"));
+    }
+    regiones_.clear();
+    for (const scene::PixelRect& r : changed) regiones_.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    return subida_.escribir(*hal_, frame_->target_view, rgba, frame_->width, frame_->height,
+                            std::span<const ::gpu::Region>(regiones_));
   }
 
   std::expected<void, std::string> upload_aux(std::span<const std::uint8_t> rgba) override {
@@ -68,6 +81,7 @@ class HalSurface final : public Surface {
     const auto envio = std::chrono::steady_clock::now();
     brisole_hal::enviar_si_hay_trabajo(*hal_, std::move(encoder), out.trabajo);
     out.envio = std::chrono::steady_clock::now() - envio;
+    if (out.trabajo) subida_.target_pintado();
     return out;
   }
 
@@ -97,6 +111,8 @@ class HalSurface final : public Surface {
   brisole_raster::Renderer over_renderer_;
   brisole_raster::over::EstadoOver over_;
   std::optional<brisole_hal::Frame> frame_;
+  brisole_hal::Subida subida_;
+  std::vector<::gpu::Region> regiones_;
 };
 
 class HalDevice final : public Device {
@@ -153,7 +169,10 @@ class FakeSurface final : public Surface {
   }
 
   FrameSize configured() const override { return size_; }
-  void resize(std::uint32_t width, std::uint32_t height) override { size_ = {width ? width : 1, height ? height : 1}; }
+  void resize(std::uint32_t width, std::uint32_t height) override {
+    size_ = {width ? width : 1, height ? height : 1};
+    intacto_ = false;  // a real surface makes new targets
+  }
 
   std::expected<FrameSize, brisole_hal::SurfaceError> acquire() override {
     log_->acquires += 1;
@@ -170,9 +189,34 @@ class FakeSurface final : public Surface {
     if (!held_) return std::unexpected(std::string("no frame acquired"));
     log_->uploads += 1;
     log_->last_upload.assign(rgba.begin(), rgba.end());
+    log_->last_upload_window = window_->id();
     log_->last_size = size_;
     log_->upload_de[window_->id()].assign(rgba.begin(), rgba.end());
     log_->tam_de[window_->id()] = size_;
+    intacto_ = true;
+    return {};
+  }
+
+  // As the real surface: only the rectangles while the target (here this window's last upload,
+  // which `last_upload` shows too when it came last) holds the previous frame.
+  std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                  std::span<const scene::PixelRect> changed) override {
+    std::vector<std::uint8_t>& target = log_->upload_de[window_->id()];
+    if (!held_) intacto_ = false;  // the frame it changed from never reached the target
+    if (!held_ || !intacto_ || rgba.size() != target.size() || log_->last_upload_window != window_->id())
+      return upload(rgba);
+    log_->uploads += 1;
+    log_->partial_uploads += 1;
+    log_->last_changed.assign(changed.begin(), changed.end());
+    const std::size_t stride = std::size_t{size_.width} * 4;
+    for (const scene::PixelRect& r : changed) {
+      for (std::uint32_t y = r.y0; y < std::min(r.y1, size_.height); ++y) {
+        const std::size_t from = y * stride + std::size_t{r.x0} * 4;
+        const std::size_t bytes = std::size_t{std::min(r.x1, size_.width) - std::min(r.x0, size_.width)} * 4;
+        std::copy_n(rgba.begin() + static_cast<long>(from), bytes, target.begin() + static_cast<long>(from));
+        std::copy_n(rgba.begin() + static_cast<long>(from), bytes, log_->last_upload.begin() + static_cast<long>(from));
+      }
+    }
     return {};
   }
 
@@ -213,6 +257,7 @@ class FakeSurface final : public Surface {
       }
     }
     if (out.trabajo) log_->pasadas += 1;
+    if (out.trabajo) intacto_ = false;
     return out;
   }
 
@@ -291,6 +336,7 @@ class FakeSurface final : public Surface {
   std::shared_ptr<window::Window> window_;
   FrameSize size_;
   bool held_ = false;
+  bool intacto_ = false;  // the target holds this surface's last upload
   std::optional<brisole_raster::Renderer> renderer_;
   std::vector<std::uint8_t> scratch_;
   std::array<std::uint32_t, 2> scratch_tam_{0, 0};

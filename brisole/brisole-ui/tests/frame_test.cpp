@@ -7,6 +7,7 @@
 #include <cmath>
 #include <array>
 #include <functional>
+#include <random>
 #include <span>
 #include <thread>
 #include <variant>
@@ -152,6 +153,70 @@ TEST(Cuadro, ARedrawFollowsOnlyWhileSomethingAnimates) {
   EXPECT_LE(banco.gpu->presents, 6);
   EXPECT_EQ(banco.state().prev_frame.animating, 0);
   for (const auto& w : banco.backend->waits()) EXPECT_FALSE(w.has_value());
+}
+
+// An interface of rows; the last number logged changes one row's text and colour, which moves
+// nothing else.
+View filas(const prueba::Model& model) {
+  const int cambiada = model.log.empty() ? -1 : model.log.back() % 40;
+  const int version = static_cast<int>(model.log.size());
+  std::vector<View> rows;
+  for (int i = 0; i < 40; ++i) {
+    const bool esta = i == cambiada;
+    const std::string texto = "Capa " + std::to_string(i) + (esta ? " · " + std::to_string(version) : "");
+    const prueba::Color color = esta ? prueba::Color{0.3f, 0.55f, 0.95f, 1} : prueba::Color{0.18f, 0.19f, 0.22f, 1};
+    rows.push_back(View::row().height(16).padding(4, 4, 1, 1).gap(6, 0).background(color).radius(4).children(
+        View::new_().width(12).height(12).background(prueba::kCaja).radius(6),
+        View::new_().flex_grow(1).text(texto, 11, prueba::Color{0.9f, 0.9f, 0.92f, 1}),
+        View::new_().text("Normal", 10, prueba::Color{0.9f, 0.9f, 0.92f, 1})));
+  }
+  return View::row().width(brisole_compositor::percent(1.0f)).height(brisole_compositor::percent(1.0f))
+      .background(prueba::kFondo).padding(8, 8, 8, 8).gap(8, 0).children(
+          View::column().width(260).gap(0, 2).children(std::move(rows)),
+          View::new_().flex_grow(1).background(prueba::Color{0.5f, 0.5f, 0.5f, 1}).hover_background(prueba::kMenu));
+}
+
+TEST(Cuadro, AChangedRowIsDrawnAndUploadedAloneAndTheTargetIsTheWholeFrame) {
+  Banco banco;
+  prueba::mandos.vista = filas;
+  std::mt19937 rng(21);
+  int comparados = 0, filas_cambiadas = 0;
+  bool fila_cambiada = false;  // by the step before
+  int parciales = 0;
+  auto comparar = [&] {
+    const auto& estado = banco.state();
+    scene::Rasterizer entero;
+    auto esperado = entero.render(estado.main_scene, scene::Color{0, 0, 0, 1}, estado.frame_size.width,
+                                  estado.frame_size.height);
+    ASSERT_TRUE(esperado);
+    EXPECT_TRUE(banco.gpu->last_upload == esperado->data) << "after " << comparados << " frames";
+    comparados += 1;
+    if (fila_cambiada) {
+      // One row changed: a strip of the frame was drawn and uploaded, nothing else.
+      EXPECT_EQ(banco.gpu->partial_uploads, parciales + 1);
+      std::uint64_t area = 0;
+      for (const scene::PixelRect& r : banco.gpu->last_changed) area += std::uint64_t{r.x1 - r.x0} * (r.y1 - r.y0);
+      EXPECT_GT(area, 0u);
+      EXPECT_LT(area, 1180u * 720u / 20);
+      filas_cambiadas += 1;
+    }
+    parciales = banco.gpu->partial_uploads;
+  };
+  for (int i = 0; i < 24; ++i) {
+    banco.pasos.push_back([&, i] {
+      comparar();
+      fila_cambiada = i % 6 < 4;
+      switch (i % 6) {
+        case 4: banco.push(window::CursorMoved{0, {600.0 + i, 300}}); break;  // hover on the panel and off
+        case 5: banco.push(window::CursorMoved{0, {5, 5}}); break;
+        default: banco.post(Msg{Msg::Kind::Add, static_cast<int>(rng() % 1000), {}}); break;
+      }
+    });
+  }
+  banco.pasos.push_back(comparar);
+  banco.correr();
+  EXPECT_EQ(comparados, 25);
+  EXPECT_EQ(filas_cambiadas, 16);
 }
 
 TEST(CaminoRapido, UnchangedRedrawPresentsTheKeptSceneWithoutTheApplication) {

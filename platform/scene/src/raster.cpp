@@ -1,51 +1,19 @@
 // Cairo stays inside this file: the rest of the toolkit sees only scene.h and raster.h.
 #include "scene/raster.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
 #include <optional>
 
 #include "base/numeric.h"
+#include "raster_impl.h"
 #include "scene/blend.h"
 #include "scene/bounds.h"
 
 namespace scene {
 
 namespace {
-
-using geometry::Point;
-
-float as_f32(std::uint32_t w) { return std::bit_cast<float>(w); }
-bool finite(const Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-cairo_matrix_t to_cairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
-
-// Appends a path of moves, lines, cubics and closes (no quadratics) to the context's path.
-void emit_path(cairo_t* cr, const geometry::BezPath& path) {
-  for (const geometry::PathEl& el : path.elements()) {
-    switch (el.verb) {
-      case geometry::Verb::Move: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
-      case geometry::Verb::Line: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
-      case geometry::Verb::Quad: break;
-      case geometry::Verb::Cubic: cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y); break;
-      case geometry::Verb::Close: cairo_close_path(cr); break;
-    }
-  }
-}
-
-bool finite_points(const geometry::BezPath& path) {
-  for (const geometry::PathEl& el : path.elements())
-    for (const Point& p : el.p)
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-  return true;
-}
-double clamp01(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
 
 cairo_operator_t compose_operator(Compose c) {
   switch (c) {
@@ -108,17 +76,6 @@ cairo_filter_t filter_of(ImageQuality q) {
   return CAIRO_FILTER_BILINEAR;
 }
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-struct PatternDeleter {
-  void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
-};
-using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
-
-// An ARGB32 surface (premultiplied, B G R A bytes on little-endian machines)
-// from RGBA8 bytes; null when Cairo cannot make one.
 // Converts the pixels [x0, x1) × [y0, y1) of a row-major RGBA8 image `width`
 // pixels wide into the same place of an ARGB32 surface.
 void convert_rect(const std::uint8_t* rgba, int width, cairo_surface_t* surface, int x0, int y0, int x1, int y1,
@@ -142,6 +99,28 @@ void convert_rect(const std::uint8_t* rgba, int width, cairo_surface_t* surface,
   }
 }
 
+}  // namespace
+
+// Appends a path of moves, lines, cubics and closes (no quadratics) to the context's path.
+void emit_path(cairo_t* cr, const geometry::BezPath& path) {
+  for (const geometry::PathEl& el : path.elements()) {
+    switch (el.verb) {
+      case geometry::Verb::Move: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Line: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
+      case geometry::Verb::Quad: break;
+      case geometry::Verb::Cubic: cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y); break;
+      case geometry::Verb::Close: cairo_close_path(cr); break;
+    }
+  }
+}
+
+bool finite_points(const geometry::BezPath& path) {
+  for (const geometry::PathEl& el : path.elements())
+    for (const Point& p : el.p)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  return true;
+}
+
 SurfacePtr argb_from_rgba(const std::uint8_t* rgba, int width, int height, bool premultiplied) {
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -151,217 +130,85 @@ SurfacePtr argb_from_rgba(const std::uint8_t* rgba, int width, int height, bool 
   return surface;
 }
 
-// Collects a glyph outline into a path.
-class PathSink final : public glyph::OutlineSink {
- public:
-  explicit PathSink(geometry::BezPath& path) : path_(path) {}
-  void move_to(float x, float y) override { path_.move_to({x, y}); }
-  void line_to(float x, float y) override { path_.line_to({x, y}); }
-  void quad_to(float cx, float cy, float x, float y) override { path_.quad_to({cx, cy}, {x, y}); }
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) override {
-    path_.curve_to({c1x, c1y}, {c2x, c2y}, {x, y});
-  }
-  void close() override { path_.close_path(); }
+bool Reader::take_words(std::size_t n, const std::uint32_t*& out) {
+  if (p.draw_data + n > e.draw_data.size()) return ok = false;
+  out = e.draw_data.data() + p.draw_data;
+  p.draw_data += n;
+  return true;
+}
 
- private:
-  geometry::BezPath& path_;
-};
+std::uint32_t Reader::word() {
+  const std::uint32_t* w;
+  return take_words(1, w) ? *w : 0;
+}
 
-struct GlyphKey {
-  std::uint64_t font;
-  std::uint32_t size_bits;
-  std::uint32_t glyph;
-  bool operator==(const GlyphKey&) const = default;
-};
-struct GlyphKeyHash {
-  std::size_t operator()(const GlyphKey& k) const {
-    std::uint64_t h = k.font * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<std::uint64_t>(k.size_bits) << 32 | k.glyph) + 0x7F4A7C15ULL + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h);
-  }
-};
-struct GlyphEntry {
-  geometry::BezPath outline;
-  SurfacePtr color;  // a colour glyph's image, when it has no outline
-  float left = 0, top = 0;
-};
+Affine Reader::next_transform() {
+  if (p.transform >= e.transforms.size()) return ok = false, Affine{};
+  return e.transforms[p.transform++].affine();
+}
 
-// A blurred rounded-rectangle mask depends only on the rectangle's size, its
-// radius, the deviation and the mask's pixel size: shadows that repeat from
-// frame to frame (or only move) reuse it.
-struct BlurKey {
-  float width, height, radius, sigma, px, phase_x, phase_y;
-  bool operator==(const BlurKey&) const = default;
-};
-struct BlurKeyHash {
-  std::size_t operator()(const BlurKey& k) const {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (float v : {k.width, k.height, k.radius, k.sigma, k.px, k.phase_x, k.phase_y}) h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x100000001b3ULL;
-    return static_cast<std::size_t>(h);
-  }
-};
-struct CachedMask {
-  SurfacePtr surface;
-  std::uint64_t last_used = 0;
-};
+Style Reader::next_style() {
+  if (p.style >= e.styles.size()) return ok = false, Style{};
+  return e.styles[p.style++];
+}
 
-struct CachedImage {
-  std::shared_ptr<const ImageData> data;  // keeps the id from naming other pixels
-  SurfacePtr surface;
-  std::uint64_t last_used = 0;
-  bool premultiplied = false;
-};
+const Patch* Reader::next_patch(PatchKind kind) {
+  if (p.patch >= e.resources.patches.size() || e.resources.patches[p.patch].kind != kind) return ok = false, nullptr;
+  return &e.resources.patches[p.patch++];
+}
 
-// Where one path's tags and coordinates start in the encoding.
-struct PathRef {
-  std::size_t tag_begin = 0;
-  std::size_t tag_end = 0;  // index of its End tag
-  std::size_t data_begin = 0;
-};
-
-struct BrushDesc {
-  BrushKind kind = BrushKind::Solid;
-  float payload[6] = {};
-  const Patch* patch = nullptr;
-  const ColorStop* stops = nullptr;
-  std::uint32_t stop_count = 0;
-  std::optional<Affine> transform;  // absolute brush transform
-};
-
-// Sequential reader over every section of an encoding; `ok` turns false when
-// a section runs short, and the rest of the scene is then not drawn.
-struct Reader {
-  const Encoding& e;
-  std::size_t tag = 0, path_tag = 0, path_data = 0, draw_data = 0, transform = 0, style = 0,
-              patch = 0, stop = 0, glyph = 0;
-  bool ok = true;
-
-  bool take_words(std::size_t n, const std::uint32_t*& out) {
-    if (draw_data + n > e.draw_data.size()) return ok = false;
-    out = e.draw_data.data() + draw_data;
-    draw_data += n;
-    return true;
-  }
-  std::uint32_t word() {
-    const std::uint32_t* w;
-    return take_words(1, w) ? *w : 0;
-  }
-  Affine next_transform() {
-    if (transform >= e.transforms.size()) return ok = false, Affine{};
-    return e.transforms[transform++].affine();
-  }
-  Style next_style() {
-    if (style >= e.styles.size()) return ok = false, Style{};
-    return e.styles[style++];
-  }
-  const Patch* next_patch(PatchKind kind) {
-    if (patch >= e.resources.patches.size() || e.resources.patches[patch].kind != kind) return ok = false, nullptr;
-    return &e.resources.patches[patch++];
-  }
-  PathRef next_path() {
-    PathRef ref{path_tag, path_tag, path_data};
-    std::size_t t = path_tag, d = path_data;
-    while (t < e.path_tags.size() && e.path_tags[t] != static_cast<std::uint8_t>(PathTag::End)) {
-      switch (static_cast<PathTag>(e.path_tags[t])) {
-        case PathTag::Move:
-        case PathTag::Line: d += 2; break;
-        case PathTag::Quad: d += 4; break;
-        case PathTag::Cubic: d += 6; break;
-        default: break;
-      }
-      ++t;
+PathRef Reader::next_path() {
+  PathRef ref{p.path_tag, p.path_tag, p.path_data};
+  std::size_t t = p.path_tag, d = p.path_data;
+  while (t < e.path_tags.size() && e.path_tags[t] != static_cast<std::uint8_t>(PathTag::End)) {
+    switch (static_cast<PathTag>(e.path_tags[t])) {
+      case PathTag::Move:
+      case PathTag::Line: d += 2; break;
+      case PathTag::Quad: d += 4; break;
+      case PathTag::Cubic: d += 6; break;
+      default: break;
     }
-    if (t >= e.path_tags.size() || d > e.path_data.size()) return ok = false, ref;
-    ref.tag_end = t;
-    path_tag = t + 1;
-    path_data = d;
-    return ref;
+    ++t;
   }
-  BrushDesc next_brush() {
-    BrushDesc b;
-    b.kind = static_cast<BrushKind>(word());
-    std::size_t n = b.kind == BrushKind::Solid || b.kind == BrushKind::Linear ? 4
-                    : b.kind == BrushKind::Radial                           ? 6
-                                                                            : 0;
-    const std::uint32_t* w = nullptr;
-    if (n > 0 && take_words(n, w))
-      for (std::size_t i = 0; i < n; ++i) b.payload[i] = as_f32(w[i]);
-    if (b.kind == BrushKind::Linear || b.kind == BrushKind::Radial) {
-      b.patch = next_patch(PatchKind::Ramp);
-      if (b.patch) {
-        if (stop + b.patch->stop_count > e.resources.color_stops.size()) return ok = false, b;
-        b.stops = e.resources.color_stops.data() + stop;
-        b.stop_count = b.patch->stop_count;
-        stop += b.stop_count;
-      }
-    } else if (b.kind == BrushKind::Image) {
-      b.patch = next_patch(PatchKind::Image);
-    } else if (b.kind != BrushKind::Solid) {
-      ok = false;
+  if (t >= e.path_tags.size() || d > e.path_data.size()) return ok = false, ref;
+  ref.tag_end = t;
+  p.path_tag = t + 1;
+  p.path_data = d;
+  return ref;
+}
+
+BrushDesc Reader::next_brush() {
+  BrushDesc b;
+  b.kind = static_cast<BrushKind>(word());
+  std::size_t n = b.kind == BrushKind::Solid || b.kind == BrushKind::Linear ? 4
+                  : b.kind == BrushKind::Radial                           ? 6
+                                                                          : 0;
+  const std::uint32_t* w = nullptr;
+  if (n > 0 && take_words(n, w))
+    for (std::size_t i = 0; i < n; ++i) b.payload[i] = as_f32(w[i]);
+  if (b.kind == BrushKind::Linear || b.kind == BrushKind::Radial) {
+    b.patch = next_patch(PatchKind::Ramp);
+    if (b.patch) {
+      if (p.stop + b.patch->stop_count > e.resources.color_stops.size()) return ok = false, b;
+      b.stops = e.resources.color_stops.data() + p.stop;
+      b.stop_count = b.patch->stop_count;
+      p.stop += b.stop_count;
     }
-    if (word() == 1) b.transform = next_transform();
-    return b;
+  } else if (b.kind == BrushKind::Image) {
+    b.patch = next_patch(PatchKind::Image);
+  } else if (b.kind != BrushKind::Solid) {
+    ok = false;
   }
-};
+  if (word() == 1) b.transform = next_transform();
+  return b;
+}
 
-struct Layer {
-  LayerKind kind;
-  BlendMode blend;
-  float alpha;
-  bool grouped;  // false: a plain clip, drawn straight into the target
-};
-
-}  // namespace
-
-struct Rasterizer::Impl {
-  std::unordered_map<std::uint64_t, CachedImage> images;
-  std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
-  std::unordered_map<BlurKey, CachedMask, BlurKeyHash> masks;
-  std::size_t mask_bytes = 0;
-  std::uint64_t frame = 0;
-  SurfacePtr target;
-  cairo_t* cr = nullptr;
-  const Encoding* enc = nullptr;
-  std::vector<Layer> layers;
-  // The first, dry pass over a scene only reads it, to find which layers need a group.
-  bool dry = false;
-  std::vector<std::uint8_t> grouped;  // per layer pushed, in order
-  std::vector<std::size_t> open_pushes;
-  std::size_t push_index = 0;
-
-  void run(Reader& reader);
-
-  cairo_surface_t* image_surface(const Image& image);
-  std::optional<CachedImage> take_ancestor(const Image& image);
-  const GlyphEntry& glyph_entry(const Patch& run, std::uint32_t glyph);
-
-  int target_width = 0, target_height = 0;
-
-  // The region whose pixels a path drawn now can change, grown by `reach`.
-  geometry::Rect keep(double reach) const {
-    return {-reach, -reach, target_width + reach, target_height + reach};
-  }
-  bool collect_path(const PathRef& ref, const Affine* m, geometry::BezPath& out) const;
-  bool build_path(const PathRef& ref, const Affine* m);
-  // Appends a device-space path (the context's matrix the identity), bounded
-  // to Cairo's range when it reaches past it.
-  void emit_device(const geometry::BezPath& path, double reach);
-  PatternPtr make_pattern(const BrushDesc& brush, const Affine& shape_transform);
-  PatternPtr image_pattern(const Image& image, const Affine& inverse);
-  float brush_alpha(const BrushDesc& brush) const {
-    return brush.kind == BrushKind::Image && brush.patch ? brush.patch->image.alpha : 1.0f;
-  }
-  void paint_current_path(float alpha, bool stroke);
-
-  void draw_fill(Reader& r);
-  void draw_stroke(Reader& r);
-  void draw_image(Reader& r);
-  void draw_blur_rect(Reader& r);
-  void draw_glyph_run(Reader& r);
-  void push_layer(Reader& r);
-  void pop_layer();
-  void mix_group(cairo_surface_t* group, Mix mix);
-};
+const glyph::Glyph* Reader::next_glyphs(const Patch& run) {
+  if (p.glyph + run.glyph_count > e.resources.glyphs.size()) return ok = false, nullptr;
+  const glyph::Glyph* glyphs = e.resources.glyphs.data() + p.glyph;
+  p.glyph += run.glyph_count;
+  return glyphs;
+}
 
 cairo_surface_t* Rasterizer::Impl::image_surface(const Image& image) {
   auto it = images.find(image.data->id());
@@ -410,28 +257,6 @@ std::optional<CachedImage> Rasterizer::Impl::take_ancestor(const Image& image) {
     return taken;
   }
   return std::nullopt;
-}
-
-const GlyphEntry& Rasterizer::Impl::glyph_entry(const Patch& run, std::uint32_t glyph) {
-  GlyphKey key{run.font_id, std::bit_cast<std::uint32_t>(run.font_size), glyph};
-  auto it = glyphs.find(key);
-  if (it != glyphs.end()) return it->second;
-  // A bounded cache: text of many sizes must not grow it without end.
-  if (glyphs.size() >= 16384) glyphs.clear();
-  GlyphEntry entry;
-  PathSink sink(entry.outline);
-  if (!run.font->outline(glyph, run.font_size, sink)) {
-    entry.outline.clear();
-    if (auto image = run.font->color_image(glyph, run.font_size);
-        image && image->width > 0 && image->height > 0 &&
-        image->rgba.size() / 4 / static_cast<std::size_t>(image->width) >= static_cast<std::size_t>(image->height) &&
-        image->width <= static_cast<int>(kMaxSide) && image->height <= static_cast<int>(kMaxSide)) {
-      entry.color = argb_from_rgba(image->rgba.data(), image->width, image->height, true);
-      entry.left = image->left;
-      entry.top = image->top;
-    }
-  }
-  return glyphs.emplace(key, std::move(entry)).first->second;
 }
 
 // Reads the path in device space (points mapped by *m) or, with m null, in
@@ -681,7 +506,6 @@ void Rasterizer::Impl::draw_image(Reader& r) {
 
 namespace {
 
-constexpr double kMaxMaskSide = 2048;
 
 // Φ, the standard normal distribution function.
 double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
@@ -730,6 +554,11 @@ void gaussian_blur_a8(std::uint8_t* data, int width, int height, int stride, dou
 
 }  // namespace
 
+bool blur_on_pixel_grid(const Affine& t, const geometry::Rect& rect, double sigma) {
+  return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && sigma <= 8 && rect.width() + 8 * sigma < kMaxMaskSide &&
+         rect.height() + 8 * sigma < kMaxMaskSide && std::fabs(rect.x0 + t.e) < 1e7 && std::fabs(rect.y0 + t.f) < 1e7;
+}
+
 void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   Affine t = r.next_transform();
   const std::uint32_t* w = nullptr;
@@ -749,9 +578,7 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   // down without resampling. Otherwise it is drawn at device resolution, or
   // coarser for wide blurs (a blurred mask is smooth: two mask pixels per
   // deviation, sampled bilinearly, keep it within about a level of 8 bits).
-  const bool aligned = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && sigma <= 8 &&
-                       rect.width() + 8 * sigma < kMaxMaskSide && rect.height() + 8 * sigma < kMaxMaskSide &&
-                       std::fabs(rect.x0 + t.e) < 1e7 && std::fabs(rect.y0 + t.f) < 1e7;
+  const bool aligned = blur_on_pixel_grid(t, rect, sigma);
   double px, inner_x, inner_y, device_x = 0, device_y = 0;
   float phase_x = -1, phase_y = -1;
   int mw, mh;
@@ -845,96 +672,6 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   cairo_restore(cr);
 }
 
-void Rasterizer::Impl::draw_glyph_run(Reader& r) {
-  Style style = r.next_style();
-  Affine t = r.next_transform();
-  BrushDesc brush = r.next_brush();
-  const Patch* run = r.next_patch(PatchKind::GlyphRun);
-  if (!r.ok || !run) return;
-  if (r.glyph + run->glyph_count > enc->resources.glyphs.size()) {
-    r.ok = false;
-    return;
-  }
-  const glyph::Glyph* glyphs = enc->resources.glyphs.data() + r.glyph;
-  r.glyph += run->glyph_count;
-  if (dry || !finite(t) || !run->font) return;
-  PatternPtr pattern = make_pattern(brush, t);
-  if (!pattern) return;
-  Affine glyph_t = run->glyph_transform ? run->glyph_transform->affine() : Affine{};
-  float alpha = brush_alpha(brush);
-
-  cairo_identity_matrix(cr);
-  cairo_new_path(cr);
-  cairo_set_fill_rule(cr, (style.flags & 2) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  // Outlines gather in device space and are painted together, bounded to
-  // Cairo's range when a glyph lands far outside it.
-  geometry::BezPath outlines;
-  auto flush_outlines = [&] {
-    if (!outlines.empty() && finite_points(outlines)) {
-      cairo_new_path(cr);
-      emit_device(outlines, 1.0);
-      cairo_set_source(cr, pattern.get());
-      paint_current_path(alpha, false);
-    }
-    cairo_new_path(cr);
-    outlines.clear();
-  };
-  for (std::uint32_t i = 0; i < run->glyph_count; ++i) {
-    const GlyphEntry& entry = glyph_entry(*run, glyphs[i].id);
-    Affine m = t * Affine::translate(glyphs[i].x, glyphs[i].y) * glyph_t;
-    if (!entry.outline.empty()) {
-      Point current{}, start{};
-      for (const geometry::PathEl& el : entry.outline.elements()) {
-        switch (el.verb) {
-          case geometry::Verb::Move:
-            outlines.move_to(m.apply(el.p[0]));
-            current = start = el.p[0];
-            break;
-          case geometry::Verb::Line:
-            outlines.line_to(m.apply(el.p[0]));
-            current = el.p[0];
-            break;
-          case geometry::Verb::Quad:
-            outlines.curve_to(m.apply(current + (el.p[0] - current) * (2.0 / 3.0)),
-                              m.apply(el.p[1] + (el.p[0] - el.p[1]) * (2.0 / 3.0)), m.apply(el.p[1]));
-            current = el.p[1];
-            break;
-          case geometry::Verb::Cubic:
-            outlines.curve_to(m.apply(el.p[0]), m.apply(el.p[1]), m.apply(el.p[2]));
-            current = el.p[2];
-            break;
-          case geometry::Verb::Close:
-            outlines.close_path();
-            current = start;
-            break;
-        }
-      }
-    } else if (entry.color) {
-      flush_outlines();
-      Affine im = m * Affine::translate(entry.left, entry.top);
-      auto inverse = im.inverse();
-      if (!inverse) continue;
-      PatternPtr image(cairo_pattern_create_for_surface(entry.color.get()));
-      cairo_pattern_set_filter(image.get(), CAIRO_FILTER_BILINEAR);
-      cairo_matrix_t pm = to_cairo(*inverse);
-      cairo_pattern_set_matrix(image.get(), &pm);
-      int iw = cairo_image_surface_get_width(entry.color.get());
-      int ih = cairo_image_surface_get_height(entry.color.get());
-      geometry::BezPath quad;
-      quad.move_to(im.apply({0, 0}));
-      quad.line_to(im.apply({static_cast<double>(iw), 0}));
-      quad.line_to(im.apply({static_cast<double>(iw), static_cast<double>(ih)}));
-      quad.line_to(im.apply({0, static_cast<double>(ih)}));
-      quad.close_path();
-      if (!finite_points(quad)) continue;
-      emit_device(quad, 1.0);
-      cairo_set_source(cr, image.get());
-      cairo_fill(cr);
-    }
-  }
-  flush_outlines();
-}
-
 void Rasterizer::Impl::push_layer(Reader& r) {
   PathRef clip = r.next_path();
   Style style = r.next_style();
@@ -944,15 +681,8 @@ void Rasterizer::Impl::push_layer(Reader& r) {
   Layer layer{static_cast<LayerKind>(w[0]),
               {static_cast<Mix>(std::min<std::uint32_t>(w[1], 15)), static_cast<Compose>(std::min<std::uint32_t>(w[2], 13))},
               as_f32(w[3]), true};
-  const bool plain = layer.kind == LayerKind::Blend && layer.blend == BlendMode{} && layer.alpha >= 1.0f;
   if (dry) {
-    // A layer that mixes, masks or composes other than source-over needs its
-    // parent isolated in a group: it must meet only what the parent drew.
-    const bool needs_isolated_parent = layer.kind == LayerKind::LuminanceMask || layer.blend.mix != Mix::Normal ||
-                                       layer.blend.compose != Compose::SrcOver;
-    if (needs_isolated_parent && !open_pushes.empty()) grouped[open_pushes.back()] = 1;
-    open_pushes.push_back(grouped.size());
-    grouped.push_back(plain ? 0 : 1);
+    plan_layer(layer);
     return;
   }
   cairo_save(cr);
@@ -967,8 +697,26 @@ void Rasterizer::Impl::push_layer(Reader& r) {
   // isolated.
   layer.grouped = push_index < grouped.size() ? grouped[push_index] != 0 : true;
   ++push_index;
-  if (layer.grouped) cairo_push_group(cr);
+  if (layer.grouped) {
+    cairo_push_group(cr);
+    // Cairo draws into a group it knows to be clear by other means than into
+    // one drawn on, and a command clipped away leaves it knowing: a group is
+    // taken as drawn on from the start, so that a rectangle of a kept frame
+    // redrawn later (with commands outside it clipped away) comes out the same.
+    cairo_surface_mark_dirty(cairo_get_group_target(cr));
+  }
   layers.push_back(layer);
+}
+
+void Rasterizer::Impl::plan_layer(const Layer& layer) {
+  const bool plain = layer.kind == LayerKind::Blend && layer.blend == BlendMode{} && layer.alpha >= 1.0f;
+  // A layer that mixes, masks or composes other than source-over needs its
+  // parent isolated in a group: it must meet only what the parent drew.
+  const bool needs_isolated_parent = layer.kind == LayerKind::LuminanceMask || layer.blend.mix != Mix::Normal ||
+                                     layer.blend.compose != Compose::SrcOver;
+  if (needs_isolated_parent && !open_pushes.empty()) grouped[open_pushes.back()] = 1;
+  open_pushes.push_back(grouped.size());
+  grouped.push_back(plain ? 0 : 1);
 }
 
 // Replaces each pixel of the popped group by its mixed form against the
@@ -1023,6 +771,7 @@ void Rasterizer::Impl::pop_layer() {
     return;
   }
   PatternPtr group(cairo_pop_group(cr));
+  clip_to_redrawn();
   cairo_surface_t* surface = nullptr;
   cairo_pattern_get_surface(group.get(), &surface);
   double alpha = clamp01(layer.alpha);
@@ -1057,20 +806,59 @@ void Rasterizer::Impl::pop_layer() {
   cairo_restore(cr);
 }
 
+void Rasterizer::Impl::draw(Reader& r, DrawTag tag) {
+  switch (tag) {
+    case DrawTag::Fill: draw_fill(r); break;
+    case DrawTag::Stroke: draw_stroke(r); break;
+    case DrawTag::GlyphRun: draw_glyph_run(r); break;
+    case DrawTag::Image: draw_image(r); break;
+    case DrawTag::BlurRect: draw_blur_rect(r); break;
+    case DrawTag::PushLayer: push_layer(r); break;
+    case DrawTag::PopLayer: pop_layer(); break;
+    default: r.ok = false; break;
+  }
+}
+
 void Rasterizer::Impl::run(Reader& reader) {
   const auto& tags = reader.e.draw_tags;
-  for (; reader.tag < tags.size() && reader.ok; ++reader.tag) {
-    switch (static_cast<DrawTag>(tags[reader.tag])) {
-      case DrawTag::Fill: draw_fill(reader); break;
-      case DrawTag::Stroke: draw_stroke(reader); break;
-      case DrawTag::GlyphRun: draw_glyph_run(reader); break;
-      case DrawTag::Image: draw_image(reader); break;
-      case DrawTag::BlurRect: draw_blur_rect(reader); break;
-      case DrawTag::PushLayer: push_layer(reader); break;
-      case DrawTag::PopLayer: pop_layer(); break;
-      default: reader.ok = false; break;
+  for (; reader.p.tag < tags.size() && reader.ok; ++reader.p.tag) draw(reader, static_cast<DrawTag>(tags[reader.p.tag]));
+}
+
+void Rasterizer::Impl::run_within(Reader& reader, const std::vector<Item>& items,
+                                  const std::vector<Reader::Pos>& positions, const IBox& box) {
+  const auto& tags = reader.e.draw_tags;
+  std::size_t i = 0;
+  while (i < items.size() && reader.ok) {
+    const Item& item = items[i];
+    const auto tag = static_cast<DrawTag>(tags[i]);
+    // Pops are never skipped: a skipped push jumps past its own.
+    if (tag != DrawTag::PopLayer && !item.box.meets(box)) {
+      i = item.end;
+      reader.p = positions[i];
+      continue;
     }
+    reader.p = positions[i];
+    if (item.push) push_index = item.layer;
+    if (item.whole || tag == DrawTag::PushLayer || tag == DrawTag::PopLayer) {
+      // The rectangle holds the whole command; drawn unclipped it makes the
+      // same groups a whole raster makes.
+      draw(reader, tag);
+    } else {
+      cairo_save(cr);
+      clip_to_redrawn();
+      draw(reader, tag);
+      cairo_restore(cr);
+    }
+    ++i;
   }
+}
+
+void Rasterizer::Impl::clip_to_redrawn() {
+  if (!redrawn) return;
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, redrawn->x0, redrawn->y0, redrawn->x1 - redrawn->x0, redrawn->y1 - redrawn->y0);
+  cairo_clip(cr);
 }
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
@@ -1093,81 +881,194 @@ std::expected<Pixmap, RenderError> Rasterizer::render(const Scene& scene, const 
   return pixmap;
 }
 
+namespace {
+
+std::optional<RenderError> refuse_size(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0)
+    return RenderError{"empty target " + std::to_string(width) + "x" + std::to_string(height)};
+  if (width > Rasterizer::kMaxSide || height > Rasterizer::kMaxSide)
+    return RenderError{"target " + std::to_string(width) + "x" + std::to_string(height) + " exceeds " +
+                       std::to_string(Rasterizer::kMaxSide) + " pixels per side"};
+  return std::nullopt;
+}
+
+// Keeps `surface` an ARGB32 surface of width × height, making one only when the size changes.
+std::optional<RenderError> fit_surface(SurfacePtr& surface, std::uint32_t width, std::uint32_t height) {
+  if (surface && cairo_image_surface_get_width(surface.get()) == static_cast<int>(width) &&
+      cairo_image_surface_get_height(surface.get()) == static_cast<int>(height))
+    return std::nullopt;
+  surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) return std::nullopt;
+  std::string text = cairo_status_to_string(cairo_surface_status(surface.get()));
+  surface.reset();
+  return RenderError{text};
+}
+
+// Paints the base colour over the whole clip.
+void paint_base(cairo_t* cr, const Color& base) {
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, clamp01(base.r), clamp01(base.g), clamp01(base.b), clamp01(base.a));
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+// Copies `box` of the Cairo surface (B G R A bytes) into the RGBA frame `width` pixels wide.
+void copy_rgba(cairo_surface_t* surface, std::uint8_t* out, std::uint32_t width, const IBox& box) {
+  cairo_surface_flush(surface);
+  const std::uint8_t* src = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = box.y0; y < box.y1; ++y) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(box.x0) * 4;
+    std::uint8_t* d = out + (static_cast<std::size_t>(y) * width + box.x0) * 4;
+    // Whole pixels as words, red and blue swapped, so that the loop vectorises.
+    for (int x = box.x0; x < box.x1; ++x, s += 4, d += 4) {
+      std::uint32_t p;
+      std::memcpy(&p, s, 4);
+      p = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+      std::memcpy(d, &p, 4);
+    }
+  }
+}
+
+}  // namespace
+
+void Rasterizer::Impl::trim_caches() {
+  // Converted images not shown for a while are let go.
+  std::erase_if(images, [&](const auto& entry) { return frame - entry.second.last_used > 8; });
+  std::erase_if(masks, [&](const auto& entry) {
+    if (frame - entry.second.last_used <= 8) return false;
+    mask_bytes -= static_cast<std::size_t>(cairo_image_surface_get_stride(entry.second.surface.get())) *
+                  cairo_image_surface_get_height(entry.second.surface.get());
+    return true;
+  });
+  trim_run_masks();
+}
+
+void Rasterizer::Impl::begin(cairo_surface_t* surface, const Encoding& e, std::uint32_t width, std::uint32_t height) {
+  frame += 1;
+  cr = cairo_create(surface);
+  target_width = static_cast<int>(width);
+  target_height = static_cast<int>(height);
+  enc = &e;
+  layers.clear();
+  push_index = 0;
+}
+
+cairo_status_t Rasterizer::Impl::end() {
+  while (!layers.empty()) pop_layer();
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cr = nullptr;
+  enc = nullptr;
+  trim_caches();
+  return status;
+}
+
 std::expected<void, RenderError> Rasterizer::render(const Scene& scene, const Color& base, std::uint32_t width,
                                                     std::uint32_t height, std::span<std::uint8_t> out) {
-  if (width == 0 || height == 0)
-    return std::unexpected(RenderError{"empty target " + std::to_string(width) + "x" + std::to_string(height)});
-  if (width > kMaxSide || height > kMaxSide)
-    return std::unexpected(RenderError{"target " + std::to_string(width) + "x" + std::to_string(height) +
-                                       " exceeds " + std::to_string(kMaxSide) + " pixels per side"});
+  if (auto refused = refuse_size(width, height)) return std::unexpected(*refused);
   if (out.size() != static_cast<std::size_t>(width) * height * 4)
     return std::unexpected(RenderError{"output buffer of " + std::to_string(out.size()) + " bytes for a " +
                                        std::to_string(width) + "x" + std::to_string(height) + " target"});
   Impl& im = *impl_;
-  im.frame += 1;
-  if (!im.target || cairo_image_surface_get_width(im.target.get()) != static_cast<int>(width) ||
-      cairo_image_surface_get_height(im.target.get()) != static_cast<int>(height)) {
-    im.target.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
-    if (cairo_surface_status(im.target.get()) != CAIRO_STATUS_SUCCESS) {
-      std::string text = cairo_status_to_string(cairo_surface_status(im.target.get()));
-      im.target.reset();
-      return std::unexpected(RenderError{text});
-    }
-  }
-  im.cr = cairo_create(im.target.get());
-  im.target_width = static_cast<int>(width);
-  im.target_height = static_cast<int>(height);
-  im.enc = &scene.encoding();
-  im.layers.clear();
-  cairo_set_operator(im.cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(im.cr, clamp01(base.r), clamp01(base.g), clamp01(base.b), clamp01(base.a));
-  cairo_paint(im.cr);
-  cairo_set_operator(im.cr, CAIRO_OPERATOR_OVER);
+  if (auto failed = fit_surface(im.target, width, height)) return std::unexpected(*failed);
+  im.begin(im.target.get(), scene.encoding(), width, height);
+  paint_base(im.cr, base);
 
   im.grouped.clear();
   im.open_pushes.clear();
-  im.push_index = 0;
   im.dry = true;
   Reader plan{scene.encoding()};
   im.run(plan);
   im.dry = false;
   Reader reader{scene.encoding()};
   im.run(reader);
-  while (!im.layers.empty()) im.pop_layer();
-  cairo_status_t status = cairo_status(im.cr);
-  cairo_destroy(im.cr);
-  im.cr = nullptr;
-  im.enc = nullptr;
-
-  // Converted images not shown for a while are let go.
-  std::erase_if(im.images, [&](const auto& entry) { return im.frame - entry.second.last_used > 8; });
-  std::erase_if(im.masks, [&](const auto& entry) {
-    if (im.frame - entry.second.last_used <= 8) return false;
-    im.mask_bytes -= static_cast<std::size_t>(cairo_image_surface_get_stride(entry.second.surface.get())) *
-                     cairo_image_surface_get_height(entry.second.surface.get());
-    return true;
-  });
-
-  if (status != CAIRO_STATUS_SUCCESS) {
+  if (const cairo_status_t status = im.end(); status != CAIRO_STATUS_SUCCESS) {
     im.target.reset();
     return std::unexpected(RenderError{cairo_status_to_string(status)});
   }
   if (!reader.ok) return std::unexpected(RenderError{"scene encoding is inconsistent"});
-
-  cairo_surface_flush(im.target.get());
-  const std::uint8_t* src = cairo_image_surface_get_data(im.target.get());
-  const int stride = cairo_image_surface_get_stride(im.target.get());
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(y) * stride;
-    std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * width * 4;
-    for (std::uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      d[3] = s[3];
-    }
-  }
+  copy_rgba(im.target.get(), out.data(), width, {0, 0, static_cast<int>(width), static_cast<int>(height)});
   return {};
+}
+
+std::expected<std::span<const PixelRect>, RenderError> Rasterizer::render(const Scene& scene, const Color& base,
+                                                                          std::uint32_t width, std::uint32_t height,
+                                                                          KeptFrame& frame) {
+  if (auto refused = refuse_size(width, height)) {
+    frame.forget();
+    return std::unexpected(*refused);
+  }
+  if (!frame.state_) frame.state_ = std::make_unique<KeptFrame::State>();
+  KeptFrame::State& k = *frame.state_;
+  Impl& im = *impl_;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+
+  // The new scene's items; the rectangles where it differs from the frame's.
+  const bool consistent = im.analyse(scene.encoding(), w, h, k.next, k.positions, k.grouped);
+  // Over a base that is not opaque Cairo draws into a cleared frame differently: drawn whole.
+  const bool whole = !k.valid || k.width != width || k.height != height || !(k.base == base) || !(base.a >= 1) ||
+                     !consistent ||
+                     !Impl::damage_between(k.items, k.next, w, h, k);
+  if (whole) k.boxes.assign(1, IBox{0, 0, w, h});
+  k.valid = false;
+  if (auto failed = fit_surface(k.surface, width, height)) return std::unexpected(*failed);
+  k.width = width;
+  k.height = height;
+  k.base = base;
+  k.rgba.resize(std::size_t{width} * height * 4);
+
+  im.begin(k.surface.get(), scene.encoding(), width, height);
+  im.grouped.swap(k.grouped);
+  im.dry = false;
+  Reader reader{scene.encoding()};
+  if (whole) {
+    paint_base(im.cr, base);
+    im.run(reader);
+  } else {
+    // Not clipped as a whole: a layer's group must cover what it covers in a
+    // whole raster, for what is drawn into it to land on the same pixels.
+    for (const IBox& box : k.boxes) {
+      im.redrawn = &box;
+      cairo_save(im.cr);
+      im.clip_to_redrawn();
+      paint_base(im.cr, base);
+      cairo_restore(im.cr);
+      im.run_within(reader, k.next, k.positions, box);
+      while (!im.layers.empty()) im.pop_layer();
+    }
+    im.redrawn = nullptr;
+  }
+  im.grouped.swap(k.grouped);
+  if (const cairo_status_t status = im.end(); status != CAIRO_STATUS_SUCCESS) {
+    k.surface.reset();
+    return std::unexpected(RenderError{cairo_status_to_string(status)});
+  }
+  if (!reader.ok) return std::unexpected(RenderError{"scene encoding is inconsistent"});
+
+  k.rects.clear();
+  for (const IBox& box : k.boxes) {
+    copy_rgba(k.surface.get(), k.rgba.data(), width, box);
+    k.rects.push_back({static_cast<std::uint32_t>(box.x0), static_cast<std::uint32_t>(box.y0),
+                       static_cast<std::uint32_t>(box.x1), static_cast<std::uint32_t>(box.y1)});
+  }
+  k.items.swap(k.next);
+  k.valid = true;
+  return std::span<const PixelRect>(k.rects);
+}
+
+KeptFrame::KeptFrame() = default;
+KeptFrame::~KeptFrame() = default;
+KeptFrame::KeptFrame(KeptFrame&&) noexcept = default;
+KeptFrame& KeptFrame::operator=(KeptFrame&&) noexcept = default;
+std::uint32_t KeptFrame::width() const { return state_ ? state_->width : 0; }
+std::uint32_t KeptFrame::height() const { return state_ ? state_->height : 0; }
+std::span<const std::uint8_t> KeptFrame::pixels() const {
+  if (!state_) return {};
+  return state_->rgba;
+}
+void KeptFrame::forget() {
+  if (state_) state_->valid = false;
 }
 
 std::expected<void, RenderError> write_png(const Pixmap& pixmap, const std::string& path) {

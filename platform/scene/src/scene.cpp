@@ -29,6 +29,27 @@ Transform Transform::from(const Affine& a) {
   return {{f32(a.a), f32(a.b), f32(a.c), f32(a.d), f32(a.e), f32(a.f)}};
 }
 
+void hash_patch(const Patch& p, geometry::Hasher64& h) {
+  h.write_u8(static_cast<std::uint8_t>(p.kind));
+  h.write_u32(p.stop_count);
+  h.write_u8(static_cast<std::uint8_t>(p.extend));
+  const Image& image = p.image;
+  h.write_u64(image.data ? image.data->id() : 0);
+  h.write_u32(image.width);
+  h.write_u32(image.height);
+  h.write_u8(static_cast<std::uint8_t>(image.format));
+  h.write_u8(static_cast<std::uint8_t>(image.x_extend));
+  h.write_u8(static_cast<std::uint8_t>(image.y_extend));
+  h.write_u8(static_cast<std::uint8_t>(image.quality));
+  h.write_f32(image.alpha);
+  h.write_u64(p.font_id);
+  h.write_f32(p.font_size);
+  h.write_u32(p.glyph_count);
+  h.write_u8(p.glyph_transform ? 1 : 0);
+  if (p.glyph_transform)
+    for (float v : p.glyph_transform->m) h.write_f32(v);
+}
+
 void Scene::reset() {
   encoding_.path_tags.clear();
   encoding_.path_data.clear();

@@ -39,6 +39,14 @@ class Renderer {
                                                     std::uint32_t width, std::uint32_t height,
                                                     std::span<std::uint8_t> out);
 
+  // Draws the scene over `base` into the kept frame, again only where it differs
+  // from the scene drawn into it last; answers the rectangles drawn (none when
+  // nothing changed, the whole frame when it was drawn whole).
+  std::expected<std::span<const scene::PixelRect>, RasterError> render_kept(const scene::Scene& scene,
+                                                                            const scene::Color& base,
+                                                                            std::uint32_t width, std::uint32_t height,
+                                                                            scene::KeptFrame& frame);
+
   // Rasterizes the scene over `base` and uploads it into the frame's
   // intermediate target, at the frame's configured size.
   std::expected<void, RasterError> render(const brisole_hal::Hal& hal, const scene::Scene& scene,
@@ -53,6 +61,8 @@ class Renderer {
 
  private:
   Renderer() = default;
+  // Tells the rasterizer once about each image id of the scene (again after a scene without any).
+  void marcar_imagenes(const scene::Scene& scene);
 
   scene::Rasterizer raster_;
   std::vector<std::uint64_t> imagenes_marcadas_;

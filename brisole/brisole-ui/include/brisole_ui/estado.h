@@ -29,6 +29,7 @@
 #include "brisole_ui/memo.h"
 #include "brisole_ui/perf.h"
 #include "brisole_ui/vigia.h"
+#include "scene/raster.h"
 #include "scene/scene.h"
 #include "window/window.h"
 
@@ -127,6 +128,7 @@ struct Ajustes {
   std::optional<std::uint64_t> perf_every;   // frames between performance lines
   std::optional<std::uint64_t> boundary_hint;  // BRISOLE_BOUNDARY_HINT
   bool a11y = false;                         // publish the tree on the desktop's accessibility bus
+  bool raster_entero = false;  // every full frame drawn and uploaded whole: the benchmarks' baseline
   static Ajustes del_entorno();
 };
 
@@ -233,7 +235,7 @@ class EstadoBase {
   scene::Scene overlay_scene_;  // the overlay when it has a target of its own, likewise
   std::vector<std::uint8_t> overlay_raster_;
   std::optional<brisole_raster::Renderer> overlay_renderer_;
-  std::vector<std::uint8_t> raster_;  // the last raster, premultiplied RGBA8
+  scene::KeptFrame raster_;  // the last raster, drawn again where the next scene differs
   std::optional<SceneRecord> raster_de_;  // the scene and size `raster_` holds
   std::vector<brisole_compositor::render::memo::MemoBuilderEntry> builders_;
 };

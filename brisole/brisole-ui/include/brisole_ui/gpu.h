@@ -19,6 +19,7 @@
 #include "brisole_hal/pasos.h"
 #include "brisole_hal/surface.h"
 #include "brisole_raster/over.h"
+#include "scene/raster.h"
 #include "scene/scene.h"
 
 namespace window {
@@ -59,6 +60,14 @@ class Surface {
   virtual std::expected<FrameSize, brisole_hal::SurfaceError> acquire() = 0;
   // Writes premultiplied RGBA8 rows of the held frame's size into its target.
   virtual std::expected<void, std::string> upload(std::span<const std::uint8_t> rgba) = 0;
+  // The same for a frame that differs from the one uploaded last only in `changed` (none: in
+  // nothing): only those rectangles are written while the target still holds that last upload,
+  // which a GPU pass drawing on it or a new target ends.
+  virtual std::expected<void, std::string> upload_changed(std::span<const std::uint8_t> rgba,
+                                                          std::span<const scene::PixelRect> changed) {
+    (void)changed;
+    return upload(rgba);
+  }
   // The same into the held frame's second target, where an overlay rasterized on its own waits
   // for the plan's overlay composite.
   virtual std::expected<void, std::string> upload_aux(std::span<const std::uint8_t> rgba) = 0;
@@ -96,6 +105,8 @@ struct FakeLog {
   int surfaces = 0;
   int acquires = 0;
   int uploads = 0;
+  int partial_uploads = 0;  // of those, the ones that wrote only the changed rectangles
+  std::vector<scene::PixelRect> last_changed;  // what the last partial upload wrote
   int presents = 0;
   int drops = 0;
   int pasadas = 0;  // GPU submissions of passes
@@ -109,6 +120,7 @@ struct FakeLog {
   int overlays = 0;      // composites of the overlay's own target
   std::vector<brisole_hal::Paso> ultimo_plan;
   std::vector<std::uint8_t> last_upload;  // premultiplied RGBA8
+  std::uint64_t last_upload_window = 0;  // whose frame `last_upload` shows
   std::vector<std::uint8_t> aux_upload;   // the last upload into a frame's second target
   std::optional<std::string> fail_upload_aux;
   // The last upload of each window (by window id), its size, and the presents of each window.

@@ -239,6 +239,8 @@ class Texture {
   Format format() const;
   TextureUsage usage() const;
   const std::string& label() const;
+  // The same GPU texture (copies of a handle share it).
+  friend bool operator==(const Texture& a, const Texture& b) { return a.state_ == b.state_; }
 
  private:
   friend class Device;

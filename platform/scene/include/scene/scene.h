@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/affine.h"
+#include "geometry/hasher.h"
 #include "geometry/path.h"
 #include "geometry/shapes.h"
 #include "geometry/stroke.h"
@@ -206,6 +207,9 @@ struct Patch {
   std::uint32_t glyph_count = 0;
   std::optional<Transform> glyph_transform;  // applied to each glyph about its pen position
 };
+
+// Feeds every field of a patch into a running hash (an image by its data id).
+void hash_patch(const Patch& patch, geometry::Hasher64& h);
 
 struct Resources {
   std::vector<Patch> patches;
