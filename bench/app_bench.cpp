@@ -6,9 +6,10 @@
 //   (skipped without one).
 // - A pointer move while painting on a 4096 × 4096 canvas, and a wheel zoom step, each through
 //   the update to the next full frame.
-// Baselines from the same run: the PSD reader alone on the same file, one frame of an empty view,
-// one frame of the unchanged editor, a full recomposition of the same document, and starting a
-// program that does nothing.
+// Baselines from the same run: the PSD import alone on the same file (decoding the layers one at a
+// time as the plain walk does, and ahead on several threads), psd-tools reading the same file's
+// merged image, one frame of an empty view, one frame of the unchanged editor, a full
+// recomposition of the same document, and starting a program that does nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,16 +27,19 @@
 #include <vector>
 
 #include "brisole_raster/renderer.h"
+#include "foto.h"
 #include "brisole_ui/runtime.h"
 #include "foreign_psd/trabajo.h"
 #include "foreign_psd/importar.h"
 #include "pixel_dulsa_mock/pixel_dulsa_mock.h"
 #include "varnel/app.h"
 #include "varnel/carga.h"
+#include "varnel/compose.h"
 #include "varnel/handle.h"
 #include "varnel/update.h"
 #include "varnel/viewport.h"
 #include "varnel_render/compositor.h"
+#include "varnel_render/exportar.h"
 #include "window/fake.h"
 
 extern char** environ;
@@ -140,12 +144,30 @@ void BM_PrimerCuadroPsd8Capas4096(benchmark::State& state) {
 BENCHMARK(BM_PrimerCuadroPsd8Capas4096)->Unit(benchmark::kMillisecond);
 
 // Baselines.
-void BM_BaseLeerPsd8Capas4096(benchmark::State& state) {
+
+// The PSD import alone, in memory: the layers decoded as the walk meets them,
+// one at a time (range 0, the plain way the import had), or all decoded and
+// hashed ahead on several threads (range 1, the import's way).
+void BM_BaseImportarPsd8Capas4096(benchmark::State& state) {
   std::ifstream f(psd_grande(), std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
-  for (auto _ : state) benchmark::DoNotOptimize(foreign_psd::importar_psd(bytes));
+  const auto componer = [](const varnel_core::lienzo::Lienzo& lienzo, const foreign_psd::VistaBuffers& vista)
+      -> std::expected<std::vector<std::uint8_t>, std::string> {
+    auto imagen = varnel_render::componer(lienzo, vista);
+    if (!imagen) return std::unexpected(imagen.error().texto());
+    return std::move(imagen->bytes);
+  };
+  const auto modo = state.range(0) == 0 ? foreign_psd::Decodificacion::AlPaso : foreign_psd::Decodificacion::Antes;
+  for (auto _ : state) {
+    auto archivo = foreign_psd::ArchivoPsd::leer(bytes);
+    if (!archivo) {
+      state.SkipWithError(archivo.error().texto.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(foreign_psd::importar_archivo(*archivo, componer, modo));
+  }
 }
-BENCHMARK(BM_BaseLeerPsd8Capas4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseImportarPsd8Capas4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BaseCuadroVacio(benchmark::State& state) {
   for (auto _ : state) {
@@ -164,8 +186,10 @@ struct Editor {
   varnel::HandleDePrueba handle;
   varnel::viewport::Rect rect{};
 
-  explicit Editor(int capas) : m(varnel::carga::inicializar_con(arranque(psd_grande(capas)))) {
+  explicit Editor(int capas) : Editor(psd_grande(capas)) {
     if (m.lienzo.ancho != kLado || m.lienzo.capas.size() != static_cast<std::size_t>(capas)) std::abort();
+  }
+  explicit Editor(const fs::path& imagen) : m(varnel::carga::inicializar_con(arranque(imagen))) {
     cuadro();
     const auto r = varnel::viewport::lienzo_rect_get();
     if (!r) std::abort();
@@ -228,6 +252,183 @@ void BM_BaseComponer4096(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(varnel_render::componer(e.m.lienzo, e.m.almacen));
 }
 BENCHMARK(BM_BaseComponer4096)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// ---- Edits on a photo, each timed through the update and the full frame that follows ----
+// The UI thread is held for exactly that long; the runtime's watchdog speaks up past 100 ms and
+// the goal is 50 ms. Each benchmark reports its worst iteration as "peor_ms".
+
+// A photo-like opaque PNG of that size, written once per run (fast compression).
+fs::path foto_png(std::uint32_t ancho, std::uint32_t alto) {
+  static std::map<std::pair<std::uint32_t, std::uint32_t>, fs::path> hechas;
+  if (auto it = hechas.find({ancho, alto}); it != hechas.end()) return it->second;
+  const fs::path p = carpeta_fixtures() / ("varnel_bench_foto_" + std::to_string(ancho) + "x" + std::to_string(alto) + ".png");
+  if (!varnel_render::escribir_imagen(p, bench_foto::hacer(ancho, alto), ancho, alto, 0, 0)) std::abort();
+  hechas.emplace(std::pair{ancho, alto}, p);
+  return p;
+}
+
+// Times one message through the update and the frame after it, keeping the worst.
+struct Cronometro {
+  double peor = 0;
+  template <class F>
+  void medir(benchmark::State& state, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    peor = std::max(peor, s * 1000.0);
+  }
+  void informar(benchmark::State& state) const { state.counters["peor_ms"] = peor; }
+};
+
+// The editor on the photo with the brush chosen; `trazo` paints one stroke of 12 moves across the
+// middle (press, moves, release), each message followed by its frame.
+struct EditorFoto : Editor {
+  int trazos = 0;
+  explicit EditorFoto(std::uint32_t ancho = 4000, std::uint32_t alto = 3000) : Editor(foto_png(ancho, alto)) {
+    enviar(varnel::model::Msg::ElegirHerramienta{varnel::model::Herramienta::Pincel});
+    enviar(varnel::model::Msg::RadioPincel{17});
+    cuadro();
+  }
+  void presionar_y_mover() {
+    const float y = rect.h * (0.3f + 0.05f * static_cast<float>(trazos++ % 8));
+    enviar(varnel::model::Msg::PincelPress{varnel::model::Punto{rect.w * 0.3f, y, rect.w, rect.h}});
+    cuadro();
+    for (int k = 0; k < 12; ++k) {
+      enviar(varnel::model::Msg::PincelArrastrar{varnel::model::Delta{6.0f, 0.5f}});
+      cuadro();
+    }
+  }
+  void trazo() {
+    presionar_y_mover();
+    enviar(varnel::model::Msg::PincelSoltar{});
+    cuadro();
+  }
+  template <class M>
+  void paso(M msg) {
+    enviar(varnel::model::Msg{std::move(msg)});
+    cuadro();
+  }
+};
+
+// The first dab on a photo just opened: the press and its frame (the store starts backing the
+// picture up as tiles here).
+void BM_PrimerToqueFoto4000x3000(benchmark::State& state) {
+  Cronometro c;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EditorFoto e;
+    state.ResumeTiming();
+    c.medir(state, [&] {
+      e.paso(varnel::model::Msg::PincelPress{varnel::model::Punto{e.rect.w * 0.3f, e.rect.h * 0.4f, e.rect.w, e.rect.h}});
+    });
+  }
+  c.informar(state);
+}
+BENCHMARK(BM_PrimerToqueFoto4000x3000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The end of a brush stroke: the release and its frame.
+void BM_SoltarTrazoFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  Cronometro c;
+  for (auto _ : state) {
+    e.presionar_y_mover();
+    c.medir(state, [&] { e.paso(varnel::model::Msg::PincelSoltar{}); });
+  }
+  c.informar(state);
+}
+BENCHMARK(BM_SoltarTrazoFoto4000x3000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Undo of a brush stroke just painted.
+void BM_DeshacerTrazoFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  Cronometro c;
+  for (auto _ : state) {
+    e.trazo();
+    c.medir(state, [&] { e.paso(varnel::model::Msg::Deshacer{}); });
+  }
+  c.informar(state);
+}
+BENCHMARK(BM_DeshacerTrazoFoto4000x3000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Redo of the stroke just undone.
+void BM_RehacerTrazoFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  Cronometro c;
+  for (auto _ : state) {
+    e.trazo();
+    e.paso(varnel::model::Msg::Deshacer{});
+    c.medir(state, [&] { e.paso(varnel::model::Msg::Rehacer{}); });
+  }
+  c.informar(state);
+}
+BENCHMARK(BM_RehacerTrazoFoto4000x3000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Ctrl+D on the photo's layer (undone afterwards, untimed, so the stack stays the same).
+void BM_DuplicarCapaFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  Cronometro c;
+  for (auto _ : state) {
+    const base::Uuid activa = *e.m.capa_activa;
+    c.medir(state, [&] { e.paso(varnel::model::Msg::DuplicarCapa{activa}); });
+    e.paso(varnel::model::Msg::Deshacer{});
+  }
+  c.informar(state);
+}
+BENCHMARK(BM_DuplicarCapaFoto4000x3000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Ctrl+S: the PNG export as the UI thread sees it (the file is written by the job, untimed).
+void exportar_png(benchmark::State& state, std::uint32_t ancho, std::uint32_t alto) {
+  EditorFoto e(ancho, alto);
+  const fs::path dir = carpeta_fixtures() / "varnel_bench_export";
+  fs::create_directories(dir);
+  const fs::path antes = fs::current_path();
+  fs::current_path(dir);
+  Cronometro c;
+  for (auto _ : state) {
+    c.medir(state, [&] { e.paso(varnel::model::Msg::ExportarImagen{0, 90}); });
+    for (auto& msg : e.handle.correr_trabajos()) e.enviar(std::move(msg));
+  }
+  c.informar(state);
+  if (e.m.estado.rfind("exportado", 0) != 0) state.SkipWithError(e.m.estado.c_str());
+  fs::current_path(antes);
+  fs::remove_all(dir);
+}
+void BM_ExportarPngFoto4000x3000(benchmark::State& state) { exportar_png(state, 4000, 3000); }
+BENCHMARK(BM_ExportarPngFoto4000x3000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+void BM_ExportarPngFoto8000x6000(benchmark::State& state) { exportar_png(state, 8000, 6000); }
+BENCHMARK(BM_ExportarPngFoto8000x6000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Baselines on the same photo: a frame of the unchanged editor, the whole after-change pipeline
+// run from scratch (full composition, histogram and thumbnails), and the synchronous export
+// (composition and encoding on the calling thread).
+void BM_BaseCuadroSinCambioFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  for (auto _ : state) e.cuadro();
+}
+BENCHMARK(BM_BaseCuadroSinCambioFoto4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_BaseRecomponerTodoFoto4000x3000(benchmark::State& state) {
+  EditorFoto e;
+  for (auto _ : state) {
+    varnel::compose::recomponer_todo_de_cero(e.m);
+    e.cuadro();
+  }
+}
+BENCHMARK(BM_BaseRecomponerTodoFoto4000x3000)->Unit(benchmark::kMillisecond);
+
+void exportar_sincrono(benchmark::State& state, std::uint32_t ancho, std::uint32_t alto) {
+  EditorFoto e(ancho, alto);
+  const fs::path ruta = carpeta_fixtures() / "varnel_bench_export_sincrono.png";
+  for (auto _ : state) {
+    if (!varnel_render::exportar(e.m.lienzo, e.m.almacen, ruta, 0, 90)) state.SkipWithError("export falló");
+  }
+  fs::remove(ruta);
+}
+void BM_BaseExportarPngSincronoFoto4000x3000(benchmark::State& state) { exportar_sincrono(state, 4000, 3000); }
+BENCHMARK(BM_BaseExportarPngSincronoFoto4000x3000)->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_BaseExportarPngSincronoFoto8000x6000(benchmark::State& state) { exportar_sincrono(state, 8000, 6000); }
+BENCHMARK(BM_BaseExportarPngSincronoFoto8000x6000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- The real program: start to first presented frame ----
 
@@ -311,6 +512,35 @@ void BM_ProcesoPrimerPresente(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProcesoPrimerPresente)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Baseline: psd-tools (python3-psd-tools under /usr/bin/python3) reading the merged image of the
+// same 4096 × 4096 PSD of 8 layers, from its start to its exit.
+void BM_BasePsdToolsCompuesta(benchmark::State& state) {
+  const fs::path python = "/usr/bin/python3";
+  if (!fs::exists(python)) {
+    state.SkipWithError("needs /usr/bin/python3 with python3-psd-tools");
+    return;
+  }
+  const std::string ruta = psd_grande().string();
+  for (auto _ : state) {
+    const long long inicio = epoch_ms();
+    Proceso p({python.string(), "-c", "import sys\nfrom psd_tools import PSDImage\nPSDImage.open(sys.argv[1]).topil()", ruta},
+              fs::temp_directory_path(), {});
+    char c;
+    while (read(p.err, &c, 1) > 0) {
+    }
+    int estado = 0;
+    waitpid(p.pid, &estado, 0);
+    close(p.err);
+    const long long fin = epoch_ms();
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+      state.SkipWithError("psd-tools could not read the file (is python3-psd-tools installed?)");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(fin - inicio) / 1000.0);
+  }
+}
+BENCHMARK(BM_BasePsdToolsCompuesta)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Baseline: starting a program that does nothing, to its exit.
 void BM_BaseProcesoVacio(benchmark::State& state) {

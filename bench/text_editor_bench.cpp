@@ -1,50 +1,35 @@
-// Typing one char at the end of a 100,000-line file, with the highlighting of the rows a window
-// shows (40 rows), against the same key in a one-line text as the baseline.
+// One key typed in the middle of a Rust file of 1,000, 10,000 and 100,000 lines, then the 40 rows
+// a window shows highlighted, each route under its own name: the parsed route (the syntax tree
+// edited and parsed again, the rows walked) and, as the baseline of the same size, the
+// table-driven tokenizer of a Rust-like language on the same text (it tokenizes the window and the
+// rows above it). The figures are the ratio of the two at each size and the parsed route's time
+// at 100,000 lines. Scrolling the window with no edit shows what the rows cost apart from the
+// parse.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "brisole_widget_text_editor/state.h"
+#include "tecla_rust.h"
 
 namespace {
 
-namespace st = brisole_widget_text_editor::state;
 using brisole_widget_text_editor_core::highlight::Language;
 
-constexpr std::uint64_t kFilasVisibles = 40;
-
-st::EditorState editor_de(int lines) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(lines) * 32);
-  for (int i = 0; i < lines; ++i) text += "    let valor_" + std::to_string(i) + " = f(x, \"s\"); // c\n";
-  st::EditorState e;
-  e.set_text(text);
-  return e;
+void BM_TeclaTabla(benchmark::State& state) {
+  bench_tecla::teclear(state, static_cast<int>(state.range(0)), Language::Rhai);
+}
+void BM_TeclaRustAnalizado(benchmark::State& state) {
+  bench_tecla::teclear(state, static_cast<int>(state.range(0)), Language::Rust);
 }
 
-void teclear(benchmark::State& state, int lines) {
-  st::EditorState e = editor_de(lines);
-  const brisole_entrada::KeyEvent key{brisole_entrada::Key::character("a"), "a", {}, false, false};
-  const brisole_entrada::KeyEvent back{
-      brisole_entrada::Key::named_key(brisole_entrada::NamedKey::Backspace), std::nullopt, {}, false, false};
-  for (auto _ : state) {
-    e.apply_key(key);
-    // Keep the typed line short: a line that grows without end would time the tokenizer instead.
-    if (e.cursor.caret.column >= 64) {
-      state.PauseTiming();
-      while (e.cursor.caret.column > 0) e.apply_key(back);
-      state.ResumeTiming();
-    }
-    const std::uint64_t last = e.line_count() - 1;
-    const std::uint64_t first = last + 1 > kFilasVisibles ? last + 1 - kFilasVisibles : 0;
-    benchmark::DoNotOptimize(e.highlighted_rows(Language::Rust, first, kFilasVisibles));
-  }
+void BM_DesplazarTabla(benchmark::State& state) {
+  bench_tecla::desplazar(state, static_cast<int>(state.range(0)), Language::Rhai);
+}
+void BM_DesplazarRustAnalizado(benchmark::State& state) {
+  bench_tecla::desplazar(state, static_cast<int>(state.range(0)), Language::Rust);
 }
 
-void BM_TeclearLineaSola(benchmark::State& state) { teclear(state, 1); }
-void BM_TeclearCienMilLineas(benchmark::State& state) { teclear(state, 100000); }
-
-BENCHMARK(BM_TeclearLineaSola)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TeclearCienMilLineas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TeclaTabla)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TeclaRustAnalizado)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesplazarTabla)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DesplazarRustAnalizado)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -121,6 +121,10 @@ std::uint64_t boundary_hash(std::span<const MountedNode> nodes, const brisole_la
       h.write_f32(t.line_height);
       h.write_u8(t.italic);
       h.write_u8(t.align);
+      // Where the text sits in its node: the same rectangle can paint it elsewhere.
+      for (float v : {t.place.left, t.place.right, t.place.top, t.place.bottom}) h.write_f32(v);
+      h.write_u8(static_cast<std::uint8_t>(t.place.horizontal));
+      h.write_u8(static_cast<std::uint8_t>(t.place.vertical));
     });
   }
   return h.finish();

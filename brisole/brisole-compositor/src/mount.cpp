@@ -15,6 +15,52 @@ void take_cold(MountedNode& n, ViewRare& r) {
   }
 }
 
+TextPlace::Eje eje(AlignContent a, bool mirrored) {
+  switch (a) {
+    case AlignContent::Center:
+    case AlignContent::SpaceAround:
+    case AlignContent::SpaceEvenly: return TextPlace::Eje::Centre;
+    case AlignContent::End: return TextPlace::Eje::End;
+    case AlignContent::FlexEnd: return mirrored ? TextPlace::Eje::Start : TextPlace::Eje::End;
+    case AlignContent::FlexStart:
+    case AlignContent::SpaceBetween:
+    case AlignContent::Stretch: return mirrored ? TextPlace::Eje::End : TextPlace::Eje::Start;
+    case AlignContent::Start: return TextPlace::Eje::Start;
+  }
+  return TextPlace::Eje::Start;
+}
+
+TextPlace::Eje eje(AlignItems a) {
+  switch (a) {
+    case AlignItems::Center: return TextPlace::Eje::Centre;
+    case AlignItems::End:
+    case AlignItems::FlexEnd: return TextPlace::Eje::End;
+    default: return TextPlace::Eje::Start;
+  }
+}
+
+// The text is the node's content as a single anonymous item: justify-content places it along the
+// main axis, align-items across it. Percent paddings and borders resolve against the container's
+// width, which the paint does not know; they leave the text's inset at 0 (no view pads its own
+// text by a percentage).
+TextPlace text_place(const Style& s) {
+  auto px = [](LengthPercent l) { return l.kind == LengthPercent::Kind::Px ? l.value : 0.0f; };
+  TextPlace p;
+  p.left = px(s.padding.left) + px(s.border.left);
+  p.right = px(s.padding.right) + px(s.border.right);
+  p.top = px(s.padding.top) + px(s.border.top);
+  p.bottom = px(s.padding.bottom) + px(s.border.bottom);
+  const bool row = s.display != Display::Block &&
+                   (s.flex_direction == FlexDirection::Row || s.flex_direction == FlexDirection::RowReverse);
+  const bool reverse = s.display != Display::Block && (s.flex_direction == FlexDirection::RowReverse ||
+                                                       s.flex_direction == FlexDirection::ColumnReverse);
+  const TextPlace::Eje main = eje(s.justify_content.value_or(AlignContent::FlexStart), reverse);
+  const TextPlace::Eje cross = eje(s.align_items.value_or(AlignItems::Stretch));
+  p.horizontal = row ? main : cross;
+  p.vertical = row ? cross : main;
+  return p;
+}
+
 }  // namespace
 
 namespace render::montaje {
@@ -37,6 +83,7 @@ LayoutNodeId mount_recursive(brisole_layout::LayoutTree& tree, View view, std::v
   {
     MountedNode n;
     n.text = std::move(view.text());
+    if (n.text) n.text->place = text_place(style);
     n.on_click = std::move(view.on_click());
     n.opacity = view.opacity();
     n.semantics = std::move(view.semantics());

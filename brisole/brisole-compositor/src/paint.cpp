@@ -51,6 +51,27 @@ std::optional<Affine> resolve_node_transform(const std::optional<Affine>& transf
   return Affine::translate(px, py) * m * Affine::translate(-px, -py);
 }
 
+TextBox text_box(const TextPlace& place, const Rect& rect) {
+  return {rect.x + place.left, rect.y + place.top,
+          std::max(0.0, static_cast<double>(rect.width) - place.left - place.right),
+          std::max(0.0, static_cast<double>(rect.height) - place.top - place.bottom)};
+}
+
+geometry::Point text_origin(const TextSpec& text, const TextBox& box, double layout_width, double layout_height,
+                            bool centre_rule) {
+  auto offset = [](TextPlace::Eje eje, double free) {
+    if (eje == TextPlace::Eje::Centre) return std::max(0.0, free * 0.5);
+    if (eje == TextPlace::Eje::End) return std::max(0.0, free);
+    return 0.0;
+  };
+  const bool lineas_propias = text.align == brisole_text::Alignment::Start || text.align == brisole_text::Alignment::Justify;
+  const TextPlace::Eje horizontal = lineas_propias ? text.place.horizontal : TextPlace::Eje::Start;
+  TextPlace::Eje vertical = text.place.vertical;
+  if (centre_rule && text.align == brisole_text::Alignment::Centre && vertical == TextPlace::Eje::Start)
+    vertical = TextPlace::Eje::Centre;
+  return {box.x + offset(horizontal, box.width - layout_width), box.y + offset(vertical, box.height - layout_height)};
+}
+
 namespace {
 
 geometry::FillRule rule_of(std::uint8_t code) {
@@ -406,24 +427,25 @@ void paint_range(scene::Scene& scene, std::span<const MountedNode> nodes, const 
       const TextSpec& t = *n.text;
       std::optional<std::string_view> family;
       if (t.family) family = *t.family;
-      double ty = y;
+      const pintado::TextBox box = pintado::text_box(t.place, r);
+      const float ancho = static_cast<float>(box.width);
+      auto draw_at = [&](const geometry::Point& o) { return transform * Affine::translate(o.x, o.y); };
       if (t.spans && !t.spans->empty()) {
         text::Layout l = typesetter.layout_spans(t.content, t.size, t.color, t.weight, t.line_height, t.italic, family,
-                                                 t.underline, t.strikethrough, *t.spans, r.width + 1.0f, t.align);
-        if (t.align == brisole_text::Alignment::Centre) ty += std::max(0.0, (h - l.height()) * 0.5);
-        brisole_text::draw_layout_runs_xf(scene, l, transform * Affine::translate(x, ty));
+                                                 t.underline, t.strikethrough, *t.spans, ancho + 1.0f, t.align);
+        brisole_text::draw_layout_runs_xf(scene, l, draw_at(pintado::text_origin(t, box, l.width(), l.height())));
       } else if (!t.runs) {
-        const std::optional<float> limit = t.no_wrap ? std::nullopt : std::optional<float>(r.width + 1.0f);
+        const std::optional<float> limit = t.no_wrap ? std::nullopt : std::optional<float>(ancho + 1.0f);
         text::Layout l = typesetter.layout_clamped(t.content, t.size, limit, t.align, t.line_height, t.italic, family,
                                                    t.weight, t.underline, t.strikethrough, t.letter_spacing,
                                                    t.word_spacing, t.break_anywhere, t.font_features,
                                                    t.font_variations, t.stretch, t.max_lines, t.ellipsis);
-        if (t.align == brisole_text::Alignment::Centre) ty += std::max(0.0, (h - l.height()) * 0.5);
-        brisole_text::draw_layout_xf(scene, l, t.color, transform * Affine::translate(x, ty));
+        brisole_text::draw_layout_xf(scene, l, t.color, draw_at(pintado::text_origin(t, box, l.width(), l.height())));
       } else {
         text::Layout l = typesetter.layout_runs(t.content, t.size, t.color, *t.runs, t.align, t.line_height, t.weight,
                                                 t.underline, t.strikethrough, family);
-        brisole_text::draw_layout_runs_xf(scene, l, transform * Affine::translate(x, ty));
+        brisole_text::draw_layout_runs_xf(scene, l,
+                                          draw_at(pintado::text_origin(t, box, l.width(), l.height(), false)));
       }
     }
 

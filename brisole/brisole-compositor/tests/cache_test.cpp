@@ -185,6 +185,11 @@ TEST(RepaintCache, HashCoversPaintedFieldsOnly) {
   EXPECT_NE(base, hash_of(View::new_().background(kRed).text("b", 12, {})));
   EXPECT_NE(base, hash_of(View::new_().background(kRed).text("a", 12, {}).border(1, kBlue)));
   EXPECT_NE(base, hash_of(View::new_().background(kRed).text("a", 13, {})));
+  // The same rectangle paints its text elsewhere once the node pads or centres it.
+  EXPECT_NE(base, hash_of(View::new_().background(kRed).text("a", 12, {}).padding(4, 0, 0, 0)));
+  View centrada = View::new_().background(kRed).text("a", 12, {});
+  centrada.style().align_items = bc::AlignItems::Center;
+  EXPECT_NE(base, hash_of(std::move(centrada)));
 }
 
 }  // namespace

@@ -206,6 +206,78 @@ TEST(Paint, CentredTextIsCentredVerticallyButColouredRunsStayOnTop) {
   EXPECT_LT(rbottom, 40);
 }
 
+// The box of dark ink: first and last column and row (-1 when there is none).
+struct Tinta {
+  int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+};
+Tinta ink_box(const scene::Pixmap& px) {
+  Tinta t;
+  for (std::uint32_t y = 0; y < px.height; ++y)
+    for (std::uint32_t x = 0; x < px.width; ++x)
+      if (px.pixel(x, y)[0] < 128) {
+        const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+        if (t.x0 < 0 || xi < t.x0) t.x0 = xi;
+        t.x1 = std::max(t.x1, xi);
+        if (t.y0 < 0) t.y0 = yi;
+        t.y1 = yi;
+      }
+  return t;
+}
+
+// A node's own text sits inside its padding and where the node puts its content: align-items
+// across a row, justify-content along it (and the other way round in a column).
+TEST(Paint, OwnTextSitsInsidePaddingWhereTheNodePlacesItsContent) {
+  struct Caso {
+    const char* nombre;
+    bc::FlexDirection direccion;
+    std::optional<bc::AlignItems> items;
+    std::optional<bc::AlignContent> justify;
+    std::uint8_t align;
+    // Where the ink may lie, in the 200 × 100 node at (0, 0) padded 30 left, 10 right, 20 top, 10 bottom.
+    int x_min, x_max, y_min, y_max;
+  };
+  const int centro_y = 20 + 70 / 2;  // the middle of the padded box
+  const std::vector<Caso> casos{
+      {"start: the padded box's top left", bc::FlexDirection::Row, std::nullopt, std::nullopt, 0, 30, 80, 20, 45},
+      {"row, items centred: centred across", bc::FlexDirection::Row, bc::AlignItems::Center, std::nullopt, 0, 30, 80,
+       centro_y - 12, centro_y + 12},
+      {"row, items at the end: at the bottom", bc::FlexDirection::Row, bc::AlignItems::FlexEnd, std::nullopt, 0, 30,
+       80, 60, 90},
+      {"row, justified to the centre: a start-aligned line moves to the middle", bc::FlexDirection::Row,
+       std::nullopt, bc::AlignContent::Center, 0, 90, 150, 20, 45},
+      {"column, justified to the centre: centred down", bc::FlexDirection::Column, std::nullopt,
+       bc::AlignContent::Center, 0, 30, 80, centro_y - 12, centro_y + 12},
+      {"column, items at the end: at the right", bc::FlexDirection::Column, bc::AlignItems::FlexEnd, std::nullopt, 0,
+       140, 190, 20, 45},
+      {"centred alignment also centres down", bc::FlexDirection::Row, std::nullopt, std::nullopt, 1, 90, 150,
+       centro_y - 12, centro_y + 12},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    View v = View::new_().padding(30, 10, 20, 10).text_aligned("Hola", 16, {0, 0, 0, 1}, c.align);
+    v.style().flex_direction = c.direccion;
+    v.style().align_items = c.items;
+    v.style().justify_content = c.justify;
+    Painted p(std::move(v), {Rect{0, 0, 200, 100}});
+    const Tinta t = ink_box(raster(p.paint(), 200, 100));
+    ASSERT_GE(t.x0, 0);
+    EXPECT_GE(t.x0, c.x_min);
+    EXPECT_LE(t.x1, c.x_max);
+    EXPECT_GE(t.y0, c.y_min);
+    EXPECT_LE(t.y1, c.y_max);
+  }
+}
+
+// The text wraps at the padded box's width, as it was measured: not at the node's.
+TEST(Paint, OwnTextWrapsInsideThePaddedBox) {
+  View v = View::new_().padding(0, 150, 0, 0).text_aligned("aaa bbb ccc", 16, {0, 0, 0, 1}, 0);
+  Painted p(std::move(v), {Rect{0, 0, 200, 200}});
+  const Tinta t = ink_box(raster(p.paint()));
+  ASSERT_GE(t.x0, 0);
+  EXPECT_LT(t.x1, 60);
+  EXPECT_GT(t.y1, 40);  // three lines
+}
+
 TEST(Paint, ImageFitContainAndClipToRoundedRect) {
   std::vector<std::uint8_t> bytes(4 * 4 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 4) bytes[i] = 255, bytes[i + 3] = 255;

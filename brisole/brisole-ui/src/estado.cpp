@@ -71,10 +71,11 @@ void pintar_seleccion_en(scene::Scene& scene, const std::optional<TextSelection>
     auto sel = eventloop::helpers::como_seleccionable(node, layout);
     if (!sel) return;
     const text::Layout l = eventloop::helpers::build_selectable_layout(typesetter, *sel, sel->width);
+    const geometry::Point o = eventloop::helpers::selectable_origin(*sel, l);
     const scene::Color color{86.0f / 255.0f, 148.0f / 255.0f, 246.0f / 255.0f, 80.0f / 255.0f};
     for (const text::Rect& r : selection->selection.geometry(l))
       scene.fill(geometry::FillRule::NonZero, geometry::Affine::identity(), color, std::nullopt,
-                 geometry::Rect{sel->x + r.x0, sel->y + r.y0, sel->x + r.x1, sel->y + r.y1});
+                 geometry::Rect{o.x + r.x0, o.y + r.y0, o.x + r.x1, o.y + r.y1});
     return;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "brisole_compositor/hit.h"
+#include "brisole_compositor/paint.h"
 #include "brisole_hal/switches.h"
 #include "brisole_ui/estado.h"
 #include "brisole_ui/eventloop.h"
@@ -324,7 +325,9 @@ std::optional<SelectableText> como_seleccionable(const brisole_compositor::Mount
   if (t.runs || (t.spans && !t.spans->empty())) return std::nullopt;
   const auto r = layout.get(node.layout_node);
   if (!r) return std::nullopt;
-  return SelectableText{t.clone(), r->x, r->y, r->width, r->height};
+  const auto box = brisole_compositor::render::pintado::text_box(t.place, *r);
+  return SelectableText{t.clone(), static_cast<float>(box.x), static_cast<float>(box.y), static_cast<float>(box.width),
+                        static_cast<float>(box.height)};
 }
 
 std::optional<SelectableText> selectable_by_key(const RenderCache& cache, std::uint64_t key) {
@@ -350,6 +353,12 @@ text::Layout build_selectable_layout(brisole_text::Typesetter& typesetter, const
   return typesetter.layout_clamped(t.content, t.size, limit, t.align, t.line_height, t.italic, family, t.weight,
                                    t.underline, t.strikethrough, t.letter_spacing, t.word_spacing, t.break_anywhere,
                                    t.font_features, t.font_variations, t.stretch, t.max_lines, t.ellipsis);
+}
+
+geometry::Point selectable_origin(const SelectableText& selectable, const text::Layout& layout) {
+  const brisole_compositor::render::pintado::TextBox box{selectable.x, selectable.y, selectable.width,
+                                                         selectable.height};
+  return brisole_compositor::render::pintado::text_origin(selectable.text, box, layout.width(), layout.height());
 }
 
 std::optional<std::string> selection_text(const text::Selection& selection, std::string_view content) {

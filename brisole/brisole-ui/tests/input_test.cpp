@@ -620,6 +620,8 @@ TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
       brisole_ui::eventloop::helpers::build_selectable_layout(typesetter, brisole_ui::SelectableText{texto_palabra}, 100);
   const double x3 = layout.cursor_x(text::Cursor{3});
   const double x0 = layout.cursor_x(text::Cursor{0});
+  // The centred line's top row in its 50 px box: the paint centres it down, and so does the highlight.
+  const auto fila = static_cast<std::size_t>((50.0 - layout.height()) * 0.5) + 1;
   auto clipboard = [] { return window::system_clipboard()->text().value_or("<nada>"); };
   auto modificadores = [&](bool control, bool shift, bool alt, bool super) {
     window::Modifiers m;
@@ -670,7 +672,7 @@ TEST(Seleccion, SelectedLettersAreCopiedOnlyWithControlOrSuperAndC) {
   std::vector<std::array<int, 4>> pixeles;
   auto pixel = [&] {
     const auto& log = *banco.gpu;
-    const std::size_t at = (std::size_t{1} * log.last_size.width + static_cast<std::size_t>(x0 + 2)) * 4;
+    const std::size_t at = (fila * log.last_size.width + static_cast<std::size_t>(x0 + 2)) * 4;
     pixeles.push_back({log.last_upload[at], log.last_upload[at + 1], log.last_upload[at + 2], log.last_upload[at + 3]});
   };
   banco.pasos.insert(banco.pasos.begin() + 11, pixel);  // after "abc" was selected and copied

@@ -1,11 +1,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "base/blake3.h"
+#include "base/memoria.h"
+#include "base/paralelo.h"
 #include "base/notice.h"
 #include "base/numeric.h"
 #include "base/trace.h"
@@ -68,6 +72,39 @@ TEST(Blake3, HexReadsEitherCase) {
   EXPECT_EQ(base::hash_from_hex(base::hex(digest)), digest);
   EXPECT_FALSE(base::hash_from_hex(upper.substr(1)));
   EXPECT_FALSE(base::hash_from_hex(std::string(63, '0') + "g"));
+}
+
+TEST(Paralelo, EveryIndexOnceOnNumberedThreads) {
+  for (std::size_t cantidad : {0, 1, 7, 1000}) {
+    SCOPED_TRACE(cantidad);
+    std::vector<std::atomic<int>> veces(cantidad);
+    std::vector<std::size_t> hilo_de(cantidad);
+    base::en_paralelo(cantidad, [&](std::size_t i, std::size_t hilo) {
+      ++veces[i];
+      hilo_de[i] = hilo;
+    });
+    for (std::size_t i = 0; i < cantidad; ++i) {
+      EXPECT_EQ(veces[i], 1) << i;
+      EXPECT_LT(hilo_de[i], base::hilos_para(cantidad)) << i;
+    }
+  }
+}
+
+// Bringing pages in never changes what they hold, nor the bytes around a range
+// that starts or ends inside a page.
+TEST(Memoria, PoblarKeepsEveryByte) {
+  std::vector<std::uint8_t> bytes = pattern(3 << 20);
+  const std::vector<std::uint8_t> antes = bytes;
+  base::poblar(bytes.data() + 100, bytes.size() - 5000);
+  base::poblar(bytes.data(), 10);
+  base::poblar(bytes.data(), 0);
+  EXPECT_TRUE(bytes == antes);
+  // Reserved room that is brought in reads as zeros once it is made part of the vector.
+  std::vector<std::uint8_t> nuevo;
+  nuevo.reserve(8 << 20);
+  base::poblar(nuevo.data(), nuevo.capacity());
+  nuevo.resize(8 << 20);
+  EXPECT_EQ(std::count(nuevo.begin(), nuevo.end(), 0), static_cast<std::ptrdiff_t>(nuevo.size()));
 }
 
 TEST(Uuid, VersionVariantAndText) {

@@ -121,6 +121,21 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
+// A list row 100 wide: a 100 % text L ("aaaa bbbbbb": widest word 60) that grows, then two boxes
+// of fixed width, B (34, holding "x") and C (24, empty); the boxes may be told not to shrink and
+// the text to have no minimum width.
+NodeId fila_de_lista(Builder& b, std::vector<NodeId>& w, bool fijas, bool minimo_cero) {
+  const float encoger = fijas ? 0.0f : 1.0f;
+  w = {b.text_leaf("aaaa bbbbbb", with(sized(flex::percent(1.0f), 20),
+                                       [&](Style& s) {
+                                         s.flex_grow = 1;
+                                         if (minimo_cero) s.min_size.width = 0;
+                                       })),
+       b.text_leaf("x", with(sized(34, 20), [&](Style& s) { s.flex_shrink = encoger; })),
+       b.leaf(with(sized(24, 20), [&](Style& s) { s.flex_shrink = encoger; }))};
+  return b.node(sized(100, 20), w);
+}
+
 TEST(FlexLayout, HandWorkedCases) {
   const std::vector<Case> cases = {
       {"space-between with centred items",
@@ -209,6 +224,18 @@ TEST(FlexLayout, HandWorkedCases) {
          return w.back();
        },
        1000, 1000, {{0, 0, 60, 40}, {60, 0, 20, 40}, {0, 0, 80, 40}}},
+      {"a row of fixed boxes beside a growing 100 % text shrinks them by default",
+       // B (34, min-content "x" 10) and C (24, empty, min 0) overflow 100 with L by 58, shared by
+       // the bases 100:34:24: L 63.29, B 21.52, C 15.19, each above its automatic minimum.
+       [](Builder& b, auto& w) { return fila_de_lista(b, w, false, false); },
+       1000, 1000, {{0, 0, 63, 20}, {63, 0, 22, 20}, {85, 0, 15, 20}}},
+      {"fixed boxes that do not shrink push the text down to its automatic minimum",
+       // B and C keep 34 and 24; L would take 42 but stops at its widest word, 60: the row overflows.
+       [](Builder& b, auto& w) { return fila_de_lista(b, w, true, false); },
+       1000, 1000, {{0, 0, 60, 20}, {60, 0, 34, 20}, {94, 0, 24, 20}}},
+      {"a text with a zero minimum width takes exactly what fixed boxes leave",
+       [](Builder& b, auto& w) { return fila_de_lista(b, w, true, true); },
+       1000, 1000, {{0, 0, 42, 20}, {42, 0, 34, 20}, {76, 0, 24, 20}}},
       {"an overfull row of text overflows rather than break a word",
        [](Builder& b, auto& w) {
          w = {b.text_leaf("aaaa bbbbbb"), b.text_leaf("cc dd")};

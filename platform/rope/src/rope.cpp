@@ -1,5 +1,6 @@
 #include "rope/rope.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/fatal.h"
@@ -87,6 +88,7 @@ Summary summarize(std::string_view text) {
   sum.bytes = text.size();
   sum.chars = chars_in(text);
   sum.breaks = breaks_before(text, text.size());
+  sum.line_feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
   return sum;
 }
 
@@ -131,14 +133,19 @@ namespace {
 using Node = Rope::Node;
 using Ptr = std::unique_ptr<Node>;
 
+void add(Summary& to, const Summary& s) {
+  to.bytes += s.bytes;
+  to.chars += s.chars;
+  to.breaks += s.breaks;
+  to.line_feeds += s.line_feeds;
+}
+
 void update(Node& n) {
   n.sum = n.own;
   n.count = 1;
   for (const Node* c : {n.left.get(), n.right.get()}) {
     if (!c) continue;
-    n.sum.bytes += c->sum.bytes;
-    n.sum.chars += c->sum.chars;
-    n.sum.breaks += c->sum.breaks;
+    add(n.sum, c->sum);
     n.count += c->count;
   }
 }
@@ -306,16 +313,13 @@ Located locate(const Node* n, std::uint64_t c, bool left_edge) {
     if (here || !n->right) {
       out.node = n;
       out.rank += lc;
-      out.start.bytes += l.bytes;
-      out.start.chars += l.chars;
-      out.start.breaks += l.breaks;
+      add(out.start, l);
       return out;
     }
     c -= n->own.chars;
     out.rank += lc + 1;
-    out.start.bytes += l.bytes + n->own.bytes;
-    out.start.chars += l.chars + n->own.chars;
-    out.start.breaks += l.breaks + n->own.breaks;
+    add(out.start, l);
+    add(out.start, n->own);
     n = n->right.get();
   }
   return out;
@@ -374,9 +378,7 @@ bool check_node(const Node* n, std::vector<const Node*>& order) {
   std::uint64_t count = 1;
   for (const Node* c : {n->left.get(), n->right.get()}) {
     if (!c) continue;
-    sum.bytes += c->sum.bytes;
-    sum.chars += c->sum.chars;
-    sum.breaks += c->sum.breaks;
+    add(sum, c->sum);
     count += c->count;
   }
   return sum == n->sum && count == n->count;
@@ -415,29 +417,43 @@ std::uint64_t Rope::char_to_line(std::uint64_t c) const {
 }
 
 namespace {
-// Totals before line `line` starts, 0 < line <= breaks.
-Summary line_start(const Node* n, std::uint64_t line) {
-  Summary out;
+// The chunk holding the k-th unit (counting from 1) of one of the totals (bytes, breaks, line
+// feeds), the totals before that chunk and k within it; the tree holds at least k such units.
+struct Nth {
+  const Node* node = nullptr;
+  Summary before;
+  std::uint64_t k = 0;
+};
+
+Nth nth(const Node* n, std::uint64_t k, std::uint64_t Summary::*total) {
+  Nth out;
   while (n) {
     const Summary l = n->left ? n->left->sum : Summary{};
-    if (n->left && line <= l.breaks) {
+    if (n->left && k <= l.*total) {
       n = n->left.get();
       continue;
     }
-    line -= l.breaks;
-    out.bytes += l.bytes;
-    out.chars += l.chars;
-    if (line <= n->own.breaks) {
-      const std::size_t b = byte_after_break(n->chunk, line);
-      out.bytes += b;
-      out.chars += chars_in(std::string_view(n->chunk).substr(0, b));
+    k -= l.*total;
+    add(out.before, l);
+    if (k <= n->own.*total || !n->right) {
+      out.node = n;
+      out.k = k;
       return out;
     }
-    line -= n->own.breaks;
-    out.bytes += n->own.bytes;
-    out.chars += n->own.chars;
+    k -= n->own.*total;
+    add(out.before, n->own);
     n = n->right.get();
   }
+  return out;
+}
+
+// Totals before line `line` starts, 0 < line <= breaks.
+Summary line_start(const Node* n, std::uint64_t line) {
+  const Nth at = nth(n, line, &Summary::breaks);
+  const std::size_t b = byte_after_break(at.node->chunk, at.k);
+  Summary out;
+  out.bytes = at.before.bytes + b;
+  out.chars = at.before.chars + chars_in(std::string_view(at.node->chunk).substr(0, b));
   return out;
 }
 }  // namespace
@@ -460,6 +476,33 @@ char32_t Rope::char_at(std::uint64_t c) const {
   if (c >= len_chars()) base::fatal("rope: char_at past the end of the text");
   const Located at = locate(root_.get(), c, false);
   return decode(at.node->chunk, byte_of_char(at.node->chunk, c - at.start.chars));
+}
+
+std::uint64_t Rope::line_feeds_before(std::uint64_t byte) const {
+  const Summary s = summary();
+  if (byte >= s.bytes) return s.line_feeds;
+  const Nth at = nth(root_.get(), byte + 1, &Summary::bytes);
+  const std::string_view chunk = at.node->chunk;
+  const auto end = chunk.begin() + static_cast<std::ptrdiff_t>(byte - at.before.bytes);
+  return at.before.line_feeds + static_cast<std::uint64_t>(std::count(chunk.begin(), end, '\n'));
+}
+
+std::uint64_t Rope::byte_after_line_feed(std::uint64_t n) const {
+  const Summary s = summary();
+  if (n == 0) return 0;
+  if (n > s.line_feeds) return s.bytes;
+  const Nth at = nth(root_.get(), n, &Summary::line_feeds);
+  std::size_t i = 0;
+  for (std::uint64_t k = at.k;; ++i)
+    if (at.node->chunk[i] == '\n' && --k == 0) break;
+  return at.before.bytes + i + 1;
+}
+
+Rope::Piece Rope::chunk_at_byte(std::uint64_t byte) const {
+  const Summary s = summary();
+  if (byte >= s.bytes) return {{}, s.bytes};
+  const Nth at = nth(root_.get(), byte + 1, &Summary::bytes);
+  return {at.node->chunk, at.before.bytes};
 }
 
 std::string Rope::slice(std::uint64_t start, std::uint64_t end) const {

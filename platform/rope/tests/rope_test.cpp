@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -144,7 +145,34 @@ void expect_same(const rope::Rope& r, const Model& m, std::mt19937_64& rng) {
     }
     const std::uint64_t e = c + rng() % (m.chars.size() - c + 1);
     ASSERT_EQ(r.slice(c, e), Model::encode(m.chars.substr(c, e - c)));
+    // Rows at LF alone, by byte: any byte offset, also inside a char and past the end.
+    const std::uint64_t b = rng() % (text.size() + 2);
+    const std::string_view head = std::string_view(text).substr(0, std::min<std::size_t>(b, text.size()));
+    ASSERT_EQ(r.line_feeds_before(b), static_cast<std::uint64_t>(std::count(head.begin(), head.end(), '\n'))) << b;
+    const std::uint64_t feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::uint64_t n = rng() % (feeds + 2);
+    std::size_t after = 0;
+    for (std::uint64_t k = 0; k < n && after < text.size() + 1; ++k) {
+      const std::size_t lf = text.find('\n', after);
+      after = lf == std::string::npos ? text.size() + 1 : lf + 1;
+    }
+    ASSERT_EQ(r.byte_after_line_feed(n), std::min(after, text.size())) << n;
   }
+  // Reading piece by piece from any offset gives the text back.
+  std::string read;
+  const std::uint64_t from = text.empty() ? 0 : rng() % text.size();
+  for (std::uint64_t at = from;;) {
+    const rope::Rope::Piece p = r.chunk_at_byte(at);
+    if (p.bytes.empty()) {
+      ASSERT_EQ(p.start, text.size());
+      break;
+    }
+    ASSERT_LE(p.start, at);
+    ASSERT_LT(at - p.start, p.bytes.size());
+    read.append(p.bytes.substr(at - p.start));
+    at = p.start + p.bytes.size();
+  }
+  ASSERT_EQ(read, text.substr(from));
 }
 
 TEST(Rope, AgreesWithPlainModelOverRandomEdits) {

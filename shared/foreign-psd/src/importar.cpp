@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "base/paralelo.h"
 #include "varnel_core/hash.h"
+#include "varnel_render/miniatura.h"
 
 namespace foreign_psd {
 namespace {
@@ -53,11 +55,40 @@ constexpr std::array<Modo, 28> kModos = {{
 }};
 
 // Stores the pixels under their hash unless an equal buffer is already there.
-Hash32 guardar(MapaBuffers& buffers, std::vector<std::uint8_t> pixeles) {
-  Hash32 hash = varnel_core::hash_bytes(pixeles);
+Hash32 guardar(MapaBuffers& buffers, varnel_core::BufferConHash pixeles) {
+  const Hash32 hash = pixeles.hash();
   buffers.try_emplace(hash, std::move(pixeles));
   return hash;
 }
+
+// The walk's reservations (procesar_nodo's, in its order) counted from `reservados`
+// against the limit as ArchivoPsd::reservar and cabe do; false at the first that does not fit.
+bool reservas_caben(const std::vector<NodoPsd>& nodos, const Importacion& imp, std::uint64_t& reservados) {
+  const ArchivoPsd& archivo = *imp.archivo;
+  const std::uint64_t maximo = archivo.limites.bytes_maximos;
+  const auto cabe = [&](std::uint64_t b) { return b <= maximo && reservados <= maximo - b; };
+  const std::uint64_t pixeles = std::uint64_t{archivo.ancho} * archivo.alto;
+  for (const auto& nodo : nodos) {
+    if (const auto* capa = std::get_if<NodoPsd::Capa>(&nodo.nodo)) {
+      // A layer's buffer, then a mask per mask channel: all added, so only their sum is checked.
+      const std::uint64_t b = archivo.bytes_capa(capa->indice);
+      if (!cabe(b)) return false;
+      reservados += b;
+      continue;
+    }
+    const auto& g = std::get<NodoPsd::Grupo>(nodo.nodo);
+    if (!reservas_caben(g.hijos, imp, reservados)) return false;
+    const auto it = archivo.grupos.find(g.id);
+    if (it == archivo.grupos.end() || it->second.modo == 0 || it->second.modo == 1) continue;
+    if (!cabe(pixeles * 4 * 5)) return false;
+    if (!cabe(pixeles * 4)) return false;
+    reservados += pixeles * 4;
+  }
+  return true;
+}
+
+// Below this many canvas pixels over all layers, decoding on one thread costs less than starting others.
+constexpr std::uint64_t kPixelesParaHilos = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -174,11 +205,22 @@ std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const N
   const std::size_t esperado = std::size_t{archivo.ancho} * archivo.alto * 4;
   if (const auto* capa = std::get_if<NodoPsd::Capa>(&nodo.nodo)) {
     const CapaPsd& c = archivo.capas.at(capa->indice);
-    auto pixeles = archivo.pixeles_capa(capa->indice);
-    if (!pixeles) return invalido(pixeles.error().texto);
-    if (pixeles->size() != esperado)
-      return invalido(fmt::format("capa '{}' devolvió {} bytes, esperaba {} (lienzo {}×{})", c.nombre, pixeles->size(),
-                                  esperado, archivo.ancho, archivo.alto));
+    std::optional<varnel_core::BufferConHash> pixeles;
+    if (imp.decodificadas.empty()) {
+      auto leidos = archivo.pixeles_capa(capa->indice);
+      if (!leidos) return invalido(leidos.error().texto);
+      pixeles.emplace(std::move(*leidos));
+    } else {
+      auto& hecha = imp.decodificadas.at(capa->indice);
+      if (!hecha) return invalido(fmt::format("capa {} leída dos veces", capa->indice));
+      if (!*hecha) return invalido(hecha->error().texto);
+      imp.miniaturas.try_emplace((*hecha)->pixeles.hash(), std::move((*hecha)->miniatura));
+      pixeles.emplace(std::move((*hecha)->pixeles));
+      hecha.reset();
+    }
+    if (pixeles->bytes().size() != esperado)
+      return invalido(fmt::format("capa '{}' devolvió {} bytes, esperaba {} (lienzo {}×{})", c.nombre,
+                                  pixeles->bytes().size(), esperado, archivo.ancho, archivo.alto));
     Hash32 hash = guardar(imp.buffers, std::move(*pixeles));
     return std::vector<CapaPropagable>{{c.nombre, hash, c.opacidad / 255.0f, c.visible, modo_fusion(c.modo)}};
   }
@@ -212,17 +254,49 @@ std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const N
     temporal.apilar(std::move(capa));
   }
   // The compositor's float accumulator lives only while it runs; its result stays.
-  if (auto r = archivo.cabe(esperado * 4 + esperado); !r) return invalido(r.error().texto);
-  if (auto r = archivo.reservar(esperado); !r) return invalido(r.error().texto);
+  // (Reserved already when the layers were decoded ahead.)
+  if (imp.decodificadas.empty()) {
+    if (auto r = archivo.cabe(esperado * 4 + esperado); !r) return invalido(r.error().texto);
+    if (auto r = archivo.reservar(esperado); !r) return invalido(r.error().texto);
+  }
   auto compuesto = imp.componer(temporal, VistaBuffers{&imp.buffers});
   if (!compuesto) return invalido("rasterizar grupo: " + compuesto.error());
-  Hash32 hash = guardar(imp.buffers, std::move(*compuesto));
+  Hash32 hash = guardar(imp.buffers, varnel_core::BufferConHash(std::move(*compuesto)));
   imp.informe.rasterizados.emplace_back(grupo.nombre, std::string(nombre_modo_psd(grupo.modo)));
   return std::vector<CapaPropagable>{
       {grupo.nombre, hash, std::min(1.0f, grupo.opacidad / 255.0f), grupo.visible, modo_fusion(grupo.modo)}};
 }
 
-std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const ArchivoPsd& archivo, Componer componer) {
+void decodificar_antes(const std::vector<NodoPsd>& arbol, Importacion& imp) {
+  const ArchivoPsd& archivo = *imp.archivo;
+  std::uint64_t reservados = archivo.reservados();
+  if (!reservas_caben(arbol, imp, reservados)) return;
+  if (!archivo.reservar(reservados - archivo.reservados())) return;
+  const std::size_t n = archivo.capas.size();
+  const std::size_t esperado = std::size_t{archivo.ancho} * archivo.alto * 4;
+  imp.decodificadas.resize(n);
+  const auto decodificar = [&](std::size_t i, std::size_t) {
+    varnel_core::AnexadorConHash buffer(esperado);
+    varnel_render::MiniaturaPorFilas miniatura(archivo.ancho, archivo.alto);
+    auto r = archivo.filas_capa(i, [&](std::span<const std::uint8_t> fila) {
+      buffer.anexar(fila);
+      miniatura.anadir(fila);
+    });
+    if (r) {
+      imp.decodificadas[i].emplace(Importacion::Decodificada{std::move(buffer).terminar(), std::move(miniatura).terminar()});
+    } else {
+      imp.decodificadas[i].emplace(std::unexpected(std::move(r.error())));
+    }
+  };
+  if (std::uint64_t{archivo.ancho} * archivo.alto * n >= kPixelesParaHilos) {
+    base::en_paralelo(n, decodificar);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) decodificar(i, 0);
+  }
+}
+
+std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const ArchivoPsd& archivo, Componer componer,
+                                                                      Decodificacion decodificacion) {
   DocumentoPsdImportado doc;
   doc.lienzo.ancho = archivo.ancho;
   doc.lienzo.alto = archivo.alto;
@@ -235,7 +309,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
     if (!imagen) return invalido(imagen.error().texto);
     if (imagen->size() != std::size_t{archivo.ancho} * archivo.alto * 4)
       return std::unexpected(ImportPsdError{ImportPsdError::Tipo::FlatTamano, {}});
-    Hash32 hash = guardar(doc.buffers, std::move(*imagen));
+    Hash32 hash = guardar(doc.buffers, varnel_core::BufferConHash(std::move(*imagen)));
     doc.lienzo.apilar(varnel_core::capa::Capa::raster("composición", hash));
     doc.informe.capas = 1;
     doc.informe.descartados = std::move(descartados);
@@ -246,6 +320,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
   Importacion imp = Importacion::nueva(archivo, std::move(componer));
   for (const auto& [id, grupo] : archivo.grupos) calcular_orden_grupo(id, imp);
   std::vector<NodoPsd> arbol = construir_subarbol(std::nullopt, imp);
+  if (decodificacion == Decodificacion::Antes) decodificar_antes(arbol, imp);
 
   std::vector<CapaPropagable> capas;
   for (const auto& nodo : arbol) {
@@ -265,6 +340,7 @@ std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const Arch
   doc.informe.grupos = archivo.grupos.size();
   doc.informe.descartados = std::move(descartados);
   doc.buffers = std::move(imp.buffers);
+  doc.miniaturas = std::move(imp.miniaturas);
   return doc;
 }
 

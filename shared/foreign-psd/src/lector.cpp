@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "base/paralelo.h"
 
 namespace foreign_psd {
 namespace {
@@ -158,6 +162,32 @@ bool es_firma_bloque(std::span<const std::uint8_t> s) {
   return s.size() >= 4 && (std::memcmp(s.data(), "8BIM", 4) == 0 || std::memcmp(s.data(), "8B64", 4) == 0);
 }
 
+enum class FilaRle : std::uint8_t { Bien, Desborda, Corta };
+
+// One PackBits row of n bytes, which must give exactly ancho bytes, into
+// destino (only checked when it is null); `dados` receives how many it gave.
+FilaRle fila_packbits(const std::uint8_t* src, std::size_t n, std::uint8_t* destino, std::size_t ancho,
+                      std::size_t& dados) {
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+    const auto control = static_cast<std::int8_t>(src[i++]);
+    if (control == -128) continue;
+    if (control >= 0) {
+      const std::size_t largo = static_cast<std::size_t>(control) + 1;
+      if (largo > n - i || largo > ancho - o) return FilaRle::Desborda;
+      if (destino) std::memcpy(destino + o, src + i, largo);
+      i += largo, o += largo;
+    } else {
+      const std::size_t largo = static_cast<std::size_t>(1 - control);
+      if (i >= n || largo > ancho - o) return FilaRle::Desborda;
+      if (destino) std::memset(destino + o, src[i], largo);
+      ++i, o += largo;
+    }
+  }
+  dados = o;
+  return o == ancho ? FilaRle::Bien : FilaRle::Corta;
+}
+
 // Walks one channel of ancho × alto pixels, checking that it decodes exactly;
 // with a row callback, hands each decoded row to it.
 template <class Fila>
@@ -180,24 +210,15 @@ std::expected<void, ErrorPsd> recorrer_canal(const CanalPsd& canal, std::uint32_
     std::size_t n = std::size_t{conteos[2 * y]} << 8 | conteos[2 * y + 1];
     auto src = c.tomar(n);
     if (!c.ok()) return error(fmt::format("canal {}: la fila RLE {} pasa del final de los datos", canal.id, y));
-    std::size_t i = 0, o = 0;
-    while (i < n) {
-      auto control = static_cast<std::int8_t>(src[i++]);
-      if (control == -128) continue;
-      if (control >= 0) {
-        std::size_t largo = static_cast<std::size_t>(control) + 1;
-        if (largo > n - i || largo > ancho - o)
-          return error(fmt::format("canal {}: la fila RLE {} se desborda", canal.id, y));
-        if (fila) std::memcpy(fila->data() + o, src.data() + i, largo);
-        i += largo, o += largo;
-      } else {
-        std::size_t largo = static_cast<std::size_t>(1 - control);
-        if (i >= n || largo > ancho - o) return error(fmt::format("canal {}: la fila RLE {} se desborda", canal.id, y));
-        if (fila) std::memset(fila->data() + o, src[i], largo);
-        ++i, o += largo;
-      }
+    std::size_t o = 0;
+    switch (fila_packbits(src.data(), n, fila ? fila->data() : nullptr, ancho, o)) {
+      case FilaRle::Bien:
+        break;
+      case FilaRle::Desborda:
+        return error(fmt::format("canal {}: la fila RLE {} se desborda", canal.id, y));
+      case FilaRle::Corta:
+        return error(fmt::format("canal {}: la fila RLE {} da {} bytes, esperaba {}", canal.id, y, o, ancho));
     }
-    if (o != ancho) return error(fmt::format("canal {}: la fila RLE {} da {} bytes, esperaba {}", canal.id, y, o, ancho));
     if (fila) usar(y, fila->data());
   }
   return {};
@@ -205,6 +226,141 @@ std::expected<void, ErrorPsd> recorrer_canal(const CanalPsd& canal, std::uint32_
 
 std::expected<void, ErrorPsd> validar_canal(const CanalPsd& canal, std::uint32_t ancho, std::uint32_t alto) {
   return recorrer_canal(canal, ancho, alto, nullptr, [](std::uint32_t, const std::uint8_t*) {});
+}
+
+// A channel to check, with the rectangle its rows cover and the layer it belongs to.
+struct Comprobacion {
+  std::size_t capa = 0;
+  CanalPsd canal;
+  std::uint32_t ancho = 0, alto = 0;
+};
+
+// Below this many PackBits bytes checking on one thread costs less than starting others.
+constexpr std::size_t kBytesParaHilos = std::size_t{4} << 20;
+
+// The first channel of the list, in its order, that does not decode exactly,
+// with its error. The checks run on several threads when there is much to check.
+std::optional<std::pair<std::size_t, ErrorPsd>> primer_fallo(std::span<const Comprobacion> lista) {
+  std::vector<std::optional<ErrorPsd>> errores(lista.size());
+  const auto comprobar = [&](std::size_t i, std::size_t) {
+    if (auto v = validar_canal(lista[i].canal, lista[i].ancho, lista[i].alto); !v) errores[i] = std::move(v.error());
+  };
+  std::size_t comprimidos = 0;
+  for (const auto& c : lista) comprimidos += c.canal.compresion == 1 ? c.canal.datos.size() : 0;
+  if (comprimidos >= kBytesParaHilos) {
+    base::en_paralelo(lista.size(), comprobar);
+  } else {
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+      comprobar(i, 0);
+      if (errores[i]) break;
+    }
+  }
+  for (std::size_t i = 0; i < lista.size(); ++i)
+    if (errores[i]) return std::pair{lista[i].capa, std::move(*errores[i])};
+  return std::nullopt;
+}
+
+// One channel's rows read top to bottom for the row-wise decoder. Each row is
+// decoded, or only checked when its bytes are not wanted, by the same rules as
+// recorrer_canal, so a channel recorrer_canal refuses is refused here too (the
+// caller then asks recorrer_canal for the error's text).
+class FilasCanal {
+ public:
+  // False when the channel cannot be read at all (its first error in recorrer_canal).
+  bool abrir(const CanalPsd& canal, std::uint32_t ancho, std::uint32_t alto) {
+    ancho_ = ancho, alto_ = alto;
+    crudo_ = canal.compresion == 0;
+    if (crudo_) {
+      filas_ = canal.datos;
+      return canal.datos.size() >= std::uint64_t{ancho} * alto;
+    }
+    if (canal.compresion != 1) return false;
+    const std::uint64_t largo_conteos = std::uint64_t{alto} * 2;
+    if (canal.conteos.empty()) {
+      if (canal.datos.size() < largo_conteos) return false;
+      conteos_ = canal.datos.first(largo_conteos);
+      filas_ = canal.datos.subspan(largo_conteos);
+    } else {
+      if (canal.conteos.size() < largo_conteos) return false;
+      conteos_ = canal.conteos;
+      filas_ = canal.datos;
+    }
+    return true;
+  }
+
+  // Row y (0 ≤ y < alto, increasing from call to call), once the rows skipped
+  // since the last call are checked: a raw row where it lies, a PackBits row
+  // decoded into `destino` (ancho bytes), or with no destino only checked.
+  // Null when a row is malformed.
+  const std::uint8_t* fila(std::uint32_t y, std::uint8_t* destino) {
+    if (crudo_) return filas_.data() + std::uint64_t{y} * ancho_;
+    if (!saltar_hasta(y) || !leer_fila(destino)) return nullptr;
+    return destino != nullptr ? destino : filas_.data();
+  }
+
+  // Checks every row not read yet.
+  bool terminar() { return crudo_ || saltar_hasta(alto_); }
+
+ private:
+  bool leer_fila(std::uint8_t* destino) {
+    const std::size_t n = std::size_t{conteos_[2 * siguiente_]} << 8 | conteos_[2 * siguiente_ + 1];
+    if (n > filas_.size() - pos_) return false;
+    std::size_t dados = 0;
+    if (fila_packbits(filas_.data() + pos_, n, destino, ancho_, dados) != FilaRle::Bien) return false;
+    pos_ += n;
+    ++siguiente_;
+    return true;
+  }
+  bool saltar_hasta(std::uint32_t y) {
+    while (siguiente_ < y)
+      if (!leer_fila(nullptr)) return false;
+    return true;
+  }
+
+  std::uint32_t ancho_ = 0, alto_ = 0;
+  bool crudo_ = true;
+  std::span<const std::uint8_t> conteos_, filas_;
+  std::size_t pos_ = 0;          // where the next PackBits row starts in filas_
+  std::uint32_t siguiente_ = 0;  // the next PackBits row
+};
+
+// Four planes into RGBA8 pixels: n pixels from each plane's first n bytes.
+void intercalar(std::uint8_t* salida, const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                const std::uint8_t* a, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t x = 0; x < n; ++x) {
+      const std::uint32_t v = std::uint32_t{r[x]} | std::uint32_t{g[x]} << 8 | std::uint32_t{b[x]} << 16 |
+                              std::uint32_t{a[x]} << 24;
+      std::memcpy(salida + 4 * x, &v, 4);
+    }
+  } else {
+    for (std::size_t x = 0; x < n; ++x) {
+      salida[4 * x] = r[x], salida[4 * x + 1] = g[x], salida[4 * x + 2] = b[x], salida[4 * x + 3] = a[x];
+    }
+  }
+}
+
+// The channels of a layer that pixeles_capa reads: its alpha, its colour
+// channels and (when the layer has a mask) its mask channels, in file order.
+bool es_de_color_o_alfa(const CanalPsd& canal, std::uint8_t canales_color) {
+  return canal.id == -1 || (canal.id >= 0 && canal.id < canales_color);
+}
+bool es_de_mascara(const CanalPsd& canal, const CapaPsd& capa) { return canal.id == -2 && capa.mascara.has_value(); }
+
+// The error pixeles_capa meets first in the layer's channels before channel
+// `hasta`, its reservations aside; none when they all decode.
+std::optional<ErrorPsd> error_de_capa(const CapaPsd& capa, std::uint8_t canales_color, std::size_t hasta) {
+  for (std::size_t k = 0; k < std::min(hasta, capa.canales.size()); ++k) {
+    const CanalPsd& canal = capa.canales[k];
+    std::expected<void, ErrorPsd> v;
+    if (es_de_color_o_alfa(canal, canales_color)) {
+      v = validar_canal(canal, capa.rect.ancho(), capa.rect.alto());
+    } else if (es_de_mascara(canal, capa)) {
+      v = validar_canal(canal, capa.mascara->rect.ancho(), capa.mascara->rect.alto());
+    }
+    if (!v) return v.error();
+  }
+  return std::nullopt;
 }
 
 std::expected<Rect, ErrorPsd> leer_rect(Cursor& c, std::string_view que) {
@@ -497,35 +653,44 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
         registros.push_back(std::move(*r));
       }
       // Channel data follows all records, layer by layer, channel by channel.
-      for (std::size_t i = 0; i < registros.size(); ++i) {
-        auto& r = registros[i];
-        for (std::size_t k = 0; k < r.capa.canales.size(); ++k) {
-          auto& canal = r.capa.canales[k];
-          std::uint32_t largo = r.largos[k];
-          if (largo == 0) continue;
-          if (largo < 2) return error(fmt::format("capa {}: canal {} de {} bytes", i, canal.id, largo));
-          canal.compresion = info.u16();
-          canal.datos = info.tomar(largo - 2);
-          if (!info.ok()) return error(fmt::format("capa {}: los datos del canal {} pasan del final", i, canal.id));
-          Rect dim = r.capa.rect;
-          if (canal.id == -2) {
-            if (!r.capa.mascara) continue;
-            dim = r.capa.mascara->rect;
-          } else if (canal.id < -2) {
-            continue;
+      // Every channel must decode exactly; the checks run together once the
+      // lengths are read, and the first failing channel in file order is the
+      // error (before a broken length further on, which stops the reading).
+      std::vector<Comprobacion> comprobaciones;
+      const auto leer_canales = [&]() -> std::optional<ErrorPsd> {
+        for (std::size_t i = 0; i < registros.size(); ++i) {
+          auto& r = registros[i];
+          for (std::size_t k = 0; k < r.capa.canales.size(); ++k) {
+            auto& canal = r.capa.canales[k];
+            std::uint32_t largo = r.largos[k];
+            if (largo == 0) continue;
+            if (largo < 2) return ErrorPsd{fmt::format("capa {}: canal {} de {} bytes", i, canal.id, largo)};
+            canal.compresion = info.u16();
+            canal.datos = info.tomar(largo - 2);
+            if (!info.ok()) return ErrorPsd{fmt::format("capa {}: los datos del canal {} pasan del final", i, canal.id)};
+            Rect dim = r.capa.rect;
+            if (canal.id == -2) {
+              if (!r.capa.mascara) continue;
+              dim = r.capa.mascara->rect;
+            } else if (canal.id < -2) {
+              continue;
+            }
+            comprobaciones.push_back({i, canal, dim.ancho(), dim.alto()});
           }
-          if (auto v = validar_canal(canal, dim.ancho(), dim.alto()); !v)
-            return error(fmt::format("capa {}: {}", i, v.error().texto));
+          // Some writers store an empty channel without even its compression field.
+          std::vector<CanalPsd> presentes;
+          for (std::size_t k = 0; k < r.capa.canales.size(); ++k)
+            if (r.largos[k] != 0) presentes.push_back(r.capa.canales[k]);
+          r.capa.canales = std::move(presentes);
+          bool tiene_mascara = std::any_of(r.capa.canales.begin(), r.capa.canales.end(),
+                                           [](const CanalPsd& k) { return k.id == -2; });
+          if (!tiene_mascara) r.capa.mascara.reset();
         }
-        // Some writers store an empty channel without even its compression field.
-        std::vector<CanalPsd> presentes;
-        for (std::size_t k = 0; k < r.capa.canales.size(); ++k)
-          if (r.largos[k] != 0) presentes.push_back(r.capa.canales[k]);
-        r.capa.canales = std::move(presentes);
-        bool tiene_mascara = std::any_of(r.capa.canales.begin(), r.capa.canales.end(),
-                                         [](const CanalPsd& k) { return k.id == -2; });
-        if (!tiene_mascara) r.capa.mascara.reset();
-      }
+        return std::nullopt;
+      };
+      const std::optional<ErrorPsd> roto = leer_canales();
+      if (auto f = primer_fallo(comprobaciones)) return error(fmt::format("capa {}: {}", f->first, f->second.texto));
+      if (roto) return std::unexpected(*roto);
 
       // What the import drops, counted per record; a group's bottom divider holds nothing of its own.
       for (auto& r : registros) {
@@ -579,9 +744,9 @@ std::expected<ArchivoPsd, ErrorPsd> ArchivoPsd::leer(std::span<const std::uint8_
   if (c.quedan() == 0 && !archivo.capas.empty()) return archivo;
   auto compuesta = leer_compuesta(c, canales, archivo.ancho, archivo.alto);
   if (!compuesta) return std::unexpected(compuesta.error());
-  for (const auto& canal : *compuesta)
-    if (auto v = validar_canal(canal, archivo.ancho, archivo.alto); !v)
-      return error("imagen compuesta: " + v.error().texto);
+  std::vector<Comprobacion> planos;
+  for (const auto& canal : *compuesta) planos.push_back({0, canal, archivo.ancho, archivo.alto});
+  if (auto f = primer_fallo(planos)) return error("imagen compuesta: " + f->second.texto);
   archivo.compuesta = std::move(*compuesta);
   archivo.transparencia = plano_de_transparencia(canales, archivo.canales_color, ids_alfa, transparencia_fusionada);
   return archivo;
@@ -644,6 +809,130 @@ std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::pixeles_capa(std:
     }
   }
   return rgba;
+}
+
+std::uint64_t ArchivoPsd::bytes_capa(std::size_t indice) const {
+  if (indice >= capas.size()) return 0;
+  const CapaPsd& capa = capas[indice];
+  const std::uint64_t pixeles = std::uint64_t{ancho} * alto;
+  const auto mascaras = std::count_if(capa.canales.begin(), capa.canales.end(),
+                                      [&](const CanalPsd& k) { return es_de_mascara(k, capa); });
+  return pixeles * 4 + pixeles * static_cast<std::uint64_t>(mascaras);
+}
+
+std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::decodificar_capa(std::size_t indice) const {
+  if (indice >= capas.size()) return error(fmt::format("no hay capa {}", indice));
+  const CapaPsd& capa = capas[indice];
+  const std::uint64_t pixeles = std::uint64_t{ancho} * alto;
+  if (auto r = reservar(pixeles * 4); !r) return std::unexpected(r.error());
+  for (std::size_t k = 0; k < capa.canales.size(); ++k) {
+    if (!es_de_mascara(capa.canales[k], capa)) continue;
+    // pixeles_capa reserves a mask when it reaches its channel, after decoding the ones before it.
+    if (auto r = reservar(pixeles); !r) return std::unexpected(error_de_capa(capa, canales_color, k).value_or(r.error()));
+  }
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(pixeles * 4);
+  auto r = filas_capa(indice, [&](std::span<const std::uint8_t> fila) { rgba.insert(rgba.end(), fila.begin(), fila.end()); });
+  if (!r) return std::unexpected(r.error());
+  return rgba;
+}
+
+std::expected<void, ErrorPsd> ArchivoPsd::filas_capa(
+    std::size_t indice, const std::function<void(std::span<const std::uint8_t>)>& fila) const {
+  if (indice >= capas.size()) return error(fmt::format("no hay capa {}", indice));
+  const CapaPsd& capa = capas[indice];
+  const Rect& rect = capa.rect;
+  const auto fallo = [&]() -> std::unexpected<ErrorPsd> {
+    return std::unexpected(error_de_capa(capa, canales_color, capa.canales.size())
+                               .value_or(ErrorPsd{fmt::format("capa {}: los canales cambiaron durante la lectura", indice)}));
+  };
+
+  // The channels pixeles_capa reads, in its order; of several channels for one
+  // destination the last one gives the bytes, the others are only checked.
+  std::vector<FilasCanal> lectores;
+  std::vector<bool> de_mascara;
+  std::array<std::optional<std::size_t>, 4> plano;  // the reader of red, green, blue and alpha
+  std::optional<std::size_t> mascara;
+  for (const auto& canal : capa.canales) {
+    const bool color = es_de_color_o_alfa(canal, canales_color);
+    if (!color && !es_de_mascara(canal, capa)) continue;
+    const Rect& dim = color ? rect : capa.mascara->rect;
+    FilasCanal lector;
+    if (!lector.abrir(canal, dim.ancho(), dim.alto())) return fallo();
+    const std::size_t i = lectores.size();
+    lectores.push_back(lector);
+    de_mascara.push_back(!color);
+    if (!color) {
+      mascara = i;
+    } else if (canal.id == -1) {
+      plano[3] = i;
+    } else if (canales_color == 1) {
+      plano[0] = plano[1] = plano[2] = i;
+    } else {
+      plano[static_cast<std::size_t>(canal.id)] = i;
+    }
+  }
+
+  // The part of each canvas row the layer covers; everything else is zero.
+  const std::size_t fila_bytes = std::size_t{ancho} * 4;
+  const auto x0 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.left, 0, ancho));
+  const auto x1 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rect.right, 0, ancho));
+  const std::size_t n = x1 > x0 ? x1 - x0 : 0;
+  const std::size_t desde = x0 - static_cast<std::int64_t>(rect.left);  // the first column read, in the layer
+  const std::vector<std::uint8_t> ceros(std::max(fila_bytes, n), 0);
+  const std::vector<std::uint8_t> opaco(n, 255);
+  std::vector<std::uint8_t> salida(fila_bytes, 0);
+  // PackBits rows that give bytes are decoded into a row of their own.
+  std::vector<std::vector<std::uint8_t>> decodificadas(lectores.size());
+  const auto da_bytes = [&](std::size_t i) {
+    return plano[0] == i || plano[1] == i || plano[2] == i || plano[3] == i || mascara == i;
+  };
+  for (std::size_t i = 0; i < lectores.size(); ++i)
+    if (da_bytes(i)) decodificadas[i].resize(de_mascara[i] ? capa.mascara->rect.ancho() : rect.ancho());
+  std::vector<const std::uint8_t*> filas(lectores.size(), nullptr);
+  std::vector<std::uint8_t> valores_mascara(mascara ? n : 0);
+
+  for (std::uint32_t y = 0; y < alto; ++y) {
+    const std::int64_t ly = std::int64_t{y} - rect.top;
+    if (ly < 0 || ly >= std::int64_t{rect.alto()} || n == 0) {
+      fila(std::span<const std::uint8_t>(ceros).first(fila_bytes));
+      continue;
+    }
+    for (std::size_t i = 0; i < lectores.size(); ++i) {
+      if (de_mascara[i]) continue;
+      filas[i] = lectores[i].fila(static_cast<std::uint32_t>(ly), da_bytes(i) ? decodificadas[i].data() : nullptr);
+      if (filas[i] == nullptr) return fallo();
+    }
+    const auto de = [&](std::size_t k, const std::vector<std::uint8_t>& defecto) {
+      return plano[k] ? filas[*plano[k]] + desde : defecto.data();
+    };
+    intercalar(salida.data() + std::size_t{x0} * 4, de(0, ceros), de(1, ceros), de(2, ceros), de(3, opaco), n);
+
+    if (mascara) {
+      // The mask's value inside its rectangle, its default outside it.
+      const MascaraPsd& m = *capa.mascara;
+      std::fill(valores_mascara.begin(), valores_mascara.end(), m.defecto);
+      const std::int64_t my = std::int64_t{y} - m.rect.top;
+      if (my >= 0 && my < std::int64_t{m.rect.alto()}) {
+        for (std::size_t i = 0; i < lectores.size(); ++i) {
+          if (!de_mascara[i]) continue;
+          filas[i] = lectores[i].fila(static_cast<std::uint32_t>(my), da_bytes(i) ? decodificadas[i].data() : nullptr);
+          if (filas[i] == nullptr) return fallo();
+        }
+        const std::int64_t a = std::max<std::int64_t>(m.rect.left, x0), b = std::min<std::int64_t>(m.rect.right, x1);
+        for (std::int64_t x = a; x < b; ++x) valores_mascara[x - x0] = filas[*mascara][x - m.rect.left];
+      }
+      std::uint8_t* p = salida.data() + std::size_t{x0} * 4;
+      for (std::size_t x = 0; x < n; ++x) {
+        const unsigned alfa = p[4 * x + 3] * unsigned{valores_mascara[x]};
+        p[4 * x + 3] = static_cast<std::uint8_t>((alfa + 127) / 255);
+      }
+    }
+    fila(salida);
+  }
+  for (auto& lector : lectores)
+    if (!lector.terminar()) return fallo();
+  return {};
 }
 
 std::expected<std::vector<std::uint8_t>, ErrorPsd> ArchivoPsd::imagen_compuesta() const {

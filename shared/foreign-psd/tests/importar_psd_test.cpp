@@ -15,6 +15,12 @@ using psd_fixture::Bytes;
 using varnel_core::capa::ModoFusion;
 namespace fx = psd_fixture;
 
+// The bytes the import keeps under a hash.
+Bytes guardado(const DocumentoPsdImportado& d, const base::Hash32& hash) {
+  const auto bytes = d.buffers.at(hash).bytes();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 DocumentoPsdImportado importar_ok(const Bytes& bytes) {
   auto r = importar_psd(bytes);
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().texto());
@@ -35,7 +41,7 @@ TEST(ImportarPsdCompositor, GrupoMultiplicarAplanadoComponeIgual) {
   EXPECT_EQ(d.lienzo.capas[1].modo, ModoFusion::Multiplicar);
   EXPECT_EQ(d.informe.rasterizados, (std::vector<std::pair<std::string, std::string>>{{"Sombra", "Multiply"}}));
   // Flattened onto nothing, a Multiply group's own pixels are its layers in Normal.
-  EXPECT_EQ(d.buffers.at(d.lienzo.capas[1].contenido), (Bytes{128, 128, 128, 255, 128, 128, 128, 255}));
+  EXPECT_EQ(guardado(d, d.lienzo.capas[1].contenido), (Bytes{128, 128, 128, 255, 128, 128, 128, 255}));
   auto imagen = varnel_render::componer(d.lienzo, VistaBuffers{&d.buffers});
   ASSERT_TRUE(imagen.has_value());
   EXPECT_EQ(imagen->bytes, (Bytes{64, 64, 64, 255, 64, 64, 64, 255}));
@@ -98,7 +104,7 @@ TEST(ImportarPsdCompositor, CompuestaTransparenteYSeleccionGuardada) {
   const Bytes plano_bytes = fx::escribir(plano);
   auto d = importar_ok(plano_bytes);
   ASSERT_EQ(d.lienzo.capas.size(), 1u);
-  EXPECT_EQ(d.buffers.at(d.lienzo.capas[0].contenido), (Bytes{200, 100, 50, 255, 10, 20, 30, 255}));
+  EXPECT_EQ(guardado(d, d.lienzo.capas[0].contenido), (Bytes{200, 100, 50, 255, 10, 20, 30, 255}));
   const auto ruta_plano = oraculo::carpeta_artefactos() / "seleccion_guardada.psd";
   oraculo::escribir(ruta_plano, plano_bytes);
   if (auto hex = oraculo::compuesta_rgba_con_psd_tools(ruta_plano)) {
@@ -196,7 +202,7 @@ TEST(ImportarPsdCompositor, IdaYVueltaPorElExportador) {
     EXPECT_FLOAT_EQ(c.opacidad, export_::byte_opacidad(k / 3.0f) / 255.0f);
     EXPECT_EQ(c.visible, k != 1);
     EXPECT_EQ(c.contenido, lienzo.capas[k].contenido);
-    EXPECT_EQ(d.buffers.at(c.contenido), buffers.at(c.contenido));
+    EXPECT_EQ(guardado(d, c.contenido), buffers.at(c.contenido));
   }
 }
 

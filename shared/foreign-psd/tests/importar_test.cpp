@@ -68,6 +68,12 @@ std::vector<Resumen> resumen(const DocumentoPsdImportado& d) {
   return r;
 }
 
+// The bytes the import keeps under a hash.
+Bytes guardado(const DocumentoPsdImportado& d, const base::Hash32& hash) {
+  const auto bytes = d.buffers.at(hash).bytes();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 DocumentoPsdImportado importar_ok(const ArchivoPsd& a, const ComponerFalso& componer = {}) {
   auto r = importar_archivo(a, componer.funcion());
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().texto());
@@ -114,7 +120,7 @@ TEST(ImportarPsd, GrupoMultiplicarSeAplanaEnUnaCapa) {
   EXPECT_EQ(d.informe.capas, 2u);
   EXPECT_EQ(d.informe.grupos, 1u);
   EXPECT_EQ(*componer.llamadas, (std::vector<std::vector<std::string>>{{"a", "b"}}));
-  EXPECT_EQ(d.buffers.at(d.lienzo.capas[1].contenido), Bytes(8, 2));
+  EXPECT_EQ(guardado(d, d.lienzo.capas[1].contenido), Bytes(8, 2));
 }
 
 TEST(ImportarPsd, GruposAnidadosSeAplananDeDentroAFuera) {
@@ -207,7 +213,7 @@ TEST(ImportarPsd, ArchivoPlanoEsUnaCapaComposicion) {
   EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 1, 0}));
   EXPECT_EQ(d.lienzo.ancho, 2u);
   EXPECT_EQ(d.lienzo.alto, 1u);
-  EXPECT_EQ(d.buffers.at(d.lienzo.capas[0].contenido), (Bytes{10, 30, 50, 255, 20, 40, 60, 255}));
+  EXPECT_EQ(guardado(d, d.lienzo.capas[0].contenido), (Bytes{10, 30, 50, 255, 20, 40, 60, 255}));
 }
 
 TEST(ImportarPsd, PixelesYBuffersCompartidos) {
@@ -221,7 +227,7 @@ TEST(ImportarPsd, PixelesYBuffersCompartidos) {
   ASSERT_EQ(d.lienzo.capas.size(), 3u);
   EXPECT_EQ(d.buffers.size(), 2u);
   EXPECT_EQ(d.lienzo.capas[0].contenido, d.lienzo.capas[1].contenido);
-  const Bytes c = d.buffers.at(d.lienzo.capas[2].contenido);
+  const Bytes c = guardado(d, d.lienzo.capas[2].contenido);
   EXPECT_EQ(c, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
   EXPECT_EQ(d.lienzo.capas[2].contenido, varnel_core::hash_bytes(c));
 }

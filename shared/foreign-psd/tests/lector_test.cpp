@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <random>
+#include <sstream>
+#include <tuple>
 
+#include "foreign_psd/importar.h"
 #include "oraculo.h"
 #include "psd_fixture.h"
+#include "varnel_render/compositor.h"
+#include "varnel_render/miniatura.h"
 
 namespace foreign_psd {
 namespace {
@@ -495,6 +502,277 @@ TEST(LectorPsd, GruposSegunPsdTools) {
     }
     EXPECT_EQ((*lineas)[k], c.nombre + "|" + std::to_string(c.opacidad) + "|" + modos[k] + "|" + (c.visible ? "1" : "0") +
                                 "|" + oraculo::hex(a.pixeles_capa(k).value()) + "|" + grupos);
+  }
+}
+
+}  // namespace
+}  // namespace foreign_psd
+
+// The row-wise decoder (decodificar_capa) and the import that decodes every
+// layer ahead are held to the plain ones (pixeles_capa, and the walk that
+// decodes each layer when it meets it): the same bytes, the same reservations
+// and, for channels that do not decode, the same error.
+namespace foreign_psd {
+namespace {
+
+// Both decoders on every layer, each on its own copy of the file (which counts
+// its reservations): equal bytes and reservations, or equal errors.
+void decodificadores_iguales(const ArchivoPsd& archivo) {
+  const ArchivoPsd plano = archivo;
+  const ArchivoPsd por_filas = archivo;
+  for (std::size_t i = 0; i < archivo.capas.size(); ++i) {
+    SCOPED_TRACE("capa " + std::to_string(i));
+    const auto esperado = plano.pixeles_capa(i);
+    const auto obtenido = por_filas.decodificar_capa(i);
+    ASSERT_EQ(esperado.has_value(), obtenido.has_value())
+        << (esperado ? "" : esperado.error().texto) << (obtenido ? "" : obtenido.error().texto);
+    if (!esperado) {
+      EXPECT_EQ(esperado.error().texto, obtenido.error().texto);
+      return;
+    }
+    EXPECT_TRUE(*esperado == *obtenido);
+    EXPECT_EQ(plano.reservados(), por_filas.reservados());
+  }
+}
+
+// A layer of random bytes over its rectangle, with the channels given (raw or
+// PackBits at random); few distinct values, so that PackBits makes runs.
+fx::Capa capa_al_azar(std::mt19937& rng, std::uint32_t ancho, std::uint32_t alto, std::vector<std::int16_t> ids) {
+  std::uniform_int_distribution<int> borde(-3, 2);
+  fx::Capa c;
+  c.nombre = "c";
+  c.top = borde(rng), c.left = borde(rng);
+  c.bottom = c.top + std::uniform_int_distribution<int>(0, static_cast<int>(alto) + 4)(rng);
+  c.right = c.left + std::uniform_int_distribution<int>(0, static_cast<int>(ancho) + 4)(rng);
+  std::uniform_int_distribution<int> valor(0, 3);
+  const auto plano = [&](std::int32_t w, std::int32_t h) {
+    Bytes p(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (auto& b : p) b = static_cast<std::uint8_t>(valor(rng) * 85);
+    return p;
+  };
+  if (rng() % 2) {
+    fx::Mascara m;
+    m.top = borde(rng), m.left = borde(rng);
+    m.bottom = m.top + std::uniform_int_distribution<int>(0, static_cast<int>(alto) + 3)(rng);
+    m.right = m.left + std::uniform_int_distribution<int>(0, static_cast<int>(ancho) + 3)(rng);
+    m.defecto = rng() % 2 ? 255 : 0;
+    m.flags = rng() % 4 == 0 ? 0x02 : 0;  // now and then disabled
+    c.mascara = m;
+    ids.push_back(-2);
+  }
+  for (const std::int16_t id : ids) {
+    const bool mascara = id == -2;
+    const std::int32_t w = mascara ? c.mascara->right - c.mascara->left : c.right - c.left;
+    const std::int32_t h = mascara ? c.mascara->bottom - c.mascara->top : c.bottom - c.top;
+    c.canales.push_back({id, plano(w, h), rng() % 2 == 0});
+  }
+  return c;
+}
+
+// Seeded files of odd sizes, RGB and grey, whose layers lie partly (or wholly)
+// off the canvas, with or without alpha, with some colour channels missing or
+// twice, channels the import ignores, and masks of every kind.
+TEST(Decodificador, PorFilasIgualAlPlanoEnArchivosAlAzar) {
+  for (std::uint32_t semilla = 1; semilla <= 300; ++semilla) {
+    SCOPED_TRACE("semilla " + std::to_string(semilla));
+    std::mt19937 rng(semilla);
+    const bool gris = semilla % 5 == 0;
+    fx::Archivo f = fx::archivo(1 + rng() % 9, 1 + rng() % 7, gris ? 1 : 3, gris ? 1 : 3);
+    const std::size_t capas = 1 + rng() % 3;
+    for (std::size_t k = 0; k < capas; ++k) {
+      std::vector<std::int16_t> ids = gris ? std::vector<std::int16_t>{0, -1} : std::vector<std::int16_t>{0, 1, 2, -1};
+      std::shuffle(ids.begin(), ids.end(), rng);
+      if (rng() % 3 == 0) ids.pop_back();                                   // a channel missing
+      if (rng() % 4 == 0) ids.push_back(ids.empty() ? 0 : ids.front());     // one twice: the last counts
+      if (rng() % 5 == 0) ids.push_back(gris ? 1 : 3);                      // not a channel of this mode
+      f.capas.push_back(capa_al_azar(rng, f.ancho, f.alto, ids));
+    }
+    const Bytes bytes = fx::escribir(f);
+    decodificadores_iguales(leer_ok(bytes));
+  }
+}
+
+// What the fixture writer cannot write: channels that do not decode, laid by
+// hand into a parsed file, as a reader handed any ArchivoPsd must take them.
+TEST(Decodificador, CanalesQueNoDecodificanDanElMismoError) {
+  // A 3×2 canvas; each case's layer covers the rectangle given with the channels given.
+  struct Canal {
+    std::int16_t id;
+    std::uint16_t compresion;
+    Bytes datos;
+  };
+  const Bytes bien_rle = {0, 3, 0, 3, 0x01, 5, 6, 0x01, 7, 8};  // two PackBits rows of 2 bytes
+  const Bytes bien_crudo = {1, 2, 3, 4};
+  struct Caso {
+    const char* nombre;
+    Rect rect;
+    std::vector<Canal> canales;
+    std::optional<MascaraPsd> mascara;
+    bool falla;
+  };
+  const Rect r{0, 1, 2, 3};  // x 1..3, y 0..2: inside
+  const std::vector<Caso> casos = {
+      {"crudo corto", r, {{0, 0, {1, 2, 3}}}, {}, true},
+      {"compresión 2", r, {{0, 2, bien_crudo}}, {}, true},
+      {"sin largos de fila", r, {{0, 1, {0}}}, {}, true},
+      {"fila desborda", r, {{0, 1, {0, 4, 0, 3, 0x02, 1, 2, 3, 0x01, 7, 8}}}, {}, true},
+      {"repetición sin byte", r, {{0, 1, {0, 1, 0, 3, 0xFF, 0x01, 7, 8}}}, {}, true},
+      {"fila corta", r, {{0, 1, {0, 2, 0, 3, 0x00, 5, 0x01, 7, 8}}}, {}, true},
+      {"fila pasa del final", r, {{0, 1, {0, 3, 0, 9, 0x01, 5, 6, 0x01, 7}}}, {}, true},
+      {"-128 no da bytes", r, {{0, 1, {0, 4, 0, 3, 0x80, 0x01, 5, 6, 0x01, 7, 8}}}, {}, false},
+      {"fila rota sobre el lienzo", {-1, 1, 2, 3}, {{0, 1, {0, 2, 0, 3, 0, 3, 0x00, 5, 0x01, 7, 8, 0x01, 1, 2}}}, {}, true},
+      {"fila rota bajo el lienzo", {1, 1, 3, 3}, {{-1, 1, {0, 3, 0, 2, 0x01, 5, 6, 0x00, 7}}}, {}, true},
+      {"capa fuera del lienzo", {5, 5, 7, 7}, {{0, 1, {0, 3, 0, 2, 0x01, 5, 6, 0x03, 7}}}, {}, true},
+      {"ancho cero con literal", {0, 1, 2, 1}, {{0, 1, {0, 2, 0, 0, 0x00, 9}}}, {}, true},
+      {"el segundo canal falla", r, {{0, 0, bien_crudo}, {1, 1, {0, 2}}, {2, 0, {1}}}, {}, true},
+      {"repetido: el primero falla", r, {{0, 0, {1}}, {0, 1, bien_rle}}, {}, true},
+      {"repetido: el último falla", r, {{0, 1, bien_rle}, {0, 0, {1}}}, {}, true},
+      {"canal ignorado roto", r, {{3, 0, {1}}, {-3, 1, {}}, {0, 0, bien_crudo}}, {}, false},
+      {"máscara rota", r, {{0, 0, bien_crudo}, {-2, 1, {0, 1, 0x00, 1}}}, MascaraPsd{{0, 0, 1, 2}, 255}, true},
+      {"máscara rota sin máscara", r, {{0, 0, bien_crudo}, {-2, 0, {}}}, {}, false},
+      {"color roto antes de la máscara", r, {{0, 0, {1}}, {-2, 1, {0, 1, 0x00, 1}}}, MascaraPsd{{0, 0, 1, 2}, 0}, true},
+      {"máscara fuera del lienzo", r, {{0, 0, bien_crudo}, {-2, 0, {1, 2, 3, 4}}}, MascaraPsd{{-5, -5, -3, -3}, 9}, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ArchivoPsd a;
+    a.ancho = 3, a.alto = 2;
+    CapaPsd capa;
+    capa.rect = caso.rect;
+    capa.mascara = caso.mascara;
+    for (const auto& k : caso.canales) capa.canales.push_back(CanalPsd{k.id, k.compresion, k.datos, {}});
+    a.capas.push_back(capa);
+    EXPECT_EQ(a.pixeles_capa(0).has_value(), !caso.falla);
+    decodificadores_iguales(a);
+  }
+}
+
+// The cap on decoded bytes: a mask is reserved when its channel is reached, so
+// a channel before it that does not decode is the error, else the cap is.
+TEST(Decodificador, TopeDeBytesConMascaras) {
+  fx::Archivo f = fx::archivo(4, 4);
+  auto c = fx::capa_solida("m", 4, 4, 1, 2, 3);
+  c.mascara = fx::Mascara{0, 0, 4, 4, 0, 0};
+  c.canales.push_back({-2, Bytes(16, 200), true});
+  c.canales.push_back({-2, Bytes(16, 100), false});
+  f.capas = {c, fx::capa_solida("b", 4, 4, 1, 1, 1)};
+  const Bytes bytes = fx::escribir(f);
+  // The layer with two masks reserves 64 + 16 + 16 bytes, the plain layer 64.
+  for (std::uint64_t tope : {60, 64, 79, 80, 95, 96, 159, 160, 1000}) {
+    SCOPED_TRACE("tope " + std::to_string(tope));
+    decodificadores_iguales(leer_ok(bytes, Limites{.bytes_maximos = tope}));
+  }
+  // The same layer with its first colour channel cut short, by hand.
+  ArchivoPsd a = leer_ok(bytes, Limites{.bytes_maximos = 70});
+  const Bytes corto = {1};
+  a.capas[0].canales[0].compresion = 0;
+  a.capas[0].canales[0].datos = corto;
+  decodificadores_iguales(a);
+  EXPECT_NE(a.pixeles_capa(0).error().texto.find("crudo"), std::string::npos);
+}
+
+// The decoder against psd-tools on files of the fixture writer: offsets off
+// every edge, odd sizes, raw and PackBits, with and without alpha.
+TEST(Decodificador, PorFilasSegunPsdTools) {
+  std::mt19937 rng(7);
+  fx::Archivo f = fx::archivo(7, 5);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::int16_t> ids = {0, 1, 2};
+    if (k % 2 == 0) ids.push_back(-1);
+    fx::Capa c = capa_al_azar(rng, f.ancho, f.alto, ids);
+    c.nombre = "capa " + std::to_string(k);
+    c.mascara.reset();
+    std::erase_if(c.canales, [](const fx::Canal& canal) { return canal.id == -2; });
+    f.capas.push_back(c);
+  }
+  f.capas[1].top = -2, f.capas[1].bottom = 3, f.capas[1].left = 4, f.capas[1].right = 9;
+  for (auto& canal : f.capas[1].canales) canal.plano.assign(25, 77);
+  const Bytes bytes = fx::escribir(f);
+  const ArchivoPsd a = leer_ok(bytes);
+  const auto ruta = oraculo::carpeta_artefactos() / "decodificador.psd";
+  oraculo::escribir(ruta, bytes);
+  auto lineas = oraculo::leer_con_psd_tools(ruta);
+  if (!lineas) GTEST_SKIP() << "python3-psd-tools no está instalado (/usr/bin/python3 -c 'import psd_tools')";
+  ASSERT_EQ(lineas->size(), a.capas.size() + 1) << (lineas->empty() ? "" : lineas->front());
+  for (std::size_t k = 0; k < a.capas.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto pixeles = a.decodificar_capa(k);
+    ASSERT_TRUE(pixeles.has_value()) << pixeles.error().texto;
+    // name|opacity|mode|visible|pixels|groups
+    std::vector<std::string> campos;
+    std::stringstream linea((*lineas)[k]);
+    for (std::string campo; std::getline(linea, campo, '|');) campos.push_back(campo);
+    ASSERT_GE(campos.size(), 5u) << (*lineas)[k];
+    EXPECT_EQ(campos[4], oraculo::hex(*pixeles));
+  }
+}
+
+std::expected<Bytes, std::string> componer_cpu(const varnel_core::lienzo::Lienzo& lienzo, const VistaBuffers& vista) {
+  auto imagen = varnel_render::componer(lienzo, vista);
+  if (!imagen) return std::unexpected(imagen.error().texto());
+  return std::move(imagen->bytes);
+}
+
+// A document, its layer ids aside: names, properties, contents and the bytes under each.
+struct Vista {
+  std::vector<std::tuple<std::string, float, bool, varnel_core::capa::ModoFusion, base::Hash32>> capas;
+  std::map<base::Hash32, Bytes> buffers;
+  InformeImportacion informe;
+  bool operator==(const Vista&) const = default;
+};
+Vista vista(const DocumentoPsdImportado& d) {
+  Vista v;
+  for (const auto& c : d.lienzo.capas) v.capas.emplace_back(c.nombre, c.opacidad, c.visible, c.modo, c.contenido);
+  for (const auto& [hash, buffer] : d.buffers) {
+    EXPECT_EQ(hash, buffer.hash());
+    v.buffers.emplace(hash, Bytes(buffer.bytes().begin(), buffer.bytes().end()));
+  }
+  v.informe = d.informe;
+  return v;
+}
+
+// The import that decodes ahead against the walk that decodes as it goes, on
+// a file of nested groups (dissolved and flattened), masks, offsets and
+// PackBits, under caps from too small for anything to enough for everything.
+TEST(Decodificador, ImportacionAdelantadaIgualALaDelPaso) {
+  std::mt19937 rng(11);
+  fx::Archivo f = fx::archivo(5, 4);
+  const auto capa = [&](const char* nombre) {
+    fx::Capa c = capa_al_azar(rng, f.ancho, f.alto, {0, 1, 2, -1});
+    c.nombre = nombre;
+    return c;
+  };
+  f.capas = {capa("fondo"),   fx::divisor(), capa("a"),  fx::divisor(), capa("b"), capa("b"),
+             fx::carpeta("Mult", "mul ", 200), fx::carpeta("Pasa", "pass", 128), capa("arriba"),
+             fx::divisor(), fx::carpeta("Vacío", "scrn")};
+  const Bytes bytes = fx::escribir(f);
+  const std::uint64_t capa_bytes = 5 * 4 * 4;
+  for (std::uint64_t tope = 0; tope <= 20 * capa_bytes; tope += capa_bytes / 4) {
+    SCOPED_TRACE("tope " + std::to_string(tope));
+    const Limites limites{.bytes_maximos = tope};
+    auto archivo_plano = ArchivoPsd::leer(bytes, limites);
+    ASSERT_TRUE(archivo_plano.has_value());
+    ArchivoPsd archivo_adelantado = *archivo_plano;
+    const auto plano = importar_archivo(*archivo_plano, componer_cpu, Decodificacion::AlPaso);
+    const auto adelantado = importar_archivo(archivo_adelantado, componer_cpu, Decodificacion::Antes);
+    ASSERT_EQ(plano.has_value(), adelantado.has_value()) << (plano ? "" : plano.error().texto())
+                                                         << (adelantado ? "" : adelantado.error().texto());
+    if (!plano) {
+      EXPECT_EQ(plano.error(), adelantado.error());
+      continue;
+    }
+    EXPECT_TRUE(vista(*plano) == vista(*adelantado));
+    EXPECT_EQ(archivo_plano->reservados(), archivo_adelantado.reservados());
+    // The thumbnails made while decoding are those of the buffers, one per decoded layer's buffer.
+    EXPECT_TRUE(plano->miniaturas.empty());
+    EXPECT_FALSE(adelantado->miniaturas.empty());
+    for (const auto& [hash, miniatura] : adelantado->miniaturas) {
+      const auto bytes = adelantado->buffers.at(hash).bytes();
+      std::vector<std::uint8_t> esperada(varnel_render::kLadoMiniatura * varnel_render::kLadoMiniatura * 4, 0);
+      const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return bytes.data() + (std::size_t{y} * 5 + x) * 4; };
+      varnel_render::promediar_celdas(esperada, 5, 4, pixel, {0, 0, 5, 4});
+      EXPECT_EQ(miniatura, esperada);
+    }
   }
 }
 

@@ -99,6 +99,26 @@ class Pantalla:
             except subprocess.TimeoutExpired:
                 self.proceso.kill()
 
+    def portapapeles(self):
+        """The text on the server's clipboard as another program reads it; None when there is none
+        or its owner does not answer."""
+        try:
+            r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.entorno, capture_output=True,
+                               timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        return r.stdout.decode(errors="replace") if r.returncode == 0 else None
+
+    def poner_en_portapapeles(self, texto):
+        """Another program takes the clipboard with the text and serves it until it is stopped;
+        returns that program (stop it with terminate()) once the clipboard reads back the text."""
+        dueno = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=self.entorno,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        dueno.stdin.write(texto.encode())
+        dueno.stdin.close()
+        esperar(lambda: self.portapapeles() == texto, 20, f"xclip to own the clipboard with {texto!r}", paso=0.2)
+        return dueno
+
     def xdotool(self, *args, limite=20):
         r = subprocess.run(["xdotool", *map(str, args)], env=self.entorno, capture_output=True, text=True,
                            timeout=limite)
@@ -236,6 +256,12 @@ class Editor:
         paso(f"{self.nombre}: keys {' '.join(teclas)}")
         for t in teclas:
             self.pantalla.xdotool("key", "--clearmodifiers", t)
+
+    def escribir(self, texto):
+        """Types the text with the window focused, one key per character."""
+        self.enfocar()
+        paso(f"{self.nombre}: types {texto!r}")
+        self.pantalla.xdotool("type", "--delay", 40, "--clearmodifiers", texto)
 
     def mover(self, x, y):
         self.pantalla.xdotool("mousemove", "--window", self.ventana, "--sync", x, y)

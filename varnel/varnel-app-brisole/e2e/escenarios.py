@@ -93,36 +93,74 @@ def soltar_png(ctx):
 
 
 def entrada_corrupta(ctx):
-    """A truncated PSD, a text file named .png and one named .svg on the command line: each
-    editor starts on the demo canvas (the PSD and SVG with the import error line on standard
-    error), exports it and closes cleanly. They start together to keep the scenario short."""
+    """A truncated PSD, a text file named .png, one named .svg, a file that does not exist and a
+    folder on the command line: each editor starts on the demo canvas with one line on standard
+    error naming the file and why it could not be opened, exports the demo canvas and closes
+    cleanly. Three start together to keep the scenario short."""
     psd = (ctx.datos / "dos-capas.psd").read_bytes()
     truncado = ctx.tmp / "truncado.psd"
     truncado.write_bytes(psd[: len(psd) // 2])
     texto = b"esto no es una imagen\n" * 20
     (ctx.tmp / "texto.png").write_bytes(texto)
     (ctx.tmp / "texto.svg").write_bytes(texto)
+    (ctx.tmp / "carpeta.png").mkdir()
 
-    casos = [  # (argument, import error line expected)
-        (truncado, True),
-        (ctx.tmp / "texto.png", False),
-        (ctx.tmp / "texto.svg", True),
+    casos = [  # (argument, what the line says after the path)
+        (truncado, "psd inválido"),
+        (ctx.tmp / "texto.png", "imagen corrupta"),
+        (ctx.tmp / "texto.svg", ""),
+        (ctx.tmp / "no-existe.png", "no existe"),
+        (ctx.tmp / "carpeta.png", "es una carpeta"),
     ]
-    editores = [ctx.editor(ruta, nombre=ruta.name) for ruta, _ in casos]
-    for i, ed in enumerate(editores):
-        ed.esperar_ventana(x=i * 1200)
-    for (ruta, linea), ed in zip(casos, editores):
-        err = ed.stderr()
-        prefijo = f"varnel: error importando '{ruta}': "
-        lineas = [l for l in err.splitlines() if l.startswith("varnel: error importando")]
-        if linea:
-            comprobar(len(lineas) == 1 and lineas[0].startswith(prefijo) and len(lineas[0]) > len(prefijo),
-                      f"{ruta.name}: expected one line starting {prefijo!r} with the reader's error, "
+    for tanda in (casos[:3], casos[3:]):
+        editores = [ctx.editor(ruta, nombre=ruta.name) for ruta, _ in tanda]
+        for i, ed in enumerate(editores):
+            ed.esperar_ventana(x=i * 1200)
+        for (ruta, motivo), ed in zip(tanda, editores):
+            err = ed.stderr()
+            prefijo = f"varnel: error importando '{ruta}': "
+            lineas = [l for l in err.splitlines() if l.startswith("varnel: error importando")]
+            comprobar(len(lineas) == 1 and lineas[0].startswith(prefijo + motivo) and len(lineas[0]) > len(prefijo),
+                      f"{ruta.name}: expected one line starting {prefijo + motivo!r}, "
                       f"standard error was:\n{err[-2000:]}")
-        else:
-            comprobar(not lineas, f"{ruta.name}: unexpected import error line: {lineas}")
-        es_demo(ed.exportar_png(), f"{ruta.name}: export")
-        ed.comprobar_salida_limpia()
+            es_demo(ed.exportar_png(), f"{ruta.name}: export")
+            ed.comprobar_salida_limpia()
+
+
+def portapapeles_renombrar(ctx):
+    """The rename field and the desktop's clipboard. F2 renames the active layer; a name typed in
+    the field, selected with Ctrl+A and copied with Ctrl+C, is what another program (xclip) reads
+    from the clipboard; text another program put on the clipboard is pasted with Ctrl+V and becomes
+    the layer's name on Enter, as an exported PSD shows. No clipboard owner is left behind."""
+    import shutil
+    from PIL import Image
+    if shutil.which("xclip") is None:
+        raise Omitir("xclip is not installed")
+    ed = ctx.editor(nombre="portapapeles")
+    ed.esperar_ventana()
+    quieta = ed.captura()
+    ed.tecla("F2")  # the demo canvas's one layer, "fondo", is active
+    quieta = ed.esperar_quieta(antes=quieta)  # the rename field in place of the label
+    ctx.guardar(quieta, "renombrando.png")
+
+    ed.tecla("ctrl+a")
+    ed.escribir("gato-42")
+    ed.tecla("ctrl+a", "ctrl+c")
+    copiado = esperar(lambda: (lambda t: t if t == "gato-42" else None)(ed.pantalla.portapapeles()), 20,
+                      "the copied name on the clipboard", paso=0.2)
+    paso(f"portapapeles: xclip reads {copiado!r}")
+
+    dueno = ed.pantalla.poner_en_portapapeles("perro-7")
+    try:
+        ed.tecla("ctrl+a", "ctrl+v", "Return")
+        psd = exportar_desde_menu(ed, "Exportar PSD (capas)", "psd")
+    finally:
+        dueno.terminate()
+        dueno.wait(10)
+    with Image.open(psd) as im:
+        nombres = [capa[0] for capa in im.layers]
+    comprobar(nombres == ["perro-7"], f"the exported PSD's layers are named {nombres}, expected ['perro-7']")
+    ed.comprobar_salida_limpia()
 
 
 def _borde_lateral(captura):
@@ -591,6 +629,7 @@ ESCENARIOS = {
     "pintar": pintar_deshacer_rehacer,
     "soltar": soltar_png,
     "entrada_corrupta": entrada_corrupta,
+    "portapapeles_renombrar": portapapeles_renombrar,
     "redimensionar": redimensionar,
 }
 

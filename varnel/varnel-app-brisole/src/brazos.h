@@ -14,6 +14,10 @@ struct Contexto {
 
 using model::Msg;
 
+// The text clipboard every field of the editor copies to and pastes from: the system's, made at
+// start-up. A model made without one (tests) gets a private one on first use.
+model::Clipboard& portapapeles_texto(model::Model& m);
+
 // Document (update_documento.cpp).
 void brazo(Contexto& c, Msg::ExportarImagen&& x);
 void brazo(Contexto& c, Msg::ExportarPsd&& x);

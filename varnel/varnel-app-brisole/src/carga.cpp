@@ -1,28 +1,28 @@
 #include "varnel/carga.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <expected>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
+#include "brisole_clipboard/clipboard.h"
 #include "foreign_psd/importar.h"
 #include "foreign_svg/importar.h"
 #include "format/cable.h"
 #include "varnel/compose.h"
+#include "varnel/lectura.h"
 #include "varnel_ops/rasterizar.h"
 #include "varnel_render/decodificar.h"
-#include "varnel_render/compositor.h"
 #include "varnel_render/remuestreo.h"
+#include "varnel_render/vista.h"
 #include "varnel_render_gpu/celda.h"
 
 namespace varnel::carga {
@@ -32,104 +32,27 @@ using varnel_core::capa::Capa;
 
 namespace {
 
-// Pictures are read whole; anything larger than this is not a picture we can hold.
-constexpr std::uintmax_t kBytesMaximos = std::uintmax_t{2} << 30;
-
-// A file's bytes, read whole. Large files are copied by the kernel into an
-// anonymous memory file of our own and mapped, which costs a fraction of
-// faulting in a fresh heap buffer of the same size; nobody else holds that
-// file, and it is sealed against shrinking, so the mapping cannot go away
-// under the reader. Small files, and systems without memory files, take a
-// plain buffer.
-class Contenido {
- public:
-  Contenido() = default;
-  explicit Contenido(std::vector<std::uint8_t> bytes) : buffer_(std::move(bytes)) {}
-  Contenido(const Contenido&) = delete;
-  Contenido& operator=(const Contenido&) = delete;
-  Contenido(Contenido&& o) noexcept
-      : buffer_(std::move(o.buffer_)), mapa_(std::exchange(o.mapa_, nullptr)), largo_(std::exchange(o.largo_, 0)) {}
-  Contenido& operator=(Contenido&&) = delete;
-  ~Contenido() {
-    if (mapa_ != nullptr) munmap(mapa_, largo_);
-  }
-
-  // Maps `largo` bytes of the memory file `fd` (which the caller keeps and closes).
-  static std::optional<Contenido> mapear(int fd, std::size_t largo) {
-    void* mapa = mmap(nullptr, largo, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapa == MAP_FAILED) return std::nullopt;
-    Contenido c;
-    c.mapa_ = mapa;
-    c.largo_ = largo;
-    return c;
-  }
-
-  std::span<const std::uint8_t> bytes() const {
-    if (mapa_ != nullptr) return {static_cast<const std::uint8_t*>(mapa_), largo_};
-    return buffer_;
-  }
-
- private:
-  std::vector<std::uint8_t> buffer_;
-  void* mapa_ = nullptr;
-  std::size_t largo_ = 0;
-};
-
-// Below this a heap buffer costs less than setting up a memory file.
-constexpr std::size_t kBytesParaMapear = std::size_t{1} << 20;
-
-// Closes a descriptor when it leaves scope.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// The whole of `origen` (`tam` bytes) in a sealed memory file; none when any step fails
-// or the file did not have `tam` bytes.
-std::optional<Contenido> copiar_a_memoria(int origen, std::size_t tam) {
-  Descriptor memoria(memfd_create("varnel-lectura", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (memoria.fd < 0) return std::nullopt;
-  off_t desde = 0;
-  std::size_t copiados = 0;
-  while (copiados < tam) {
-    const ssize_t n = sendfile(memoria.fd, origen, &desde, tam - copiados);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    copiados += static_cast<std::size_t>(n);
-  }
-  if (fcntl(memoria.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    return std::nullopt;
-  }
-  return Contenido::mapear(memoria.fd, tam);
+// Why `ruta` cannot be read whole, for a user: the file is missing, a folder, not a regular file,
+// too large to hold or unreadable.
+std::string motivo_lectura(const fs::path& ruta) {
+  std::error_code ec;
+  const auto estado = fs::status(ruta, ec);
+  if (estado.type() == fs::file_type::not_found) return "no existe";
+  if (ec) return ec == std::errc::permission_denied ? "sin permiso para leerlo" : "no se pudo leer";
+  if (fs::is_directory(estado)) return "es una carpeta";
+  if (!fs::is_regular_file(estado)) return "no es un archivo común";
+  const auto tam = fs::file_size(ruta, ec);
+  if (!ec && tam > lectura::kBytesMaximos) return "archivo demasiado grande";
+  if (access(ruta.c_str(), R_OK) != 0 && errno == EACCES) return "sin permiso para leerlo";
+  return "no se pudo leer";
 }
 
-std::optional<Contenido> leer_archivo(const fs::path& ruta) {
-  std::error_code ec;
-  // Only regular files: a fifo or a device would block or never end.
-  if (!fs::is_regular_file(ruta, ec)) return std::nullopt;
-  const auto tam = fs::file_size(ruta, ec);
-  if (ec || tam > kBytesMaximos) return std::nullopt;
-  if (tam >= kBytesParaMapear) {
-    Descriptor f(open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return std::nullopt;
-    struct stat st{};
-    // The file may have changed since it was measured: what is read is what it holds now.
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) != tam) {
-      return std::nullopt;
-    }
-    if (auto c = copiar_a_memoria(f.fd, static_cast<std::size_t>(tam))) return c;
-  }
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tam));
-  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(f.gcount()) != bytes.size()) return std::nullopt;
-  return Contenido(std::move(bytes));
+// The file's bytes, or why they cannot be had; an empty file holds no picture of any format.
+std::expected<lectura::Contenido, std::string> leer_para_abrir(const fs::path& ruta) {
+  auto contenido = lectura::leer_archivo(ruta);
+  if (!contenido) return std::unexpected(motivo_lectura(ruta));
+  if (contenido->bytes().empty()) return std::unexpected(std::string("archivo vacío"));
+  return std::move(*contenido);
 }
 
 std::string minusculas_ascii(std::string s) {
@@ -156,6 +79,8 @@ struct Cargado {
   model::AlmacenEnMemoria almacen;
   std::string estado;
   std::optional<base::Uuid> activa;
+  // Layer thumbnails the loader made on its way (by content hash), the rest are made afterwards.
+  std::unordered_map<base::Hash32, std::vector<std::uint8_t>, foreign_psd::HashContenido> miniaturas = {};
 };
 
 Cargado con_fondo(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> rgba, std::string estado) {
@@ -171,16 +96,16 @@ Cargado demo() { return con_fondo(kDemoAncho, kDemoAlto, pixeles_demo(), "listo 
 
 std::string mostrar(const fs::path& p) { return p.string(); }
 
-std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
+// A picture that could not be opened: why, in the reader's words or the file's.
+using Fallo = std::unexpected<std::string>;
+
+std::expected<Cargado, std::string> cargar_psd(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
   auto doc = foreign_psd::importar_psd(contenido->bytes());
-  if (!doc) {
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + doc.error().texto());
-    return std::nullopt;
-  }
-  if (doc->lienzo.capas.empty()) return std::nullopt;
-  Cargado c{std::move(doc->lienzo), model::AlmacenEnMemoria::nuevo(), {}, std::nullopt};
+  if (!doc) return Fallo(doc.error().texto());
+  if (doc->lienzo.capas.empty()) return Fallo("el documento no tiene capas");
+  Cargado c{std::move(doc->lienzo), model::AlmacenEnMemoria::nuevo(), {}, std::nullopt, std::move(doc->miniaturas)};
   for (auto& [hash, buffer] : doc->buffers) c.almacen.insertar(std::move(buffer));
   const auto& inf = doc->informe;
   c.estado = "psd · " + std::to_string(c.lienzo.capas.size()) + " capas";
@@ -197,44 +122,50 @@ std::optional<Cargado> cargar_psd(const fs::path& ruta, const std::function<void
   return c;
 }
 
-std::optional<Cargado> cargar_svg(const fs::path& ruta, const std::function<void(std::string_view)>& aviso) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
+std::expected<Cargado, std::string> cargar_svg(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
   const auto bytes = contenido->bytes();
   auto svg = foreign_svg::importar_svg({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-  if (!svg) {
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + svg.error().texto());
-    return std::nullopt;
-  }
+  if (!svg) return Fallo(svg.error().texto());
   const std::uint32_t w = std::max<std::uint32_t>(svg->ancho, 1), h = std::max<std::uint32_t>(svg->alto, 1);
   // Every path is rasterized at canvas size: refuse a canvas no picture could hold before drawing any.
   if (std::uint64_t{w} * h > varnel_render::LimitesRaster{}.pixeles_maximos) {
-    const varnel_render::ErrorRaster e{varnel_render::ErrorRaster::Tipo::Demasiado,
-                                       std::to_string(w) + "×" + std::to_string(h)};
-    aviso("varnel: error importando '" + mostrar(ruta) + "': " + e.texto());
-    return std::nullopt;
+    return Fallo(varnel_render::ErrorRaster{varnel_render::ErrorRaster::Tipo::Demasiado,
+                                            std::to_string(w) + "×" + std::to_string(h)}
+                     .texto());
   }
   Cargado c{{w, h, {}}, model::AlmacenEnMemoria::nuevo(), {}, std::nullopt};
   std::size_t paths = 0;
   construir_nodos_svg(svg->nodos, std::nullopt, c.lienzo, c.almacen, w, h, paths);
-  if (c.lienzo.capas.empty()) return std::nullopt;
+  if (c.lienzo.capas.empty()) return Fallo("el dibujo no tiene capas");
   c.estado = "svg · " + std::to_string(svg->paths.size()) + " paths · " + std::to_string(w) + "×" + std::to_string(h);
   c.activa = c.lienzo.capas.front().id;
   return c;
 }
 
-std::optional<Cargado> cargar_raster(const fs::path& ruta) {
-  auto img = cargar_png(ruta);
-  if (!img) return std::nullopt;
+// Any raster format, told by its first bytes (the extension when they say nothing).
+std::expected<Imagen, std::string> decodificar(const fs::path& ruta) {
+  const auto contenido = leer_para_abrir(ruta);
+  if (!contenido) return Fallo(contenido.error());
+  auto img = varnel_render::decodificar_imagen(contenido->bytes(), extension_de(ruta).value_or(""));
+  if (!img) return Fallo(img.error().texto());
+  return Imagen{img->ancho, img->alto, std::move(img->bytes)};
+}
+
+std::expected<Cargado, std::string> cargar_raster(const fs::path& ruta) {
+  auto img = decodificar(ruta);
+  if (!img) return Fallo(img.error());
   const std::string estado = "png cargado · " + std::to_string(img->ancho) + "×" + std::to_string(img->alto);
   return con_fondo(img->ancho, img->alto, std::move(img->rgba), estado);
 }
 
-// The start-up composite, on the CPU; none when the compositor fails.
-std::optional<scene::Image> primera_composicion(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  auto imagen = varnel_render::componer(lienzo, almacen);
-  if (!imagen) return std::nullopt;
-  return compose::imagen_escena(imagen->ancho, imagen->alto, std::move(imagen->bytes));
+// The picture the command line names, by its extension.
+std::expected<Cargado, std::string> cargar(const fs::path& ruta) {
+  const auto ext = extension_de(ruta);
+  if (ext == "psd") return cargar_psd(ruta);
+  if (ext == "svg") return cargar_svg(ruta);
+  return cargar_raster(ruta);
 }
 
 // The command line as the process received it; the first entry is the program.
@@ -269,11 +200,9 @@ std::vector<std::uint8_t> pixeles_demo() {
 }
 
 std::optional<Imagen> cargar_png(const fs::path& ruta) {
-  const auto contenido = leer_archivo(ruta);
-  if (!contenido) return std::nullopt;
-  auto img = varnel_render::decodificar_imagen(contenido->bytes(), extension_de(ruta).value_or(""));
+  auto img = decodificar(ruta);
   if (!img) return std::nullopt;
-  return Imagen{img->ancho, img->alto, std::move(img->bytes)};
+  return std::move(*img);
 }
 
 std::optional<std::vector<std::uint8_t>> ajustar_a_lienzo(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
@@ -399,13 +328,17 @@ model::Model inicializar_con(Arranque arranque) {
 
   std::optional<Cargado> cargado;
   if (arranque.argumento) {
-    const auto ext = extension_de(*arranque.argumento);
-    if (ext == "psd") {
-      cargado = cargar_psd(*arranque.argumento, aviso);
-    } else if (ext == "svg") {
-      cargado = cargar_svg(*arranque.argumento, aviso);
+    auto abierto = cargar(*arranque.argumento);
+    if (abierto) {
+      cargado = std::move(*abierto);
     } else {
-      cargado = cargar_raster(*arranque.argumento);
+      // The demo canvas stands in, but the picture asked for is said to have failed, and why:
+      // a typo and a broken file must not look like a start without a picture.
+      const fs::path& ruta = *arranque.argumento;
+      aviso("varnel: error importando '" + mostrar(ruta) + "': " + abierto.error());
+      cargado = demo();
+      const fs::path nombre = ruta.filename().empty() ? ruta : ruta.filename();
+      cargado->estado = "no se pudo abrir " + mostrar(nombre) + ": " + abierto.error() + " · gradiente demo";
     }
   }
   if (!cargado) cargado = demo();
@@ -422,7 +355,7 @@ model::Model inicializar_con(Arranque arranque) {
   }
   auto imagenes = walk_imagenes(raiz);
 
-  auto compuesto = primera_composicion(cargado->lienzo, cargado->almacen);
+  auto compuesto = compose::recomponer_en_cpu(cargado->lienzo, cargado->almacen);
 
   model::Model m;
   m.pasos = model::Pasos::nuevo(cargado->lienzo, kLimitePasos);
@@ -431,15 +364,21 @@ model::Model inicializar_con(Arranque arranque) {
   m.capa_activa = cargado->activa;
   m.estado = std::move(cargado->estado);
   m.compuesto = std::move(compuesto);
+  // The CPU composed exactly this document: the first edit may compose its box only.
+  if (m.compuesto) m.lienzo_compuesto = m.lienzo;
+  m.compuesto_cpu = m.compuesto.has_value();
   m.proveedor = std::move(eleccion.proveedor);
   m.proveedor_texto = std::move(eleccion.texto);
   m.imagenes = std::move(imagenes);
   m.raiz = std::move(raiz);
   m.anim_menubar = model::tween_asentado();
   m.anim_menu_edicion = model::tween_asentado();
-  m.portapapeles_sistema = arranque.portapapeles
-                               ? arranque.portapapeles
-                               : std::make_shared<brisole_widget_text_editor_core::clipboard::MemClipboard>();
+  m.portapapeles_sistema =
+      arranque.portapapeles ? arranque.portapapeles : std::make_shared<brisole_clipboard::SystemClipboard>();
+  for (auto& [hash, miniatura] : cargado->miniaturas) {
+    m.thumbs.emplace(hash, compose::imagen_escena(varnel_render::kLadoMiniatura, varnel_render::kLadoMiniatura,
+                                                  std::move(miniatura)));
+  }
   compose::sincronizar_thumbs(m);
   if (m.compuesto && m.compuesto->data) m.histograma = compose::histograma_rgb(m.compuesto->data->bytes());
   return m;

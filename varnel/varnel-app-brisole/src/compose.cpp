@@ -9,9 +9,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/memoria.h"
+#include "base/paralelo.h"
 #include "varnel/historial.h"
 #include "varnel/regeneracion.h"
 #include "varnel_render/compositor.h"
+#include "varnel_render/miniatura.h"
 #include "varnel_render/vista.h"
 #include "varnel_render_gpu/celda.h"
 
@@ -78,7 +81,14 @@ std::vector<std::uint8_t> tomar_reciclado(std::size_t largo, std::span<const sce
     }
     if (!paso) elegido = it;
   }
-  if (elegido == p.libres.end()) return std::vector<std::uint8_t>(largo);
+  if (elegido == p.libres.end()) {
+    // Its pages brought in at once, not one by one as they are zeroed.
+    std::vector<std::uint8_t> nuevo;
+    nuevo.reserve(largo);
+    base::poblar(nuevo.data(), largo);
+    nuevo.resize(largo);
+    return nuevo;
+  }
   std::vector<std::uint8_t> bytes = std::move(elegido->bytes);
   p.libres.erase(elegido);
   return bytes;
@@ -101,6 +111,20 @@ std::vector<scene::ImageChange> historia_desde(const scene::Image& previa, const
   return h;
 }
 
+using Caja = varnel_tiles::Rect;
+
+bool vacia(const Caja& c) { return c.x0 >= c.x1 || c.y0 >= c.y1; }
+
+Caja unir(const Caja& a, const Caja& b) {
+  if (vacia(a)) return b;
+  if (vacia(b)) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+Caja recortar(const Caja& c, std::uint32_t ancho, std::uint32_t alto) {
+  return {std::min(c.x0, ancho), std::min(c.y0, alto), std::min(c.x1, ancho), std::min(c.y1, alto)};
+}
+
 void copiar_caja(std::span<const std::uint8_t> de, std::span<std::uint8_t> a, std::uint32_t ancho,
                  std::uint32_t alto, const scene::ImageChange& c) {
   const std::uint32_t x0 = std::min(c.x0, ancho), x1 = std::min(c.x1, ancho);
@@ -112,60 +136,160 @@ void copiar_caja(std::span<const std::uint8_t> de, std::span<std::uint8_t> a, st
   }
 }
 
-// Adds (`sumar`) or takes away the counts of the box's pixels.
-void contar_caja(model::Histograma& h, std::span<const std::uint8_t> rgba, std::uint32_t ancho,
-                 const scene::ImageChange& c, bool sumar) {
-  const std::uint32_t paso = sumar ? 1u : ~0u;  // +1 or -1, modulo 2^32
-  for (std::uint32_t y = c.y0; y < c.y1; ++y) {
-    const std::uint8_t* p = rgba.data() + (std::size_t{y} * ancho + c.x0) * 4;
-    for (std::uint32_t x = c.x0; x < c.x1; ++x, p += 4) {
-      h[0][p[0]] += paso;
-      h[1][p[1]] += paso;
-      h[2][p[2]] += paso;
+// The red, green and blue counts of the box's pixels, on a few threads for a
+// large box (counts add up the same in any order).
+model::Histograma contar_caja(std::span<const std::uint8_t> rgba, std::uint32_t ancho, const Caja& c) {
+  constexpr std::uint32_t kFilasPorTarea = 64;
+  const std::uint32_t filas = vacia(c) ? 0 : c.y1 - c.y0;
+  const std::size_t tareas = (filas + kFilasPorTarea - 1) / kFilasPorTarea;
+  std::vector<model::Histograma> parciales(varnel_render::detalle::hilos_para(tareas), model::Histograma{});
+  varnel_render::detalle::en_paralelo(tareas, [&](std::size_t t, std::size_t hilo) {
+    model::Histograma& h = parciales[hilo];
+    const std::uint32_t y0 = c.y0 + static_cast<std::uint32_t>(t) * kFilasPorTarea;
+    for (std::uint32_t y = y0; y < std::min(c.y1, y0 + kFilasPorTarea); ++y) {
+      const std::uint8_t* p = rgba.data() + (std::size_t{y} * ancho + c.x0) * 4;
+      for (std::uint32_t x = c.x0; x < c.x1; ++x, p += 4) {
+        ++h[0][p[0]];
+        ++h[1][p[1]];
+        ++h[2][p[2]];
+      }
     }
+  });
+  model::Histograma total{};
+  for (const auto& h : parciales) {
+    for (std::size_t k = 0; k < 3; ++k)
+      for (std::size_t v = 0; v < 256; ++v) total[k][v] += h[k][v];
   }
+  return total;
 }
 
-// Whether the document now is the composited one with only the change applied.
-bool solo_el_cambio(const model::Model& m, const model::CambioLocal& c) {
-  if (!m.lienzo_compuesto) return false;
-  model::Lienzo esperado = *m.lienzo_compuesto;
-  const auto misma = [&](const auto& capa) { return capa.id == c.capa; };
-  const auto antes = std::find_if(esperado.capas.begin(), esperado.capas.end(), misma);
-  const auto ahora = std::find_if(m.lienzo.capas.begin(), m.lienzo.capas.end(), misma);
-  if (antes == esperado.capas.end() || ahora == m.lienzo.capas.end()) return false;
-  if (c.mascara) {
-    if (antes->mascara != std::optional<base::Hash32>{c.previo}) return false;
-    antes->mascara = ahora->mascara;
-  } else {
-    if (antes->contenido != c.previo) return false;
-    antes->contenido = ahora->contenido;
+// The histogram of `ahora` from that of `antes`, two images of the same size
+// that differ only inside the box: the box's counts taken away and added again.
+void actualizar_histograma(model::Histograma& h, std::span<const std::uint8_t> antes,
+                           std::span<const std::uint8_t> ahora, std::uint32_t ancho, std::uint32_t alto,
+                           const Caja& caja) {
+  if (vacia(caja)) return;
+  if (caja.x0 == 0 && caja.y0 == 0 && caja.x1 == ancho && caja.y1 == alto) {
+    h = contar_caja(ahora, ancho, caja);
+    return;
   }
-  return esperado == m.lienzo;
+  const model::Histograma menos = contar_caja(antes, ancho, caja);
+  const model::Histograma mas = contar_caja(ahora, ancho, caja);
+  for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t v = 0; v < 256; ++v) h[k][v] = h[k][v] - menos[k][v] + mas[k][v];
 }
 
-// Composes again only the box of the change, on the CPU, into a buffer from
-// the pool brought up to date with the composite shown, and updates the
-// histogram by the box. False (nothing done) when the change is not the only
-// difference from the composited document or the box cannot be composed.
-bool recomponer_caja(model::Model& m, const model::CambioLocal& c) {
+// The smallest box outside which the two images (same size) are equal; empty when they are equal.
+Caja caja_distinta(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, std::uint32_t ancho,
+                   std::uint32_t alto) {
+  constexpr std::uint32_t kFilasPorTarea = 32;
+  const std::size_t tareas = (alto + kFilasPorTarea - 1) / kFilasPorTarea;
+  std::vector<Caja> cajas(tareas);
+  const std::size_t fila = std::size_t{ancho} * 4;
+  varnel_render::detalle::en_paralelo(tareas, [&](std::size_t t, std::size_t) {
+    const std::uint32_t y0 = static_cast<std::uint32_t>(t) * kFilasPorTarea;
+    Caja c{};
+    for (std::uint32_t y = y0; y < std::min(alto, y0 + kFilasPorTarea); ++y) {
+      const std::uint8_t* pa = a.data() + fila * y;
+      const std::uint8_t* pb = b.data() + fila * y;
+      if (std::memcmp(pa, pb, fila) == 0) continue;
+      std::uint32_t x0 = 0, x1 = ancho;
+      while (std::memcmp(pa + std::size_t{x0} * 4, pb + std::size_t{x0} * 4, 4) == 0) ++x0;
+      while (std::memcmp(pa + std::size_t{x1 - 1} * 4, pb + std::size_t{x1 - 1} * 4, 4) == 0) --x1;
+      c = unir(c, Caja{x0, y, x1, y + 1});
+    }
+    cajas[t] = c;
+  });
+  Caja total{};
+  for (const Caja& c : cajas) total = unir(total, c);
+  return total;
+}
+
+// The layer as the compositor sees it: without the name and origin it never reads.
+varnel_core::capa::Capa como_se_compone(varnel_core::capa::Capa capa) {
+  capa.nombre.clear();
+  capa.origen = {};
+  return capa;
+}
+
+bool compone_igual(const model::Lienzo& a, const model::Lienzo& b) {
+  if (a.ancho != b.ancho || a.alto != b.alto || a.capas.size() != b.capas.size()) return false;
+  for (std::size_t i = 0; i < a.capas.size(); ++i) {
+    if (como_se_compone(a.capas[i]) != como_se_compone(b.capas[i])) return false;
+  }
+  return true;
+}
+
+// One layer's pixels or mask that differ between the composited document and
+// the current one, and the box outside which the two buffers are equal.
+struct CambioPixeles {
+  base::Uuid capa;
+  bool mascara = false;
+  base::Hash32 antes{};
+  base::Hash32 ahora{};
+  Caja caja;
+};
+
+// Where two versions of a layer's buffer differ: the box the edit reported
+// when it made `ahora` from `antes`, else the tiles whose hashes differ, else
+// the whole canvas.
+Caja caja_de_cambio(const model::Model& m, const CambioPixeles& c, const std::optional<model::CambioLocal>& pista) {
+  const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
+  if (pista && pista->capa == c.capa && pista->mascara == c.mascara && pista->previo == c.antes) {
+    return recortar(Caja{pista->x0, pista->y0, pista->x1, pista->y1}, w, h);
+  }
+  const varnel_tiles::Mosaico* a = m.almacen.mosaico(c.antes);
+  const varnel_tiles::Mosaico* b = m.almacen.mosaico(c.ahora);
+  if (a == nullptr || b == nullptr || a->ancho != w || a->alto != h || a->baldosas.size() != b->baldosas.size()) {
+    return Caja{0, 0, w, h};
+  }
+  const auto distintas = varnel_tiles::Mosaico::distintas(*a, *b);
+  if (!distintas) return Caja{0, 0, w, h};
+  Caja caja{};
+  for (const std::size_t i : *distintas) {
+    caja = unir(caja, a->rect(static_cast<std::uint32_t>(i % a->columnas()), static_cast<std::uint32_t>(i / a->columnas())));
+  }
+  return caja;
+}
+
+// The layers whose pixels or masks differ between the composited document and
+// the current one, when that is all that differs for the compositor (names and
+// origins it never reads); none when anything else changed.
+std::optional<std::vector<CambioPixeles>> cambios_de_pixeles(const model::Model& m,
+                                                            const std::optional<model::CambioLocal>& pista) {
+  if (!m.lienzo_compuesto) return std::nullopt;
+  const model::Lienzo& antes = *m.lienzo_compuesto;
+  const model::Lienzo& ahora = m.lienzo;
+  if (antes.ancho != ahora.ancho || antes.alto != ahora.alto || antes.capas.size() != ahora.capas.size()) {
+    return std::nullopt;
+  }
+  std::vector<CambioPixeles> cambios;
+  for (std::size_t i = 0; i < ahora.capas.size(); ++i) {
+    const auto& b = ahora.capas[i];
+    auto a = antes.capas[i];
+    if (a.mascara.has_value() != b.mascara.has_value()) return std::nullopt;
+    if (a.contenido != b.contenido) cambios.push_back({b.id, false, a.contenido, b.contenido, {}});
+    if (a.mascara != b.mascara) cambios.push_back({b.id, true, *a.mascara, *b.mascara, {}});
+    a.contenido = b.contenido;
+    a.mascara = b.mascara;
+    if (como_se_compone(std::move(a)) != como_se_compone(b)) return std::nullopt;
+  }
+  for (auto& c : cambios) c.caja = caja_de_cambio(m, c, pista);
+  return cambios;
+}
+
+// Composes again only the box, on the CPU, into a buffer from the pool brought
+// up to date with the composite shown, and updates the histogram by the box.
+// False (nothing done) when there is no composite of the canvas size with its
+// histogram to start from, or the box cannot be composed.
+bool recomponer_caja(model::Model& m, const Caja& c) {
   const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
   if (!m.compuesto || !m.compuesto->data || !m.histograma) return false;
   const scene::Image& actual = *m.compuesto;
   const std::size_t largo = std::size_t{w} * h * 4;
   if (actual.width != w || actual.height != h || actual.data->bytes().size() != largo) return false;
-  if (!solo_el_cambio(m, c)) return false;
-  const scene::ImageChange caja{actual.data->id(), std::min(c.x0, w), std::min(c.y0, h), std::min(c.x1, w),
-                                std::min(c.y1, h)};
-  if (caja.x0 >= caja.x1 || caja.y0 >= caja.y1) return true;
-
-  const varnel_render::Ventana region{caja.x0, caja.y0, caja.x1, caja.y1, w, h};
-  std::vector<std::uint8_t> nuevos(region.pixeles() * 4);
-  std::vector<base::Uuid> cadena;
-  varnel_render::detalle::Reserva reserva;
-  auto acc = varnel_render::detalle::componer_lista_en(m.lienzo, std::nullopt, m.almacen, region, cadena, reserva,
-                                                       nuevos.data());
-  if (!acc) return false;
+  const Caja caja = recortar(c, w, h);
+  if (vacia(caja)) return true;
 
   const auto historia = actual.data->history();
   std::optional<std::size_t> paso;
@@ -175,13 +299,11 @@ bool recomponer_caja(model::Model& m, const model::CambioLocal& c) {
   } else {
     std::memcpy(destino.data(), actual.data->bytes().data(), largo);
   }
-  contar_caja(*m.histograma, actual.data->bytes(), w, caja, false);
-  const std::size_t fila = std::size_t{caja.x1 - caja.x0} * 4;
-  for (std::uint32_t y = caja.y0; y < caja.y1; ++y) {
-    std::memcpy(destino.data() + (std::size_t{y} * w + caja.x0) * 4, nuevos.data() + (y - caja.y0) * fila, fila);
-  }
-  contar_caja(*m.histograma, destino, w, caja, true);
-  m.compuesto = imagen_compuesta(w, h, std::move(destino), historia_desde(actual, caja));
+  const varnel_render::Ventana region{caja.x0, caja.y0, caja.x1, caja.y1, w, h};
+  if (!varnel_render::componer_region_en(m.lienzo, m.almacen, region, destino)) return false;
+  actualizar_histograma(*m.histograma, actual.data->bytes(), destino, w, h, caja);
+  m.compuesto = imagen_compuesta(w, h, std::move(destino),
+                                 historia_desde(actual, {actual.data->id(), caja.x0, caja.y0, caja.x1, caja.y1}));
   return true;
 }
 
@@ -205,42 +327,108 @@ scene::Image imagen_escena(std::uint32_t ancho, std::uint32_t alto, std::vector<
 
 namespace {
 
-// The whole document composed again: on the GPU when it is in use, else on the
-// CPU into a buffer from the pool.
-std::optional<scene::Image> recomponer_todo(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen,
-                                            const std::optional<scene::Image>& previa) {
-  std::optional<std::size_t> paso;
-  const std::size_t largo = std::size_t{lienzo.ancho} * lienzo.alto * 4;
+// A whole composition: its bytes, and whether the CPU compositor made them.
+struct Composicion {
   varnel_render::ImagenRgba8 imagen;
-  if (gpu_en_uso()) {
-    auto gpu = varnel_render_gpu::recomponer(varnel_render_gpu::celda_global(), lienzo, almacen);
-    if (!gpu) return std::nullopt;
-    imagen = std::move(*gpu);
-  } else {
-    imagen.bytes = tomar_reciclado(largo, {}, paso);
-    if (!varnel_render::componer_en(lienzo, almacen, imagen)) return std::nullopt;
+  bool cpu = false;
+};
+
+// The whole document composed again: on the GPU compositor when `en_gpu` and
+// there is one to compose on, else on the CPU into a buffer from the pool.
+std::optional<Composicion> componer_todo(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen,
+                                         bool en_gpu = gpu_en_uso()) {
+  if (en_gpu) {
+    if (auto* gpu = varnel_render_gpu::para_componer(varnel_render_gpu::celda_global())) {
+      const auto bandas = gpu->calcular_bandas(lienzo.ancho, lienzo.alto);
+      if (auto imagen = gpu->componer_con_bandas(lienzo, almacen, bandas)) return Composicion{std::move(*imagen), false};
+    }
   }
-  // Said to be the previous composite changed everywhere, so that a drawing
-  // cache may reuse its copy's memory.
-  std::vector<scene::ImageChange> historia;
-  if (previa && previa->data && previa->width == imagen.ancho && previa->height == imagen.alto) {
-    historia.push_back({previa->data->id(), 0, 0, imagen.ancho, imagen.alto});
+  Composicion c{{}, true};
+  std::optional<std::size_t> paso;
+  c.imagen.bytes = tomar_reciclado(std::size_t{lienzo.ancho} * lienzo.alto * 4, {}, paso);
+  if (!varnel_render::componer_en(lienzo, almacen, c.imagen)) return std::nullopt;
+  return c;
+}
+
+// Sets the composite after a whole composition. Against a previous composite of
+// the same size (with its histogram) only the box where they differ counts as
+// changed: the histogram is updated by that box and the new image says so, so
+// a drawing cache converts only those pixels; an equal image keeps the old one.
+void poner_compuesto(model::Model& m, Composicion c) {
+  const std::uint32_t w = c.imagen.ancho, h = c.imagen.alto;
+  m.compuesto_cpu = c.cpu;
+  const std::optional<scene::Image>& previa = m.compuesto;
+  if (previa && previa->data && previa->width == w && previa->height == h && m.histograma &&
+      previa->data->bytes().size() == c.imagen.bytes.size()) {
+    const Caja caja = caja_distinta(previa->data->bytes(), c.imagen.bytes, w, h);
+    if (vacia(caja)) {
+      // The same pixels: the new buffer goes back to the pool.
+      imagen_compuesta(w, h, std::move(c.imagen.bytes), {});
+      return;
+    }
+    actualizar_histograma(*m.histograma, previa->data->bytes(), c.imagen.bytes, w, h, caja);
+    auto historia = historia_desde(*previa, {previa->data->id(), caja.x0, caja.y0, caja.x1, caja.y1});
+    m.compuesto = imagen_compuesta(w, h, std::move(c.imagen.bytes), std::move(historia));
+    return;
   }
-  return imagen_compuesta(imagen.ancho, imagen.alto, std::move(imagen.bytes), std::move(historia));
+  m.compuesto = imagen_compuesta(w, h, std::move(c.imagen.bytes), {});
+  m.histograma = contar_caja(m.compuesto->data->bytes(), w, Caja{0, 0, w, h});
 }
 
 }  // namespace
 
 std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  return recomponer_todo(lienzo, almacen, std::nullopt);
+  auto c = componer_todo(lienzo, almacen);
+  if (!c) return std::nullopt;
+  return imagen_compuesta(c->imagen.ancho, c->imagen.alto, std::move(c->imagen.bytes), {});
+}
+
+std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const model::Model& m) {
+  const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
+  if (m.compuesto_cpu && m.compuesto && m.compuesto->data && m.compuesto->width == w && m.compuesto->height == h &&
+      m.compuesto->data->bytes().size() == std::size_t{w} * h * 4 && m.lienzo_compuesto &&
+      compone_igual(*m.lienzo_compuesto, m.lienzo)) {
+    return *m.compuesto;
+  }
+  varnel_render::ImagenRgba8 imagen;
+  std::optional<std::size_t> paso;
+  imagen.bytes = tomar_reciclado(std::size_t{w} * h * 4, {}, paso);
+  if (auto r = varnel_render::componer_en(m.lienzo, m.almacen, imagen); !r) return std::unexpected(r.error());
+  return imagen_compuesta(imagen.ancho, imagen.alto, std::move(imagen.bytes), {});
+}
+
+std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
+  auto c = componer_todo(lienzo, almacen, false);
+  if (!c) return std::nullopt;
+  return imagen_compuesta(c->imagen.ancho, c->imagen.alto, std::move(c->imagen.bytes), {});
 }
 
 model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba) {
+  const auto contar = [](std::span<const std::uint8_t> px, model::Histograma& h) {
+    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+      ++h[0][px[i]];
+      ++h[1][px[i + 1]];
+      ++h[2][px[i + 2]];
+    }
+  };
   model::Histograma h{};
-  for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-    ++h[0][rgba[i]];
-    ++h[1][rgba[i + 1]];
-    ++h[2][rgba[i + 2]];
+  // A large picture is counted in whole-pixel stretches on several threads; the counts add up the same.
+  constexpr std::size_t kPixelesPorTramo = std::size_t{1} << 20;
+  const std::size_t tramos = rgba.size() / 4 / kPixelesPorTramo;
+  if (tramos < 2) {
+    contar(rgba, h);
+    return h;
+  }
+  std::vector<model::Histograma> parciales(tramos, model::Histograma{});
+  base::en_paralelo(tramos, [&](std::size_t t, std::size_t) {
+    const std::size_t inicio = t * kPixelesPorTramo * 4;
+    const std::size_t fin = t + 1 == tramos ? rgba.size() : inicio + kPixelesPorTramo * 4;
+    contar(rgba.subspan(inicio, fin - inicio), parciales[t]);
+  });
+  for (const auto& p : parciales) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      for (std::size_t v = 0; v < 256; ++v) h[c][v] += p[c][v];
+    }
   }
   return h;
 }
@@ -249,47 +437,22 @@ namespace {
 
 constexpr std::uint32_t kLado = varnel_render::kLadoMiniatura;
 
-// Source cell [t·size/n, (t+1)·size/n) of thumbnail pixel t, at least one pixel wide.
-std::pair<std::uint32_t, std::uint32_t> celda(std::uint32_t t, std::uint32_t tam) {
-  const auto a = static_cast<std::uint32_t>(std::uint64_t{t} * tam / kLado);
-  const auto b = static_cast<std::uint32_t>(std::uint64_t{t + 1} * tam / kLado);
-  return {a, std::max(b, a + 1)};
-}
-
-// Thumbnail pixels by area averaging of `pixel(x, y)` (four channels), only
-// those whose source cell meets the box [x0, x1) × [y0, y1).
-template <class Pixel>
-void promediar_celdas(std::span<std::uint8_t> out, std::uint32_t ancho, std::uint32_t alto, const Pixel& pixel,
-                      std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
-  for (std::uint32_t ty = 0; ty < kLado; ++ty) {
-    const auto [cy0, cy1] = celda(ty, alto);
-    if (cy1 <= y0 || cy0 >= y1) continue;
-    for (std::uint32_t tx = 0; tx < kLado; ++tx) {
-      const auto [cx0, cx1] = celda(tx, ancho);
-      if (cx1 <= x0 || cx0 >= x1) continue;
-      std::uint64_t suma[4] = {0, 0, 0, 0};
-      for (std::uint32_t y = cy0; y < cy1; ++y) {
-        for (std::uint32_t x = cx0; x < cx1; ++x) {
-          const auto p = pixel(x, y);
-          for (int c = 0; c < 4; ++c) suma[c] += p[c];
-        }
-      }
-      const std::uint64_t cuenta = std::uint64_t{cy1 - cy0} * (cx1 - cx0);
-      for (int c = 0; c < 4; ++c) {
-        out[(std::size_t{ty} * kLado + tx) * 4 + c] = static_cast<std::uint8_t>((suma[c] + cuenta / 2) / cuenta);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> miniatura_rgba(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
                                          std::uint32_t alto) {
   std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
   if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
+  varnel_render::promediar_filas(out, rgba, ancho, alto, false, {0, 0, ancho, alto});
+  return out;
+}
+
+std::vector<std::uint8_t> miniatura_rgba_referencia(std::span<const std::uint8_t> rgba, std::uint32_t ancho,
+                                                    std::uint32_t alto) {
+  std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
+  if (ancho == 0 || alto == 0 || rgba.size() / 4 / ancho < alto) return out;
   const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return rgba.data() + (std::size_t{y} * ancho + x) * 4; };
-  promediar_celdas(out, ancho, alto, pixel, 0, 0, ancho, alto);
+  varnel_render::promediar_celdas(out, ancho, alto, pixel, {0, 0, ancho, alto});
   return out;
 }
 
@@ -299,46 +462,35 @@ namespace {
 // opaque); with `previa`, the thumbnail of a version differing only inside
 // the box, whose other pixels are kept.
 std::vector<std::uint8_t> miniatura_de(std::span<const std::uint8_t> bytes, std::uint32_t w, std::uint32_t h,
-                                       bool mascara, const scene::Image* previa, const model::CambioLocal* cambio) {
+                                       bool mascara, const scene::Image* previa, const Caja* caja) {
   std::uint32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
   std::vector<std::uint8_t> out(std::size_t{kLado} * kLado * 4, 0);
-  if (previa && cambio && previa->data && previa->data->bytes().size() == out.size()) {
+  if (previa && caja && previa->data && previa->data->bytes().size() == out.size()) {
     std::copy(previa->data->bytes().begin(), previa->data->bytes().end(), out.begin());
-    x0 = cambio->x0, y0 = cambio->y0, x1 = cambio->x1, y1 = cambio->y1;
+    x0 = caja->x0, y0 = caja->y0, x1 = caja->x1, y1 = caja->y1;
   }
   if (w == 0 || h == 0) return out;
-  if (mascara) {
-    const auto gris = [&](std::uint32_t x, std::uint32_t y) {
-      const std::uint8_t v = bytes[std::size_t{y} * w + x];
-      return std::array<std::uint8_t, 4>{v, v, v, 255};
-    };
-    promediar_celdas(out, w, h, gris, x0, y0, x1, y1);
-  } else {
-    const auto pixel = [&](std::uint32_t x, std::uint32_t y) { return bytes.data() + (std::size_t{y} * w + x) * 4; };
-    promediar_celdas(out, w, h, pixel, x0, y0, x1, y1);
-  }
+  varnel_render::promediar_filas(out, bytes, w, h, mascara, {x0, y0, x1, y1});
   return out;
 }
 
-// Thumbnails for the hashes that have none. A hash the change made from one
-// with a thumbnail gets that thumbnail with only the cells of the box redone.
-void sincronizar_thumbs(model::Model& m, const std::optional<model::CambioLocal>& cambio) {
+// Thumbnails for the hashes that have none. A hash one of the changes made
+// from a buffer with a thumbnail gets that thumbnail with only the cells of
+// the change's box redone.
+void sincronizar_thumbs(model::Model& m, std::span<const CambioPixeles> cambios) {
   const std::uint32_t w = m.lienzo.ancho, h = m.lienzo.alto;
   const std::size_t pixeles = std::size_t{w} * h;
   auto solo_en_baldosas = [&](const base::Hash32& hash) {
     return !m.almacen.materializados.contains(hash) && m.almacen.mosaicos.contains(hash);
   };
-  // The previous thumbnail and the change, when `hash` is what the change made.
+  // The previous thumbnail and the box, when a change made `hash` from a buffer that has one.
   auto desde = [&](const model::MapaMiniaturas& mapa, const base::Hash32& hash,
-                   bool mascara) -> std::pair<const scene::Image*, const model::CambioLocal*> {
-    if (!cambio || cambio->mascara != mascara) return {nullptr, nullptr};
-    const auto capa = std::find_if(m.lienzo.capas.begin(), m.lienzo.capas.end(),
-                                   [&](const auto& c) { return c.id == cambio->capa; });
-    if (capa == m.lienzo.capas.end()) return {nullptr, nullptr};
-    const base::Hash32 nuevo = mascara ? capa->mascara.value_or(base::Hash32{}) : capa->contenido;
-    const auto previa = mapa.find(cambio->previo);
-    if (nuevo != hash || previa == mapa.end()) return {nullptr, nullptr};
-    return {&previa->second, &*cambio};
+                   bool mascara) -> std::pair<const scene::Image*, const Caja*> {
+    for (const CambioPixeles& c : cambios) {
+      if (c.mascara != mascara || c.ahora != hash) continue;
+      if (const auto previa = mapa.find(c.antes); previa != mapa.end()) return {&previa->second, &c.caja};
+    }
+    return {nullptr, nullptr};
   };
 
   std::unordered_set<base::Hash32, model::HashDeHash> contenidos;
@@ -354,8 +506,8 @@ void sincronizar_thumbs(model::Model& m, const std::optional<model::CambioLocal>
     } else {
       const auto bytes = m.almacen.obtener(capa.contenido);
       if (!bytes || bytes->size() < pixeles * 4) continue;
-      const auto [previa, c] = desde(m.thumbs, capa.contenido, false);
-      mini = miniatura_de(bytes->first(pixeles * 4), w, h, false, previa, c);
+      const auto [previa, caja] = desde(m.thumbs, capa.contenido, false);
+      mini = miniatura_de(bytes->first(pixeles * 4), w, h, false, previa, caja);
     }
     nuevas.emplace(capa.contenido, imagen_escena(kLado, kLado, std::move(mini)));
   }
@@ -377,8 +529,8 @@ void sincronizar_thumbs(model::Model& m, const std::optional<model::CambioLocal>
     } else {
       const auto bytes = m.almacen.obtener(hash);
       if (!bytes || bytes->size() != pixeles) continue;
-      const auto [previa, c] = desde(m.thumbs_mascara, hash, true);
-      mini = miniatura_de(*bytes, w, h, true, previa, c);
+      const auto [previa, caja] = desde(m.thumbs_mascara, hash, true);
+      mini = miniatura_de(*bytes, w, h, true, previa, caja);
     }
     nuevas.emplace(hash, imagen_escena(kLado, kLado, std::move(mini)));
   }
@@ -388,7 +540,7 @@ void sincronizar_thumbs(model::Model& m, const std::optional<model::CambioLocal>
 
 }  // namespace
 
-void sincronizar_thumbs(model::Model& m) { sincronizar_thumbs(m, std::nullopt); }
+void sincronizar_thumbs(model::Model& m) { sincronizar_thumbs(m, {}); }
 
 void aplicar_y_recomponer(model::Model& m) {
   m.almacen.preparar(m.lienzo, model::hashes_protegidos(m));
@@ -409,26 +561,39 @@ void aplicar_y_recomponer(model::Model& m) {
     m.estado = "listo";
   }
 
-  // A change the edit described, in a box, is composed again in that box only.
-  const std::optional<model::CambioLocal> cambio = std::exchange(m.cambio_local, std::nullopt);
-  if (cambio && regen.regeneradas.empty() && !regen.error && recomponer_caja(m, *cambio)) {
-    m.lienzo_compuesto = m.lienzo;
-    sincronizar_thumbs(m, cambio);
-    return;
+  // When only layers' pixels or masks changed since the last composition (an
+  // edit, its undo or redo, a regeneration), only the box where they changed
+  // is composed again, and only their thumbnails' cells in it are redone.
+  const std::optional<model::CambioLocal> pista = std::exchange(m.cambio_local, std::nullopt);
+  const auto cambios = cambios_de_pixeles(m, pista);
+  if (cambios) {
+    Caja caja{};
+    for (const CambioPixeles& c : *cambios) caja = unir(caja, c.caja);
+    if (recomponer_caja(m, caja)) {
+      m.lienzo_compuesto = m.lienzo;
+      sincronizar_thumbs(m, *cambios);
+      return;
+    }
   }
-  if (auto imagen = recomponer_todo(m.lienzo, m.almacen, m.compuesto)) {
-    m.compuesto = std::move(*imagen);
+  if (auto c = componer_todo(m.lienzo, m.almacen)) {
+    poner_compuesto(m, std::move(*c));
     m.lienzo_compuesto = m.lienzo;
   } else {
     m.estado = "error compositor";
     m.lienzo_compuesto.reset();
   }
-  if (m.compuesto && m.compuesto->data) {
-    m.histograma = histograma_rgb(m.compuesto->data->bytes());
-  } else {
-    m.histograma.reset();
-  }
-  sincronizar_thumbs(m, std::nullopt);
+  if (!m.compuesto || !m.compuesto->data) m.histograma.reset();
+  sincronizar_thumbs(m, cambios ? std::span<const CambioPixeles>(*cambios) : std::span<const CambioPixeles>{});
+}
+
+void recomponer_todo_de_cero(model::Model& m) {
+  m.lienzo_compuesto.reset();
+  m.cambio_local.reset();
+  m.compuesto.reset();
+  m.histograma.reset();
+  m.thumbs.clear();
+  m.thumbs_mascara.clear();
+  aplicar_y_recomponer(m);
 }
 
 }  // namespace varnel::compose

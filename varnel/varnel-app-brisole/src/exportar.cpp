@@ -7,8 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
+#include "sarpik_emit/emisor.h"
 #include "varnel_core/hash.h"
+#include "varnel_render/codificar.h"
+#include "varnel_render/exportar.h"
 #include "varnel_core/lienzo.h"
 
 namespace varnel::exportar {
@@ -63,6 +67,21 @@ std::optional<sarpik_checkpoint::Checkpoint> checkpoint_de(const model::Model& m
   cp.ts_usec = secs > kMax / 1'000'000 ? kMax : secs * 1'000'000;
   cp.autor = sarpik_checkpoint::Autor{sarpik_checkpoint::Autor::Humano{}};
   return cp;
+}
+
+model::Msg escribir_exportacion(const scene::Image& imagen, const std::filesystem::path& ruta, std::uint8_t formato,
+                                std::uint8_t calidad, std::uint64_t toast_id,
+                                const std::optional<sarpik_checkpoint::Checkpoint>& checkpoint) {
+  const std::span<const std::uint8_t> bytes = imagen.data ? imagen.data->bytes() : std::span<const std::uint8_t>{};
+  if (auto r = varnel_render::escribir_imagen(ruta, bytes, imagen.width, imagen.height, formato, calidad); !r) {
+    std::error_code ec;
+    std::filesystem::remove(ruta, ec);  // the name reserved for it, still empty
+    return model::Msg::TrabajoTerminado{true, "export falló: " + varnel_render::error_de_escritura(r.error()).texto(),
+                                        toast_id};
+  }
+  if (checkpoint) sarpik_emit::emitir_silencioso(checkpoint->a_evento());
+  return model::Msg::TrabajoTerminado{false, "💾 exportado → " + ruta.string(), toast_id,
+                                      "exportado → " + ruta.string()};
 }
 
 }  // namespace varnel::exportar

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "brisole_theme/motion.h"
+
 namespace varnel::model {
 
 const varnel_core::capa::Capa* Model::activa() const {

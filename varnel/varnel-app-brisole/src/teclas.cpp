@@ -7,6 +7,7 @@
 
 #include "brisole_module_file_picker/file_picker.h"
 #include "varnel/historial.h"
+#include "varnel/menus.h"
 #include "varnel/ops/capas.h"
 
 namespace varnel::hotkeys {
@@ -98,6 +99,9 @@ std::optional<Msg> hotkey_a_msg(const model::Model& m, const KeyEvent& e) {
     if (k == 'z') return Msg::Deshacer{};
   } else if (!mod.alt) {
     if (e.key.text == "0") return Msg::ResetVista{};
+    // The keys the Ver menu shows beside "Acercar" and "Alejar" do what those rows do.
+    if (e.key.text == "+") return mensaje_de_comando(m, "view.zoom_in");
+    if (e.key.text == "-") return mensaje_de_comando(m, "view.zoom_out");
     if (auto h = herramienta_de(e)) return Msg::ElegirHerramienta{*h};
     if (k == 's') return Msg::CiclarSimetria{};
   }

@@ -36,7 +36,7 @@ void brazo(Contexto& c, Msg::SeleccionarCapa&& x) { c.m.capa_activa = x.id; }
 void brazo(Contexto& c, Msg::Recomponer&&) { compose::aplicar_y_recomponer(c.m); }
 
 void brazo(Contexto& c, Msg::TrabajoTerminado&& x) {
-  c.m.estado = x.texto;
+  c.m.estado = x.estado ? std::move(*x.estado) : x.texto;
   auto toast = x.es_error ? model::Toast::error(x.toast, std::move(x.texto), kVidaToast)
                           : model::Toast::success(x.toast, std::move(x.texto), kVidaToast);
   push_toast(c.m, c.handle, std::move(toast));

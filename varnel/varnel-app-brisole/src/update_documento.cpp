@@ -123,12 +123,6 @@ void brazo(Contexto& c, Msg::AplanarVisibles&&) { cerrar_si(c.m, ops::seleccion:
 
 namespace {
 
-brisole_widget_text_editor_core::clipboard::Clipboard& portapapeles(model::Model& m) {
-  static brisole_widget_text_editor_core::clipboard::NullClipboard nulo;
-  if (m.portapapeles_sistema) return *m.portapapeles_sistema;
-  return nulo;
-}
-
 bool solo_espacios(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isspace(ch) != 0; });
 }
@@ -147,12 +141,12 @@ void brazo(Contexto& c, Msg::RenombrarIniciar&& x) {
 
 void brazo(Contexto& c, Msg::RenombrarTecla&& x) {
   if (!c.m.renombrando) return;
-  c.m.renombrando->campo.handle(externo::TextInputEvent{std::move(x.tecla)}, portapapeles(c.m));
+  c.m.renombrando->campo.handle(model::TextInputEvent{std::move(x.tecla)}, portapapeles_texto(c.m));
 }
 
 void brazo(Contexto& c, Msg::RenombrarEntrada&& x) {
   if (!c.m.renombrando || c.m.renombrando->capa != x.id) return;
-  c.m.renombrando->campo.handle(x.evento, portapapeles(c.m));
+  c.m.renombrando->campo.handle(x.evento, portapapeles_texto(c.m));
 }
 
 void brazo(Contexto& c, Msg::RenombrarConfirmar&&) {
@@ -375,6 +369,9 @@ void brazo(Contexto& c, Msg::CambiarOpacidad&& x) {
   historial::pushear_snapshot(c.m, ClavePaso{x.id, "opacidad"});
 }
 
+// The picture is composed (or the composite shown taken as it stands) here;
+// the encoding and the writing go to a job, which answers with the same texts
+// a synchronous export shows and then emits the checkpoint.
 void brazo(Contexto& c, Msg::ExportarImagen&& x) {
   const std::uint64_t secs = exportar::segundos_epoch();
   const std::string_view ext = exportar::extension(x.formato);
@@ -384,18 +381,20 @@ void brazo(Contexto& c, Msg::ExportarImagen&& x) {
     push_toast(c.m, c.handle, model::Toast::error(toast_id, c.m.estado, kVidaToast));
   };
   // The name is taken on this thread before anything is written, so a second
-  // export in the same second gets a name of its own.
+  // export in the same second, even while this one is written, gets a name of its own.
   auto ruta = exportar::reservar_nombre({}, secs, ext);
   if (!ruta) return fallo(ruta.error());
-  auto r = varnel_render::exportar(c.m.lienzo, c.m.almacen, *ruta, x.formato, x.calidad);
-  if (!r) {
+  auto imagen = compose::imagen_para_exportar(c.m);
+  if (!imagen) {
     std::error_code ec;
     std::filesystem::remove(*ruta, ec);
-    return fallo(r.error().texto());
+    return fallo(imagen.error().texto());
   }
-  c.m.estado = "exportado → " + ruta->string();
-  push_toast(c.m, c.handle, model::Toast::success(toast_id, "💾 exportado → " + ruta->string(), kVidaToast));
-  if (auto cp = exportar::checkpoint_de(c.m, ext, secs)) sarpik_emit::emitir_silencioso(cp->a_evento());
+  c.m.estado = "exportando → " + ruta->string() + "…";
+  c.handle.spawn([imagen = std::move(*imagen), ruta = *ruta, formato = x.formato, calidad = x.calidad, toast_id,
+                  checkpoint = exportar::checkpoint_de(c.m, ext, secs)]() -> model::Msg {
+    return exportar::escribir_exportacion(imagen, ruta, formato, calidad, toast_id, checkpoint);
+  });
 }
 
 void brazo(Contexto& c, Msg::ExportarPsd&&) {

@@ -23,15 +23,13 @@ namespace varnel::update::detalle {
 namespace carga = varnel_core::comando::carga;
 namespace edit_menu = brisole_widget_edit_menu;
 
-namespace {
-
-// The system clipboard the fields share; a model built without one (tests,
-// a failed start-up) gets a private one so a paste never dereferences nothing.
-brisole_widget_text_editor_core::clipboard::Clipboard& portapapeles(model::Model& m) {
+model::Clipboard& portapapeles_texto(model::Model& m) {
   if (!m.portapapeles_sistema)
     m.portapapeles_sistema = std::make_shared<brisole_widget_text_editor_core::clipboard::MemClipboard>();
   return *m.portapapeles_sistema;
 }
+
+namespace {
 
 edit_menu::EditFlags banderas(const model::TextInputState& campo) {
   return edit_menu::EditFlags::from_editor(campo.editor, campo.is_masked);
@@ -47,8 +45,7 @@ void brazo(Contexto& c, Msg::EditMenuAction&& x) {
   c.m.menu_edicion.reset();
   c.m.menu_edicion_item = -1;
   if (!c.m.renombrando) return;
-  auto& clip = portapapeles(c.m);
-  edit_menu::apply(c.m.renombrando->campo.editor, x.accion, clip);
+  edit_menu::apply(c.m.renombrando->campo.editor, x.accion, portapapeles_texto(c.m));
 }
 
 void brazo(Contexto& c, Msg::EditMenuStep&& x) {

@@ -66,11 +66,12 @@ void brazo(Contexto& c, Msg::TextoClick&& x) {
   m.estado = lonte_localize::t("varnel-text-typing");
 }
 
-// Typing logs the layer's text but closes no step.
+// Typing logs the layer's text but closes no step. Copy and paste go through the editor's text
+// clipboard, as in every other field.
 void brazo(Contexto& c, Msg::TextoTecla&& x) {
   auto& m = c.m;
   if (!m.texto_editando) return;
-  m.texto_editando->campo.apply_key(x.tecla);
+  m.texto_editando->campo.apply_key_with_clipboard(x.tecla, portapapeles_texto(m));
   const base::Uuid id = m.texto_editando->capa;
   vec::editar_params_texto(m, id, m.texto_editando->campo.text());
 }

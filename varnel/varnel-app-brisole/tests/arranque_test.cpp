@@ -1,6 +1,12 @@
-// Start-up reading pictures of every size: large files are copied by the kernel into a memory
-// file of the editor's own, small ones into a buffer; both must give the same document.
+// Start-up reading pictures of every size: large files are read where they lie under a lease,
+// or copied by the kernel into a memory file of the editor's own when no lease can be had, small
+// ones into a buffer; all must give the same document.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +16,10 @@
 #include "comun.h"
 #include "foreign_psd/trabajo.h"
 #include "varnel/carga.h"
+#include "varnel/compose.h"
+#include "varnel/lectura.h"
 #include "varnel_render/codificar.h"
+#include "varnel_core/hash.h"
 #include "varnel_render/compositor.h"
 
 namespace {
@@ -75,6 +84,44 @@ TEST(LecturaDeArchivos, SmallAndLargeRasterFilesDecodeToTheirPixelsAndBrokenOnes
   EXPECT_FALSE(carga::cargar_png(dir / "no-existe.png").has_value());
 }
 
+// While a large file is read where it lies, nobody can open it for writing (nor truncate it):
+// a writer that will not wait is refused, and gets in once the bytes are let go. A file already
+// open for writing is copied instead, and what was read survives the file being cut short.
+TEST(LecturaDeArchivos, LargeFileReadInPlaceOnlyWhileNobodyCanChangeIt) {
+  const fs::path ruta = prueba::carpeta_temporal("lectura-arriendo") / "grande.bin";
+  const auto bytes = ruido(1024, 512, 3, false);
+  escribir(ruta, bytes);
+  ASSERT_GE(fs::file_size(ruta), kMiB);
+  const auto iguales = [&](const lectura::Contenido& c) {
+    return std::equal(c.bytes().begin(), c.bytes().end(), bytes.begin(), bytes.end());
+  };
+  {
+    auto contenido = lectura::leer_archivo(ruta);
+    ASSERT_TRUE(contenido.has_value());
+    EXPECT_TRUE(iguales(*contenido));
+    if (!contenido->en_su_sitio()) GTEST_SKIP() << "this system grants no file leases: large files are copied";
+    errno = 0;
+    const int escritor = open(ruta.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(escritor, -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    if (escritor >= 0) close(escritor);
+  }
+  const int escritor = open(ruta.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(escritor, 0) << "the lease outlived the bytes";
+  auto copia = lectura::leer_archivo(ruta);
+  ASSERT_TRUE(copia.has_value());
+  EXPECT_FALSE(copia->en_su_sitio());
+  ASSERT_EQ(ftruncate(escritor, 4096), 0);
+  EXPECT_TRUE(iguales(*copia));
+  close(escritor);
+  // Small files, which are read into a buffer, are never leased.
+  escribir(ruta, std::vector<std::uint8_t>(100, 7));
+  auto chico = lectura::leer_archivo(ruta);
+  ASSERT_TRUE(chico.has_value());
+  EXPECT_FALSE(chico->en_su_sitio());
+  EXPECT_EQ(chico->bytes().size(), 100u);
+}
+
 TEST(LecturaDeArchivos, LargePsdStartsWithEveryLayerAndItsPixels) {
   constexpr std::uint32_t w = 640, h = 480;
   varnel_core::lienzo::Lienzo lienzo{w, h, {}};
@@ -101,7 +148,15 @@ TEST(LecturaDeArchivos, LargePsdStartsWithEveryLayerAndItsPixels) {
     ASSERT_TRUE(guardados.has_value());
     const auto& esperados = capas[k];
     EXPECT_TRUE(std::equal(guardados->begin(), guardados->end(), esperados.begin(), esperados.end()));
+    // Stored under the hash of its bytes, which the import computed and the store took; its
+    // thumbnail, made by the import from the rows it decoded, is the plain average's.
+    EXPECT_EQ(m.lienzo.capas[k].contenido, varnel_core::hash_bytes(esperados));
+    ASSERT_TRUE(m.thumbs.contains(m.lienzo.capas[k].contenido));
+    const auto miniatura = m.thumbs.at(m.lienzo.capas[k].contenido).data->bytes();
+    const auto plana = compose::miniatura_rgba_referencia(esperados, w, h);
+    EXPECT_TRUE(std::equal(miniatura.begin(), miniatura.end(), plana.begin(), plana.end()));
   }
+  EXPECT_EQ(m.almacen.buffers_hasheados, 0u);
   // The start-up composite is the CPU compositor's picture of the document.
   ASSERT_TRUE(m.compuesto);
   const auto cpu = varnel_render::componer(m.lienzo, m.almacen);

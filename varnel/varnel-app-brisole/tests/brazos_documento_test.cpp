@@ -19,9 +19,11 @@
 
 #include "comun.h"
 #include "ops_escena.h"
+#include "varnel/compose.h"
 #include "varnel/exportar.h"
 #include "varnel/update.h"
 #include "varnel_render/codificar.h"
+#include "varnel_render/exportar.h"
 #include "mensajes.h"
 
 namespace {
@@ -639,8 +641,13 @@ TEST(ExportarDocumento, EachFormatWritesItsFileToastAndOneCheckpoint) {
     DosCapas d;
     HandleDePrueba h;
     Model m = varnel::update::update(std::move(d.e.m), Msg::ExportarImagen{caso.formato, 80}, h);
+    // The name is taken at once; the job writes the file and answers.
     const auto nombres = carpeta.archivos();
     ASSERT_EQ(nombres.size(), 1u) << caso.ext;
+    EXPECT_EQ(m.estado, "exportando → " + nombres[0] + "…");
+    EXPECT_TRUE(m.toasts.empty());
+    for (auto& r : h.correr_trabajos()) m = varnel::update::update(std::move(m), std::move(r), h);
+    ASSERT_EQ(carpeta.archivos(), nombres);
     EXPECT_TRUE(nombres[0].starts_with("varnel-export-") && nombres[0].ends_with(std::string(".") + caso.ext));
     const std::string bytes = leer(carpeta.aqui / nombres[0]);
     EXPECT_EQ(bytes.substr(caso.en, caso.firma.size()), caso.firma) << caso.ext;
@@ -679,6 +686,75 @@ TEST(ExportarDocumento, AnUncreatableFileReportsAndEmitsNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(eventos.tramas(0).empty());
   fs::create_directories(carpeta.aqui);
+}
+
+// The job writes the bytes the synchronous export writes, whether it encodes
+// the composite shown (shared, not copied) or a picture composed for it
+// because the composite is not the CPU compositor's image of the document.
+TEST(ExportarDocumento, TheJobWritesTheBytesOfTheSynchronousExport) {
+  struct Caso {
+    std::uint8_t formato;
+    const char* ext;
+    bool compuesto_vigente;
+  };
+  const Caso casos[] = {{0, "png", true}, {1, "jpg", true}, {2, "webp", true}, {0, "png", false}, {1, "jpg", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.ext) + (caso.compuesto_vigente ? " from the composite" : " composed for it"));
+    EnCarpeta carpeta(std::string("export_igual_") + caso.ext);
+    DosCapas d;
+    d.e.m.lienzo.capa(d.arriba)->modo = ModoFusion::Pantalla;
+    d.e.m.lienzo.capa(d.arriba)->opacidad = 0.7f;
+    d.e.m.pasos = varnel_core::comando::Pasos::nuevo(d.e.m.lienzo, 64);
+    varnel::compose::aplicar_y_recomponer(d.e.m);
+    if (!caso.compuesto_vigente) d.e.m.compuesto_cpu = false;  // as a GPU compositor's composite
+    const auto imagen = varnel::compose::imagen_para_exportar(d.e.m);
+    ASSERT_TRUE(imagen);
+    EXPECT_EQ(imagen->data == d.e.m.compuesto->data, caso.compuesto_vigente);
+    HandleDePrueba h;
+    Model m = varnel::update::update(std::move(d.e.m), Msg::ExportarImagen{caso.formato, 80}, h);
+    for (auto& r : h.correr_trabajos()) m = varnel::update::update(std::move(m), std::move(r), h);
+    const auto nombres = carpeta.archivos();
+    ASSERT_EQ(nombres.size(), 1u);
+    EXPECT_EQ(m.estado, "exportado → " + nombres[0]);
+    const fs::path sincrono = carpeta.aqui.parent_path() / (std::string("sincrono.") + caso.ext);
+    ASSERT_TRUE(varnel_render::exportar(m.lienzo, m.almacen, sincrono, caso.formato, 80));
+    EXPECT_EQ(leer(carpeta.aqui / nombres[0]), leer(sincrono));
+  }
+}
+
+// Two exports in one second whose jobs run at the same time: each writes its
+// own file, under its own name, with the bytes of the synchronous export, and
+// answers with its own toast; no file is written over.
+TEST(ExportarDocumento, TwoExportsRunningAtOnceKeepTheirNames) {
+  EnCarpeta carpeta("export_a_la_vez");
+  DosCapas d;
+  HandleDePrueba h;
+  const std::uint64_t secs = varnel::exportar::segundos_epoch();
+  Model m = varnel::update::update(std::move(d.e.m), Msg::ExportarImagen{0, 90}, h);
+  m = varnel::update::update(std::move(m), Msg::ExportarImagen{0, 90}, h);
+  const bool mismo_segundo = varnel::exportar::segundos_epoch() == secs;
+  ASSERT_EQ(h.trabajos.size(), 2u);
+  std::vector<Msg> respuestas(2);
+  {
+    std::jthread a([&] { respuestas[0] = h.trabajos[0](); });
+    std::jthread b([&] { respuestas[1] = h.trabajos[1](); });
+  }
+  h.trabajos.clear();
+  for (auto& r : respuestas) m = varnel::update::update(std::move(m), std::move(r), h);
+  const auto nombres = carpeta.archivos();
+  ASSERT_EQ(nombres.size(), 2u);
+  if (mismo_segundo) {
+    const std::string base = "varnel-export-" + std::to_string(secs);
+    EXPECT_EQ(nombres, (std::vector<std::string>{base + "-1.png", base + ".png"}));
+  }
+  const fs::path sincrono = carpeta.aqui.parent_path() / "sincrono_a_la_vez.png";
+  ASSERT_TRUE(varnel_render::exportar(m.lienzo, m.almacen, sincrono, 0, 90));
+  for (const auto& n : nombres) EXPECT_EQ(leer(carpeta.aqui / n), leer(sincrono)) << n;
+  ASSERT_EQ(m.toasts.size(), 2u);
+  EXPECT_NE(m.toasts[0].id, m.toasts[1].id);
+  std::vector<std::string> textos{m.toasts[0].text, m.toasts[1].text};
+  std::sort(textos.begin(), textos.end());
+  EXPECT_EQ(textos, (std::vector<std::string>{"💾 exportado → " + nombres[0], "💾 exportado → " + nombres[1]}));
 }
 
 TEST(ExportarDocumento, TwoPsdJobsInOneSecondWriteTwoFiles) {

@@ -378,6 +378,7 @@ TEST(Exportar, TwoExportsInOneSecondWriteTwoFilesAndTwoCheckpoints) {
   Model m = varnel::update::update(std::move(e.m), Msg::ExportarImagen{0, 90}, h);
   m = varnel::update::update(std::move(m), Msg::ExportarImagen{0, 90}, h);
   const bool mismo_segundo = varnel::exportar::segundos_epoch() == secs;
+  for (auto& r : h.correr_trabajos()) m = varnel::update::update(std::move(m), std::move(r), h);
   auto nombres = carpeta.archivos();
   ASSERT_EQ(nombres.size(), 2u);
   // Both names come from the same second unless the clock ticked in between.
@@ -415,7 +416,9 @@ TEST(Exportar, AFailedExportReportsAndLeavesNoFile) {
   Escena e(8, 6);
   e.raster("fondo", solido(8, 6, {10, 200, 30, 255}));
   e.empezar(std::nullopt);
-  e.m.almacen = {};  // the layer's pixels are gone: composition fails
+  // The layer's pixels are gone and no composite of this document is at hand: composition fails.
+  e.m.almacen = {};
+  e.m.lienzo_compuesto.reset();
   HandleDePrueba h;
   Model m = varnel::update::update(std::move(e.m), Msg::ExportarImagen{1, 90}, h);
   EXPECT_TRUE(carpeta.archivos().empty());

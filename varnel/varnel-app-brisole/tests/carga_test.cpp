@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "brisole_clipboard/clipboard.h"
 #include "comun.h"
 #include "varnel/carga.h"
 #include "varnel/compose.h"
@@ -51,7 +52,8 @@ TEST(Inicio, NoArgumentStartsOnTheDemoGradient) {
   EXPECT_EQ(m.proveedor_texto, "mock pixel-dulsa-mock-v0");
   EXPECT_EQ(m.pasos.marcas.size(), 1u);
   EXPECT_EQ(m.pasos.limite, 64u);
-  ASSERT_TRUE(m.portapapeles_sistema);
+  // The text fields' clipboard is the system's (without an event loop it holds nothing).
+  EXPECT_NE(dynamic_cast<brisole_clipboard::SystemClipboard*>(m.portapapeles_sistema.get()), nullptr);
   // Caches: one thumbnail for the one content hash, a histogram over every pixel.
   EXPECT_EQ(m.thumbs.size(), 1u);
   ASSERT_TRUE(m.histograma);
@@ -68,23 +70,21 @@ TEST(Inicio, ExtensionChoosesTheLoaderAndContentTheCodec) {
                          "convert -size 3x2 xc:blue PNG:foto && cp x.psd foto.Psd").c_str()), 0);
   struct Caso {
     const char* archivo;
-    const char* estado;
+    const char* estado;  // the start of the status line
     bool error_importando;
   };
   const Caso casos[] = {
       {"x.png", "png cargado · 7×5", false},       // a JPEG named .png
       {"foto.tiff", "png cargado · 6×4", false},
       {"foto", "png cargado · 3×2", false},        // no extension: the raster decoder
-      {"x.psd", "listo · gradiente demo", true},   // a PNG handed to the PSD reader
-      {"foto.Psd", "listo · gradiente demo", true},
-      {"falta.png", "listo · gradiente demo", false},
-      {"falta.psd", "listo · gradiente demo", false},
+      {"x.psd", "no se pudo abrir x.psd: psd inválido", true},   // a PNG handed to the PSD reader
+      {"foto.Psd", "no se pudo abrir foto.Psd: psd inválido", true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.archivo);
     prueba::Arranque arranque(dir / c.archivo);
     auto m = arranque.iniciar();
-    EXPECT_EQ(m.estado, c.estado);
+    EXPECT_TRUE(m.estado.starts_with(c.estado)) << m.estado;
     if (c.error_importando) {
       ASSERT_EQ(arranque.avisos.size(), 1u);
       EXPECT_TRUE(arranque.avisos[0].starts_with("varnel: error importando '" + (dir / c.archivo).string() + "': "))
@@ -92,6 +92,66 @@ TEST(Inicio, ExtensionChoosesTheLoaderAndContentTheCodec) {
     } else {
       EXPECT_TRUE(arranque.avisos.empty());
     }
+  }
+}
+
+// The first bytes of a PSD up to its image data, with the given depth and colour mode: as far as
+// a reader gets before it must refuse what it cannot show.
+std::vector<std::uint8_t> cabecera_psd(std::uint16_t profundidad, std::uint16_t modo, std::uint16_t canales) {
+  std::vector<std::uint8_t> b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+  auto u16 = [&](std::uint16_t v) { b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}); };
+  auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v >> 16)), u16(static_cast<std::uint16_t>(v)); };
+  u16(canales);
+  u32(2), u32(2);  // height, width
+  u16(profundidad), u16(modo);
+  u32(0), u32(0), u32(0);  // colour mode data, image resources, layer and mask information
+  u16(0);                  // raw image data
+  b.resize(b.size() + std::size_t{canales} * 4 * (profundidad / 8), 0);
+  return b;
+}
+
+// A picture that cannot be opened starts the demo canvas, but says so: one standard-error line
+// naming the file and the reason, and a status line with the same reason, never "listo".
+TEST(Inicio, PictureThatCannotBeOpenedIsReportedAsAFailure) {
+  const path dir = prueba::carpeta_temporal("fallos");
+  prueba::escribir(dir / "vacia.png", std::string());
+  prueba::escribir(dir / "texto.png", std::string("esto no es una imagen\n"));
+  prueba::escribir(dir / "cmyk.psd", cabecera_psd(8, 4, 4));
+  prueba::escribir(dir / "lab.psd", cabecera_psd(8, 9, 3));
+  prueba::escribir(dir / "16bits.psd", cabecera_psd(16, 3, 3));
+  prueba::fs::create_directories(dir / "carpeta.png");
+  struct Caso {
+    path ruta;
+    const char* nombre;  // as the status line shows it
+    const char* motivo;  // what the reason holds
+  };
+  const Caso casos[] = {
+      {dir / "falta.png", "falta.png", "no existe"},
+      {dir / "falta.psd", "falta.psd", "no existe"},
+      {dir / "carpeta.png", "carpeta.png", "es una carpeta"},
+      {dir, "fallos", "es una carpeta"},
+      {dir / "vacia.png", "vacia.png", "archivo vacío"},
+      {dir / "texto.png", "texto.png", "imagen corrupta"},  // told a PNG by its name, refused by the decoder
+      {dir / "cmyk.psd", "cmyk.psd", "modo de color 4 no soportado"},
+      {dir / "lab.psd", "lab.psd", "modo de color 9 no soportado"},
+      {dir / "16bits.psd", "16bits.psd", "profundidad de 16 bits no soportada"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ruta.string());
+    prueba::Arranque arranque(c.ruta);
+    auto m = arranque.iniciar();
+    ASSERT_EQ(arranque.avisos.size(), 1u);
+    const std::string& linea = arranque.avisos[0];
+    EXPECT_TRUE(linea.starts_with("varnel: error importando '" + c.ruta.string() + "': ")) << linea;
+    EXPECT_NE(linea.find(c.motivo), std::string::npos) << linea;
+    EXPECT_TRUE(m.estado.starts_with(std::string("no se pudo abrir ") + c.nombre + ": ")) << m.estado;
+    EXPECT_NE(m.estado.find(c.motivo), std::string::npos) << m.estado;
+    EXPECT_TRUE(m.estado.ends_with(" · gradiente demo")) << m.estado;
+    // The demo canvas is still there to work on.
+    EXPECT_EQ(m.lienzo.ancho, 512u);
+    EXPECT_EQ(m.lienzo.alto, 320u);
+    ASSERT_EQ(m.lienzo.capas.size(), 1u);
+    EXPECT_EQ(m.capa_activa, m.lienzo.capas[0].id);
   }
 }
 
@@ -133,7 +193,7 @@ TEST(Inicio, PsdAndSvgDocuments) {
   {
     prueba::Arranque arranque(dir / "enorme.svg");
     auto m = arranque.iniciar();
-    EXPECT_EQ(m.estado, "listo · gradiente demo");
+    EXPECT_TRUE(m.estado.starts_with("no se pudo abrir enorme.svg: imagen demasiado grande")) << m.estado;
     ASSERT_EQ(arranque.avisos.size(), 1u);
     EXPECT_NE(arranque.avisos[0].find("imagen demasiado grande"), std::string::npos) << arranque.avisos[0];
   }
@@ -141,7 +201,7 @@ TEST(Inicio, PsdAndSvgDocuments) {
   {
     prueba::Arranque arranque(dir / "roto.svg");
     auto m = arranque.iniciar();
-    EXPECT_EQ(m.estado, "listo · gradiente demo");
+    EXPECT_TRUE(m.estado.starts_with("no se pudo abrir roto.svg: ")) << m.estado;
     ASSERT_EQ(arranque.avisos.size(), 1u);
     EXPECT_TRUE(arranque.avisos[0].starts_with("varnel: error importando")) << arranque.avisos[0];
   }

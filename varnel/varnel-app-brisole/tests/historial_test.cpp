@@ -159,6 +159,24 @@ TEST(Pipeline, HistogramAndThumbnailSampling) {
   // 1 × 1 grows to 22 × 22.
   const auto uno = compose::miniatura_rgba(std::vector<std::uint8_t>{9, 8, 7, 6}, 1, 1);
   EXPECT_EQ(uno[21 * 22 * 4 + 21 * 4 + 2], 7);
+
+  // A picture large enough to be counted in stretches on several threads, not a whole number of
+  // stretches, with two trailing bytes: pixel i is (i mod 256, i / 256 mod 256, 7).
+  const std::size_t n = (std::size_t{1} << 21) + 1000;
+  std::vector<std::uint8_t> grande(n * 4 + 2, 255);
+  for (std::size_t i = 0; i < n; ++i) {
+    grande[4 * i] = static_cast<std::uint8_t>(i);
+    grande[4 * i + 1] = static_cast<std::uint8_t>(i >> 8);
+    grande[4 * i + 2] = 7;
+  }
+  const auto hg = compose::histograma_rgb(grande);
+  EXPECT_EQ(hg[2][7], n);
+  EXPECT_EQ(hg[2][255], 0u);
+  for (std::uint32_t v : {0u, 231u, 232u, 255u}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(hg[0][v], n / 256 + (v < n % 256 ? 1 : 0));
+    EXPECT_EQ(hg[1][v], n / 65536 * 256 + (v < n % 65536 / 256 ? 256 : v == n % 65536 / 256 ? n % 256 : 0));
+  }
 }
 
 TEST(Historial, StaleMarksFollowTheDependencyChain) {

@@ -214,7 +214,7 @@ void como_de_nuevo(Escena& e, const std::string& paso) {
     ASSERT_TRUE(e.m.thumbs.contains(c.contenido));
     const auto mini = e.m.thumbs.at(c.contenido).data->bytes();
     const auto px = e.m.almacen.obtener(c.contenido);
-    const auto esperado = px ? varnel::compose::miniatura_rgba(*px, e.m.lienzo.ancho, e.m.lienzo.alto)
+    const auto esperado = px ? varnel::compose::miniatura_rgba_referencia(*px, e.m.lienzo.ancho, e.m.lienzo.alto)
                              : varnel_render::miniatura(*e.m.almacen.vista(c.contenido));
     EXPECT_TRUE(std::equal(mini.begin(), mini.end(), esperado.begin(), esperado.end())) << c.nombre;
     if (!c.mascara) continue;
@@ -223,7 +223,7 @@ void como_de_nuevo(Escena& e, const std::string& paso) {
     const auto gris = e.m.almacen.obtener(*c.mascara);
     Bytes rgba;
     for (const std::uint8_t v : gris ? *gris : std::span<const std::uint8_t>{}) rgba.insert(rgba.end(), {v, v, v, 255});
-    const auto esperada = gris ? varnel::compose::miniatura_rgba(rgba, e.m.lienzo.ancho, e.m.lienzo.alto)
+    const auto esperada = gris ? varnel::compose::miniatura_rgba_referencia(rgba, e.m.lienzo.ancho, e.m.lienzo.alto)
                                : varnel_render::miniatura(*e.m.almacen.vista_mascara(*c.mascara));
     EXPECT_TRUE(std::equal(mini_mascara.begin(), mini_mascara.end(), esperada.begin(), esperada.end())) << c.nombre;
   }
@@ -278,7 +278,7 @@ TEST(Pincel, CompuestoPorCajaIgualAlCompleto) {
   como_de_nuevo(e, "máscara");
   e.m.editando_mascara = false;
 
-  // Undo composes everything again; the next stroke is a box again.
+  // Undo composes again the box where the two versions differ; the next stroke is a box again.
   varnel::historial::pushear_snapshot(e.m, std::nullopt);
   ASSERT_TRUE(varnel::historial::aplicar_undo(e.m));
   varnel::compose::aplicar_y_recomponer(e.m);

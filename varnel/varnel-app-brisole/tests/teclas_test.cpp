@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "brisole_compositor/testkit.h"
 #include "varnel/app.h"
+#include "varnel/menus.h"
 #include "varnel/teclas.h"
 #include "varnel/viewport.h"
 #include "mensajes.h"
@@ -131,8 +133,14 @@ TEST(Hotkeys, CharacterTable) {
       {"S", nada, car("S", kShift), Msg::CiclarSimetria{}},
       {"alt with a tool letter", capa, car("m", kAlt), std::nullopt},
       {"multi-byte key", capa, car("é"), std::nullopt},
-      {"plus has no key path", capa, car("+"), std::nullopt},
-      {"minus has no key path", capa, car("-"), std::nullopt},
+      // The shortcuts the Ver menu shows zoom like its rows, with or without a layer; "+" is
+      // typed with Shift on most layouts.
+      {"plus", nada, car("+", kShift), Msg::Zoom{std::nullopt, 1.1f}},
+      {"keypad plus", capa, car("+"), Msg::Zoom{std::nullopt, 1.1f}},
+      {"minus", nada, car("-"), Msg::Zoom{std::nullopt, 1.0f / 1.1f}},
+      {"ctrl plus", nada, car("+", kCtrl), std::nullopt},
+      {"alt minus", nada, car("-", kAlt), std::nullopt},
+      {"release of plus", nada, car("+", kShift, true), std::nullopt},
       // Keys that need an active layer.
       {"v without layer", nada, car("v"), std::nullopt},
       {"b without layer", nada, car("b"), std::nullopt},
@@ -283,6 +291,39 @@ TEST(OnKey, ModalRouting) {
       {"hotkey", capa, car("v"), Msg::AlternarVisible{kId}},
   };
   correr(casos, varnel::Varnel::on_key);
+}
+
+// "+" and "-" send what the Ver menu's "Acercar" and "Alejar" send, and the update does with it
+// what the menu rows do: the zoom by 1.1 about the canvas's centre, the pan kept.
+TEST(Hotkeys, PlusAndMinusZoomLikeTheirMenuRows) {
+  const Model m;
+  for (const auto& [tecla, comando] : {std::pair{"+", "view.zoom_in"}, std::pair{"-", "view.zoom_out"}}) {
+    SCOPED_TRACE(tecla);
+    EXPECT_TRUE(iguales(varnel::Varnel::on_key(m, car(tecla)), varnel::mensaje_de_comando(m, comando)));
+  }
+  Model z;
+  z.pan = {12.0f, -7.0f};
+  z = enviar(std::move(z), *varnel::Varnel::on_key(z, car("+", kShift)));
+  EXPECT_FLOAT_EQ(z.zoom, 1.1f);
+  z = enviar(std::move(z), *varnel::Varnel::on_key(z, car("-")));
+  z = enviar(std::move(z), *varnel::Varnel::on_key(z, car("-")));
+  EXPECT_FLOAT_EQ(z.zoom, 1.0f / 1.1f);
+  EXPECT_EQ(z.pan, (std::pair{12.0f, -7.0f}));
+}
+
+// The sidebar's search field takes no keys. Pinned, it shows no caret, so nothing promises that
+// typing goes to it; the letters stay hotkeys.
+TEST(Hotkeys, PinnedSearchFieldShowsNoCaretAndLettersStayHotkeys) {
+  Model m;
+  m.capa_activa = kId;
+  m.rag.update(brisole_widget_rag_sidebar::state::msg::SetPinned{true});
+  ASSERT_TRUE(m.rag.pinned);
+  const auto raiz = varnel::Varnel::view(m);
+  const auto* campo = brisole_compositor::testkit::find_by_label(raiz, "Buscar");
+  ASSERT_NE(campo, nullptr);
+  EXPECT_EQ(brisole_compositor::testkit::all_text(*campo), "Buscar…");
+  EXPECT_EQ(brisole_compositor::testkit::all_text(*campo).find("▌"), std::string::npos);
+  EXPECT_TRUE(iguales(varnel::Varnel::on_key(m, car("p")), Msg::ElegirHerramienta{Herramienta::Pincel}));
 }
 
 TEST(Rueda, ZoomAboutTheCursorInsideTheCanvasOnly) {

@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -21,6 +23,9 @@
 #include <vector>
 
 #include "brisole_compositor/layout_builder.h"
+#include "brisole_compositor/paint.h"
+#include "brisole_text/typesetter.h"
+#include "brisole_widget_text_input/medir.h"
 #include "brisole_ui/runtime.h"
 #include "comun.h"
 #include "varnel/app.h"
@@ -46,6 +51,8 @@ const Rgb kToastExito{28, 72, 44};  // success toast card (alpha 245 over the wi
 struct Cuadro {
   std::vector<std::uint8_t> rgba;  // premultiplied, opaque where the window is
   std::optional<varnel::viewport::Rect> lienzo;
+  // The frame's mounted main tree and its layout, as input would hit-test them.
+  std::shared_ptr<const brisole_ui::RenderCache> arbol;
 
   Rgb en(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * kAncho + static_cast<std::size_t>(x)) * 4;
@@ -105,7 +112,9 @@ Cuadro dibujar(const Model& m, std::chrono::steady_clock::time_point ahora,
   estado.cuadro_completo(vista(estado, m), varnel::Varnel::view_overlay(m), ahora);
   EXPECT_EQ(log->last_size.width, static_cast<std::uint32_t>(kAncho));
   EXPECT_EQ(log->last_size.height, static_cast<std::uint32_t>(kAlto));
-  return {log->last_upload, varnel::viewport::lienzo_rect_get()};
+  std::shared_ptr<const ui::RenderCache> arbol;
+  if (estado.render_cache) arbol = std::make_shared<const ui::RenderCache>(std::move(*estado.render_cache));
+  return {log->last_upload, varnel::viewport::lienzo_rect_get(), std::move(arbol)};
 }
 
 Rgb compuesto_en(const Model& m, std::uint32_t x, std::uint32_t y) {
@@ -223,6 +232,172 @@ TEST(VentanaVisual, ToastSitsAtTheBottomRight) {
   EXPECT_TRUE(cerca(c.en(x, y), kToastExito, 6)) << c.en(x, y)[0] << "," << c.en(x, y)[1] << "," << c.en(x, y)[2];
   // The top left of the window is untouched: no stray card there.
   EXPECT_LT(c.parte(0, 40, 40, 300, kToastExito, 6), 0.01);
+}
+
+// ---- The layers panel at the window's opening size ----
+
+using brisole_compositor::MountedNode;
+using brisole_layout::Rect;
+
+// The direct children of mounted node i, in order.
+std::vector<std::size_t> hijos_directos(const std::vector<MountedNode>& nodos, std::size_t i) {
+  std::vector<std::size_t> out;
+  for (std::size_t j = i + 1; j < nodos[i].subtree_end; j = std::max(nodos[j].subtree_end, j + 1)) out.push_back(j);
+  return out;
+}
+
+Rect rect_de(const Cuadro& c, std::size_t i) {
+  const auto r = c.arbol->layout.get(c.arbol->main.nodes[i].layout_node);
+  EXPECT_TRUE(r.has_value());
+  return r.value_or(Rect{});
+}
+
+std::string_view etiqueta_a11y(const MountedNode& n) {
+  if (!n.semantics || !n.semantics->label) return {};
+  return n.semantics->label->view();
+}
+
+// The light ink of a text on a dark button, clear of its top highlight and border: first and last
+// column and row, or none.
+std::optional<std::array<int, 4>> tinta_clara(const Cuadro& c, const Rect& r) {
+  std::optional<std::array<int, 4>> caja;
+  for (int y = static_cast<int>(r.y) + 3; y < static_cast<int>(r.y + r.height) - 2; ++y)
+    for (int x = static_cast<int>(r.x) + 2; x < static_cast<int>(r.x + r.width) - 2; ++x) {
+      const Rgb p = c.en(x, y);
+      if (p[0] + p[1] + p[2] < 3 * 120) continue;
+      if (!caja) caja = std::array<int, 4>{x, y, x, y};
+      auto& b = *caja;
+      b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    }
+  return caja;
+}
+
+// A picture with a long, grouped, half-transparent, multiplied layer: the row the panel was
+// cramped by.
+Model capas_largas() {
+  Model m = psd_con_capas();
+  varnel_core::capa::Capa grupo = varnel_core::capa::Capa::grupo("grp1");
+  varnel_core::capa::Capa& larga = m.lienzo.capas[1];
+  larga.nombre = "grp1/Layer 1";
+  larga.opacidad = 0.41f;
+  larga.modo = varnel_core::capa::ModoFusion::Multiplicar;
+  larga.padre = grupo.id;
+  m.lienzo.capas.insert(m.lienzo.capas.begin() + 1, std::move(grupo));
+  return m;
+}
+
+// At the drawer's opening width and at its widest: the fixed parts of every row at their sizes,
+// the label taking the rest, on one line inside its button, its first glyph at the button's padding.
+TEST(VentanaVisual, LayerRowsKeepTheirFixedPartsAndALabelOnOneLine) {
+  brisole_text::Typesetter ts;
+  for (const float cajon : {460.0f, 680.0f}) {
+    SCOPED_TRACE(testing::Message() << "drawer " << cajon);
+    Model m = capas_largas();
+    m.rag.width = cajon;
+    const auto ahora = std::chrono::steady_clock::now();
+    const Cuadro c = dibujar(m, ahora + std::chrono::seconds(1), ahora);
+    guardar(c, "f-filas-" + std::to_string(static_cast<int>(cajon)));
+    ASSERT_TRUE(c.arbol);
+    const auto& nodos = c.arbol->main.nodes;
+    std::size_t filas = 0;
+    for (std::size_t i = 0; i < nodos.size(); ++i) {
+      if (!nodos[i].anim) continue;  // the rows carry their enter animation
+      ++filas;
+      SCOPED_TRACE(testing::Message() << "row " << filas);
+      const auto hijos = hijos_directos(nodos, i);
+      ASSERT_GE(hijos.size(), 11u);
+      // From the right: ✕ ↳ ⊕ ⎘ ↓ ↑ blnd, the slider, the eye; 34 × 24 each button.
+      const std::array<std::string_view, 7> botones{"✕", "↳", "⊕", "⎘", "↓", "↑", "blnd"};
+      for (std::size_t k = 0; k < botones.size(); ++k) {
+        const std::size_t j = hijos[hijos.size() - 1 - k];
+        EXPECT_EQ(etiqueta_a11y(nodos[j]), botones[k]);
+        const Rect r = rect_de(c, j);
+        EXPECT_EQ(r.width, 34.0f) << botones[k];
+        EXPECT_EQ(r.height, 24.0f) << botones[k];
+      }
+      // The slider: its track and value, 0 + 8 + 56 + 8 + 36 px.
+      EXPECT_EQ(rect_de(c, hijos[hijos.size() - 8]).width, 108.0f);
+      const std::size_t ojo = hijos[hijos.size() - 9];
+      EXPECT_TRUE(etiqueta_a11y(nodos[ojo]) == "👁" || etiqueta_a11y(nodos[ojo]) == "—");
+      EXPECT_EQ(rect_de(c, ojo).width, 34.0f);
+      EXPECT_EQ(rect_de(c, ojo).height, 24.0f);
+      // The content thumbnail (or its placeholder), after the indent of a grouped layer.
+      const bool agrupada =
+          !nodos[hijos[0]].text && !nodos[hijos[0]].image && !nodos[hijos[0]].background;
+      const std::size_t miniatura = hijos[agrupada ? 1 : 0];
+      EXPECT_EQ(rect_de(c, miniatura).width, 24.0f);
+      EXPECT_EQ(rect_de(c, miniatura).height, 24.0f);
+      if (agrupada) EXPECT_EQ(rect_de(c, hijos[0]).width, 14.0f);
+      // The label: the element after the thumbnail, up to the eye, its text on one line inside it.
+      const std::size_t boton = miniatura + 1;
+      ASSERT_TRUE(nodos[boton].text.has_value());
+      const Rect e = rect_de(c, boton);
+      EXPECT_EQ(e.height, 26.0f);
+      EXPECT_NEAR(e.x + e.width, rect_de(c, ojo).x, 0.5f);
+      const auto& t = *nodos[boton].text;
+      const auto caja = brisole_compositor::render::pintado::text_box(t.place, e);
+      const text::Layout l = ts.layout_clamped(t.content, t.size, static_cast<float>(caja.width) + 1.0f, t.align,
+                                               t.line_height, t.italic, std::nullopt, t.weight, false, false, 0.0f,
+                                               0.0f, t.break_anywhere, {}, {}, 100.0f, t.max_lines, t.ellipsis);
+      EXPECT_EQ(l.lines().size(), 1u) << t.content;
+      EXPECT_LE(l.width(), caja.width + 1.0) << t.content;
+      const auto tinta = tinta_clara(c, e);
+      ASSERT_TRUE(tinta.has_value()) << t.content;
+      // The first glyph starts at the button's 10 px left padding; the ink stays inside.
+      EXPECT_GE((*tinta)[0], static_cast<int>(e.x) + 10);
+      EXPECT_LE((*tinta)[0], static_cast<int>(e.x) + 13);
+      EXPECT_LE((*tinta)[2], static_cast<int>(e.x + e.width) - 8 + 1);
+      // Letters (not an ellipsis alone, which sits on the baseline) are centred down the button.
+      const bool letras = std::any_of(l.text().begin(), l.text().end(),
+                                      [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
+      if (letras) EXPECT_NEAR(((*tinta)[1] + (*tinta)[3]) / 2.0, e.y + e.height / 2.0, 3.0) << l.text();
+    }
+    EXPECT_EQ(filas, m.lienzo.capas.size());
+  }
+}
+
+// The rename field is drawn over the model's own state: its caret where the model has it (not at
+// the end of the text), its selection, and the width it was painted at written back to the model.
+TEST(VentanaVisual, RenameFieldDrawsTheModelsCaretAndSelection) {
+  Model m = psd_con_capas();
+  const std::string texto = "aaaa aaaa aaaa";
+  varnel::model::TextInputState campo;
+  campo.set_text(texto);
+  campo.editor.cursor.set_caret(campo.editor.buffer, 0, 5);
+  campo.editor.cursor.anchor = brisole_widget_text_editor_core::buffer::Position{0, 9};
+  m.renombrando = varnel::model::EdicionTexto{m.lienzo.capas[0].id, std::move(campo)};
+  m.rag.width = 680.0f;  // the drawer at its widest gives the field room for the whole name
+  const auto ahora = std::chrono::steady_clock::now();
+  const Cuadro c = dibujar(m, ahora + std::chrono::seconds(1), ahora);
+  guardar(c, "g-renombrar");
+  ASSERT_TRUE(c.arbol);
+  const auto& nodos = c.arbol->main.nodes;
+  std::optional<std::size_t> marco;
+  for (std::size_t i = 0; i < nodos.size(); ++i)
+    if (nodos[i].semantics && nodos[i].semantics->role == brisole_compositor::semantics::Role::TextInput &&
+        nodos[i].semantics->value && nodos[i].semantics->value->view() == texto)
+      marco = i;
+  ASSERT_TRUE(marco.has_value());
+  const Rect cuerpo = rect_de(c, *marco + 1);
+  EXPECT_EQ(m.renombrando->campo.ancho_caja->load(), cuerpo.width);
+
+  brisole_text::Typesetter ts;
+  const double izquierda = cuerpo.x + 10.0;
+  const double x5 = izquierda + brisole_widget_text_input::prefijo_con_ts(ts, texto, 5);
+  const double x9 = izquierda + brisole_widget_text_input::prefijo_con_ts(ts, texto, 9);
+  const double fin = izquierda + brisole_widget_text_input::prefijo_con_ts(ts, texto, 14);
+  // Above the lower-case letters, inside the 16 px caret and selection band.
+  const int y = static_cast<int>(cuerpo.y + cuerpo.height * 0.5) - 6;
+  auto brillo = [&](double x) {
+    const Rgb p = c.en(static_cast<int>(x), y);
+    return p[0] + p[1] + p[2];
+  };
+  const int fondo = brillo(fin + 12);
+  EXPECT_GT(std::max(brillo(x5), brillo(x5 + 1)), fondo + 300) << "the caret at column 5";
+  EXPECT_LT(brillo(fin + 1), fondo + 60) << "no caret at the end of the text";
+  const Rgb seleccion = c.en(static_cast<int>((x5 + x9) / 2), y), fuera = c.en(static_cast<int>(fin + 12), y);
+  EXPECT_GT(seleccion[2], fuera[2] + 10) << "the selection between columns 5 and 9";
+  EXPECT_LT(std::abs(brillo(x9 + 3) - fondo), 20) << "nothing selected past column 9";
 }
 
 // The real program under an X server: a click on "Archivo" opens its dropdown over the picture.

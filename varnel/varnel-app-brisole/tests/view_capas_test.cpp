@@ -4,6 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "brisole_text/typesetter.h"
+#include "brisole_widget_text_input/medir.h"
 #include "varnel/view/capas.h"
 #include "varnel/view/tema.h"
 #include "view_kit.h"
@@ -183,8 +185,14 @@ TEST(PanelCapas, RowsButtonsAndMessages) {
     const auto* sel = msg_as<model::msg::SeleccionarCapa>(tk::click_text(fila, capas::etiqueta_fila(c)));
     ASSERT_NE(sel, nullptr);
     EXPECT_EQ(sel->id, c.id);
+    // The row's buttons by their glyph, which is each one's accessible label (the duplicate
+    // button draws an icon in its place).
+    const auto pulsar = [&](std::string_view glifo) -> bc::OptMsg {
+      const bc::View* b = tk::find_by_label(fila, glifo);
+      return b ? tk::click(*b) : bc::OptMsg{};
+    };
     const auto id_de = [&](std::string_view glifo) -> std::optional<base::Uuid> {
-      const bc::OptMsg msg = tk::click_text(fila, glifo);
+      const bc::OptMsg msg = pulsar(glifo);
       const auto* app = tk::as<model::Msg>(msg);
       if (!app) return std::nullopt;
       return std::visit(
@@ -197,16 +205,40 @@ TEST(PanelCapas, RowsButtonsAndMessages) {
           },
           static_cast<const model::MsgVariante&>(*app));
     };
-    EXPECT_NE(msg_as<model::msg::AlternarVisible>(tk::click_text(fila, c.visible ? "👁" : "—")), nullptr);
-    EXPECT_NE(msg_as<model::msg::BlendSiguiente>(tk::click_text(fila, "blnd")), nullptr);
-    EXPECT_NE(msg_as<model::msg::SubirCapa>(tk::click_text(fila, "↑")), nullptr);
-    EXPECT_NE(msg_as<model::msg::BajarCapa>(tk::click_text(fila, "↓")), nullptr);
-    EXPECT_NE(msg_as<model::msg::DuplicarCapa>(tk::click_text(fila, "⎘")), nullptr);
-    EXPECT_NE(msg_as<model::msg::CombinarCapaAbajo>(tk::click_text(fila, "⊕")), nullptr);
-    EXPECT_NE(msg_as<model::msg::AlternarClipping>(tk::click_text(fila, "↳")), nullptr);
-    EXPECT_NE(msg_as<model::msg::EliminarCapa>(tk::click_text(fila, "✕")), nullptr);
+    EXPECT_NE(msg_as<model::msg::AlternarVisible>(pulsar(c.visible ? "👁" : "—")), nullptr);
+    EXPECT_NE(msg_as<model::msg::BlendSiguiente>(pulsar("blnd")), nullptr);
+    EXPECT_NE(msg_as<model::msg::SubirCapa>(pulsar("↑")), nullptr);
+    EXPECT_NE(msg_as<model::msg::BajarCapa>(pulsar("↓")), nullptr);
+    EXPECT_NE(msg_as<model::msg::DuplicarCapa>(pulsar("⎘")), nullptr);
+    EXPECT_NE(msg_as<model::msg::CombinarCapaAbajo>(pulsar("⊕")), nullptr);
+    EXPECT_NE(msg_as<model::msg::AlternarClipping>(pulsar("↳")), nullptr);
+    EXPECT_NE(msg_as<model::msg::EliminarCapa>(pulsar("✕")), nullptr);
     for (std::string_view g : {c.visible ? "👁" : "—", "blnd", "↑", "↓", "⎘", "⊕", "↳", "✕"}) {
       EXPECT_EQ(id_de(g), c.id) << g;
+      // Every fixed part keeps its size beside a long label: none of them shrinks.
+      const bc::View* b = tk::find_by_label(fila, g);
+      ASSERT_NE(b, nullptr) << g;
+      EXPECT_EQ(b->style().flex_shrink, 0.0f) << g;
+    }
+    // No face has "⎘": its button draws the icon that stands for it, and no text.
+    const bc::View* duplicar = tk::find_by_label(fila, "⎘");
+    EXPECT_EQ(tk::text_of(*duplicar), "");
+    EXPECT_NE(tk::find_if(*duplicar, [](const bc::View& v) { return static_cast<bool>(v.painter()); }), nullptr);
+    EXPECT_EQ(tk::find_by_text(fila, "⎘"), nullptr);
+    // The label takes what is left, on one line: it may give way to nothing, ends in an ellipsis
+    // when too long, and clips.
+    const bc::View* etiqueta = tk::find_text_containing(fila, c.nombre + "  ·  raster");
+    ASSERT_NE(etiqueta, nullptr);
+    EXPECT_EQ(etiqueta->style().min_size.width, bc::Length(0));
+    EXPECT_EQ(etiqueta->text()->max_lines, 1u);
+    EXPECT_TRUE(etiqueta->text()->ellipsis);
+    EXPECT_TRUE(etiqueta->clip());
+    // Everything else keeps its size; the slider takes its parts' sizes, not a share of the row.
+    for (const bc::View& parte : fila.children()) {
+      if (&parte == etiqueta) continue;
+      EXPECT_EQ(parte.style().flex_shrink, 0.0f) << tk::outline(parte);
+      if (parte.semantics() && parte.semantics()->role == bc::semantics::Role::Slider)
+        EXPECT_EQ(parte.style().size.width, bc::auto_len);
     }
     EXPECT_EQ(fila.rare()->anim->key, capas::clave_fila(c.id));
   }
@@ -229,9 +261,8 @@ TEST(PanelCapas, RowsButtonsAndMessages) {
   EXPECT_TRUE(fila_medio.children()[1].rare()->image.has_value());
 
   // 👁 and the clipped layer's ↳ use their own palettes: a clipped layer's is surface_alt.
-  const bc::View* clip = tk::find_by_text(fila_arriba, "↳");
-  const bc::View* boton_clip = tk::clickable_ancestor(fila_arriba, *clip);
-  const bc::View* clip_abajo = tk::clickable_ancestor(fila_abajo, *tk::find_by_text(fila_abajo, "↳"));
+  const bc::View* boton_clip = tk::find_by_label(fila_arriba, "↳");
+  const bc::View* clip_abajo = tk::find_by_label(fila_abajo, "↳");
   EXPECT_NE(tk::background_of(*boton_clip), tk::background_of(*clip_abajo));
   EXPECT_EQ(tk::width_px(*boton_clip), 34.0f);
   EXPECT_EQ(tk::height_px(*boton_clip), 24.0f);
@@ -266,6 +297,37 @@ TEST(PanelCapas, RenameFieldOnlyOnTheRenamedRow) {
   ASSERT_NE(entrada, nullptr);
   EXPECT_EQ(entrada->id, b.id);
   EXPECT_TRUE(std::holds_alternative<brisole_widget_text_input::PointerDown>(entrada->evento.evento));
+}
+
+// The field is drawn over the model's own state: the width it is painted at reaches the state the
+// update maps clicks with, and the caret and the selection are the model's, not the text's end.
+TEST(PanelCapas, RenameFieldPaintsTheModelsFieldState) {
+  model::Model m;
+  const Capa a = Capa::raster("a", hash_de(1));
+  m.lienzo.capas = {a};
+  model::TextInputState nombre;
+  nombre.set_text("abcdef");
+  nombre.editor.cursor.set_caret(nombre.editor.buffer, 0, 2);
+  nombre.editor.cursor.anchor = brisole_widget_text_editor_core::buffer::Position{0, 4};
+  m.renombrando = model::EdicionTexto{a.id, std::move(nombre)};
+  const bc::View panel = capas::panel_capas(kT, m);
+  const bc::View* cuerpo =
+      tk::find_if(panel.children()[1], [](const bc::View& v) { return v.rare() && v.rare()->paint_over; });
+  ASSERT_NE(cuerpo, nullptr);
+  const auto dibujado = tk::record_painter(*cuerpo, bc::NodeRect{100, 10, 137, 22});
+  EXPECT_EQ(m.renombrando->campo.ancho_caja->load(), 137.0f);
+  // Two fills of the over-layer: the selection between columns 2 and 4, then the caret at 2.
+  std::vector<tk::Recorded> rellenos;
+  for (const auto& r : dibujado)
+    if (r.kind == tk::Recorded::Kind::Fill && r.color && r.color->a < 1.0f) rellenos.push_back(r);
+  ASSERT_EQ(rellenos.size(), 1u) << "one selection band";
+  const auto banda = rellenos[0].bounds();
+  brisole_text::MEASURE_TS::with([&](brisole_text::Typesetter& ts) {
+    const double x2 = 110 + brisole_widget_text_input::prefijo_con_ts(ts, "abcdef", 2);
+    const double x4 = 110 + brisole_widget_text_input::prefijo_con_ts(ts, "abcdef", 4);
+    EXPECT_NEAR(banda[0], x2, 0.01);
+    EXPECT_NEAR(banda[2], x4, 0.01);
+  });
 }
 
 TEST(PanelCapas, OpacitySliderSendsCambiarOpacidad) {

@@ -253,3 +253,34 @@ TEST(Objeto, RefsAndFingerprint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer's hash is that of its bytes however it was made: hashed whole, or
+// as its pieces were appended (pieces of any size, past the room reserved).
+TEST(BufferConHash, HashIsTheBytesHashHoweverMade) {
+  Bytes bytes(100000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 1000);
+  const varnel_core::BufferConHash entero(bytes);
+  EXPECT_EQ(entero.hash(), varnel_core::hash_bytes(bytes));
+  EXPECT_TRUE(std::equal(entero.bytes().begin(), entero.bytes().end(), bytes.begin(), bytes.end()));
+  for (std::size_t reserva : {std::size_t{0}, std::size_t{1000}, bytes.size()}) {
+    for (std::size_t pieza : {std::size_t{1}, std::size_t{777}, std::size_t{1024}, std::size_t{16384}}) {
+      SCOPED_TRACE(std::to_string(reserva) + " " + std::to_string(pieza));
+      varnel_core::AnexadorConHash anexador(reserva);
+      anexador.anexar({});
+      for (std::size_t i = 0; i < bytes.size(); i += pieza) {
+        anexador.anexar(std::span(bytes).subspan(i, std::min(pieza, bytes.size() - i)));
+      }
+      const auto hecho = std::move(anexador).terminar();
+      EXPECT_EQ(hecho.hash(), entero.hash());
+      EXPECT_TRUE(std::equal(hecho.bytes().begin(), hecho.bytes().end(), bytes.begin(), bytes.end()));
+    }
+  }
+  EXPECT_EQ(varnel_core::AnexadorConHash(64).terminar().hash(), varnel_core::hash_bytes({}));
+  auto [hash, soltados] = varnel_core::BufferConHash(bytes).soltar();
+  EXPECT_EQ(hash, entero.hash());
+  EXPECT_TRUE(soltados == bytes);
+}
+
+}  // namespace

@@ -52,6 +52,11 @@ void CeldaCompositor::construir_en_segundo_plano() {
   });
 }
 
+Compositor* para_componer(CeldaCompositor& celda) {
+  Compositor* gpu = celda.obtener();
+  return gpu != nullptr && gpu->dispositivo() == Dispositivo::Gpu ? gpu : nullptr;
+}
+
 CeldaCompositor& celda_global() {
   static CeldaCompositor celda;
   return celda;

@@ -207,6 +207,10 @@ std::string Compositor::adaptador() const {
   return info.name + " (" + std::string(gpu::device_type_name(info.type)) + ")";
 }
 
+Dispositivo Compositor::dispositivo() const {
+  return estado_->adaptador.info().type == gpu::DeviceType::Cpu ? Dispositivo::Software : Dispositivo::Gpu;
+}
+
 const Registro& Compositor::registro() const { return estado_->registro; }
 
 namespace {

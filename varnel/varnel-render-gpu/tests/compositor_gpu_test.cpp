@@ -284,6 +284,31 @@ TEST(Celda, RefusingSoftwareAdaptersLeavesNoDeviceWhereOnlySoftwareExists) {
   }
 }
 
+// A cell whose device is a software one hands compositions to the CPU: nothing
+// is submitted and the bytes are the CPU compositor's. A real GPU keeps them.
+TEST(Celda, ASoftwareDeviceLeavesCompositionsToTheCpu) {
+  NECESITA_GPU();
+  CeldaCompositor celda([] { return Compositor::nuevo({.permitir_software = true}); });
+  Compositor* propio = celda.obtener();
+  ASSERT_NE(propio, nullptr);
+  EXPECT_EQ(propio->dispositivo() == Dispositivo::Software, propio->adaptador().ends_with("(Cpu)"));
+  AlmacenEnMemoria almacen;
+  Lienzo lienzo{W, H, {}};
+  lienzo.apilar(Capa::raster("fondo", almacen.insertar(pixeles(W, H, 21))));
+  lienzo.apilar(con(Capa::raster("arriba", almacen.insertar(pixeles(W, H, 22))), ModoFusion::Superponer, 0.7f));
+  const std::size_t envios = propio->registro().envios;
+  auto imagen = recomponer(celda, lienzo, almacen);
+  ASSERT_TRUE(imagen.has_value());
+  if (propio->dispositivo() == Dispositivo::Software) {
+    EXPECT_EQ(para_componer(celda), nullptr);
+    EXPECT_EQ(propio->registro().envios, envios);
+    EXPECT_EQ(*imagen, cpu(lienzo, almacen));
+  } else {
+    EXPECT_EQ(para_componer(celda), propio);
+    EXPECT_EQ(propio->registro().envios, envios + 1);
+  }
+}
+
 // Every blend mode over a backdrop with mixed alpha; every other one masked.
 TEST(CompositorGpu, EveryBlendModeMatchesTheCpu) {
   NECESITA_GPU();

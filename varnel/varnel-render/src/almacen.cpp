@@ -16,6 +16,7 @@ Hash32 AlmacenEnMemoria::hash_de(std::span<const std::uint8_t> bytes, const std:
     if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 4)) bpp = 4;
     else if (bytes.size() == varnel_tiles::largo_buffer(ancho, alto, 1)) bpp = 1;
   }
+  ++buffers_hasheados;
   if (bpp == 0) return varnel_core::hash_bytes(bytes);
   const auto anterior = previo && sucio ? arboles.find(*previo) : arboles.end();
   varnel_tiles::ArbolHash arbol;
@@ -42,6 +43,13 @@ void AlmacenEnMemoria::podar_arboles() {
 
 Hash32 AlmacenEnMemoria::insertar(std::vector<std::uint8_t> bytes) {
   const Hash32 hash = hash_de(bytes, std::nullopt, std::nullopt);
+  respaldar_contra(hash, bytes, std::nullopt);
+  materializados.insert_or_assign(hash, std::move(bytes));
+  return hash;
+}
+
+Hash32 AlmacenEnMemoria::insertar(varnel_core::BufferConHash buffer) {
+  auto [hash, bytes] = std::move(buffer).soltar();
   respaldar_contra(hash, bytes, std::nullopt);
   materializados.insert_or_assign(hash, std::move(bytes));
   return hash;
@@ -138,16 +146,19 @@ std::size_t AlmacenEnMemoria::preparar(const varnel_core::lienzo::Lienzo& lienzo
                                        const std::vector<Hash32>& necesarios) {
   tamano = std::pair{lienzo.ancho, lienzo.alto};
   const std::unordered_set<Hash32, HashDeHash> necesitados(necesarios.begin(), necesarios.end());
+  std::size_t liberados = 0;
   for (const Hash32& hash : necesitados) {
     if (materializados.contains(hash)) continue;
     const auto m = mosaicos.find(hash);
     if (m == mosaicos.end()) continue;
+    const Donacion d = rehacer_desde_otra_version(hash, m->second, necesitados);
+    if (d.tomada) ++liberados;
+    if (d.hecha) continue;
     if (auto bytes = baldosas.recomponer(m->second)) materializados.emplace(hash, std::move(*bytes));
   }
   for (const auto& [hash, bytes] : materializados) {
     if (!mosaicos.contains(hash)) respaldar_contra(hash, bytes, std::nullopt);
   }
-  std::size_t liberados = 0;
   for (auto it = materializados.begin(); it != materializados.end();) {
     // A buffer backed up under another canvas shape (a turned canvas has the
     // same byte length) stays whole: its tiles cannot serve windows of this one.
@@ -162,6 +173,53 @@ std::size_t AlmacenEnMemoria::preparar(const varnel_core::lienzo::Lienzo& lienzo
   }
   podar_arboles();
   return liberados;
+}
+
+AlmacenEnMemoria::Donacion AlmacenEnMemoria::rehacer_desde_otra_version(const Hash32& hash, const varnel_tiles::Mosaico& mosaico,
+                                                  const std::unordered_set<Hash32, HashDeHash>& necesitados) {
+  // The donor: a buffer in memory that is not needed and is backed up for this
+  // canvas (so it is about to be dropped), of the same geometry, differing in
+  // the fewest tiles.
+  const std::size_t largo = varnel_tiles::largo_buffer(mosaico.ancho, mosaico.alto, mosaico.bpp);
+  auto donante = materializados.end();
+  std::vector<std::size_t> distintas;
+  for (auto it = materializados.begin(); it != materializados.end(); ++it) {
+    if (necesitados.contains(it->first) || it->second.size() != largo) continue;
+    const auto m = mosaicos.find(it->first);
+    if (m == mosaicos.end() || !tamano || m->second.ancho != tamano->first || m->second.alto != tamano->second ||
+        m->second.baldosas.size() != mosaico.baldosas.size()) {
+      continue;
+    }
+    auto d = varnel_tiles::Mosaico::distintas(m->second, mosaico);
+    if (!d || d->size() >= mosaico.baldosas.size()) continue;
+    if (donante == materializados.end() || d->size() < distintas.size()) {
+      donante = it;
+      distintas = std::move(*d);
+    }
+  }
+  if (donante == materializados.end()) return {false, false};
+  const Hash32 de = donante->first;
+  std::vector<std::uint8_t> bytes = std::move(donante->second);
+  materializados.erase(donante);
+  if (!baldosas.escribir_baldosas(mosaico, distintas, bytes)) return {true, false};
+
+  // The tree follows from the donor's by the rows of the tiles that differ.
+  if (const auto arbol = arboles.find(de); arbol != arboles.end() && arbol->second.largo() == bytes.size()) {
+    const std::uint32_t columnas = mosaico.columnas();
+    std::vector<std::pair<std::size_t, std::size_t>> filas;
+    for (const std::size_t i : distintas) {
+      const varnel_tiles::Rect r =
+          mosaico.rect(static_cast<std::uint32_t>(i % columnas), static_cast<std::uint32_t>(i / columnas));
+      for (std::uint32_t y = r.y0; y < r.y1; ++y) {
+        filas.emplace_back(mosaico.bpp * (std::size_t{y} * mosaico.ancho + r.x0),
+                           mosaico.bpp * (std::size_t{y} * mosaico.ancho + r.x1));
+      }
+    }
+    varnel_tiles::ArbolHash nuevo = arbol->second.actualizado(bytes, filas);
+    if (nuevo.hash() == hash) arboles.insert_or_assign(hash, std::move(nuevo));
+  }
+  materializados.emplace(hash, std::move(bytes));
+  return {true, true};
 }
 
 std::pair<std::size_t, std::size_t> AlmacenEnMemoria::recolectar(const std::vector<Hash32>& vivos) {

@@ -10,6 +10,7 @@
 #include "varnel_render/almacen.h"
 #include "varnel_render/error.h"
 #include "varnel_render/fuente.h"
+#include "varnel_render/miniatura.h"
 
 namespace {
 
@@ -150,6 +151,65 @@ TEST(Almacen, EditsStoredWithTheirRectangleKeepExactHashesAndBackups) {
   EXPECT_TRUE(almacen.arboles.empty());
 }
 
+// Going back to an earlier version (an undo): preparar brings it into memory
+// from the version that leaves it, by the tiles where they differ. The bytes
+// and the hash tree are those of a full rebuild, so the next edit is hashed by
+// its rows, and a version that differs everywhere, or that stays needed, is
+// rebuilt from its tiles as before.
+TEST(Almacen, AnEarlierVersionIsRebuiltFromTheVersionLeavingMemory) {
+  const std::uint32_t W = 700, H = 300;  // 3 × 2 tiles, the last column and row narrower
+  struct Caso {
+    const char* nombre;
+    std::uint8_t bpp;
+    std::vector<varnel_tiles::Rect> cambios;  // where the later version differs
+    bool ambas_necesarias;
+    bool desde_la_otra;  // rebuilt from the other version, its tree carried over
+  };
+  const std::vector<Caso> casos = {
+      {"one tile", 4, {{10, 10, 20, 20}}, false, true},
+      {"two tiles apart, a mask", 1, {{0, 0, 3, 3}, {690, 290, 700, 300}}, false, true},
+      {"every tile", 4, {{0, 0, W, H}}, false, false},
+      {"both versions needed", 4, {{300, 100, 310, 110}}, true, false},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    auto almacen = AlmacenEnMemoria::nuevo();
+    almacen.preparar(lienzo(W, H), {});
+    const auto original = patron(W, H, caso.bpp, 5);
+    const Hash32 a = almacen.insertar(original);
+    almacen.preparar(lienzo(W, H), {a});
+    auto editado = original;
+    varnel_tiles::Rect sucio{W, H, 0, 0};
+    for (const auto& r : caso.cambios) {
+      for (std::uint32_t y = r.y0; y < r.y1; ++y)
+        for (std::uint32_t x = r.x0; x < r.x1; ++x) editado[(std::size_t{y} * W + x) * caso.bpp] ^= 0x5A;
+      sucio = {std::min(sucio.x0, r.x0), std::min(sucio.y0, r.y0), std::max(sucio.x1, r.x1), std::max(sucio.y1, r.y1)};
+    }
+    const Hash32 b = almacen.insertar_desde(a, editado, sucio);
+    almacen.preparar(lienzo(W, H), {b});
+    ASSERT_FALSE(almacen.obtener(a));
+
+    const std::vector<Hash32> necesarios = caso.ambas_necesarias ? std::vector{a, b} : std::vector{a};
+    EXPECT_EQ(almacen.preparar(lienzo(W, H), necesarios), caso.ambas_necesarias ? 0u : 1u);
+    const auto traido = almacen.obtener(a);
+    ASSERT_TRUE(traido);
+    EXPECT_TRUE(std::equal(traido->begin(), traido->end(), original.begin(), original.end()));
+    EXPECT_EQ(almacen.obtener(b).has_value(), caso.ambas_necesarias);
+    EXPECT_EQ(almacen.arboles.contains(a), caso.desde_la_otra);
+    if (caso.ambas_necesarias) {
+      const auto otra = almacen.obtener(b);
+      EXPECT_TRUE(std::equal(otra->begin(), otra->end(), editado.begin(), editado.end()));
+    }
+
+    // The next edit of the version brought back is hashed and backed up exactly.
+    auto otra_vez = original;
+    otra_vez[(std::size_t{150} * W + 400) * caso.bpp] ^= 0xFF;
+    const Hash32 c = almacen.insertar_desde(a, otra_vez, varnel_tiles::Rect{400, 150, 401, 151});
+    EXPECT_EQ(c, varnel_core::hash_bytes(otra_vez));
+    EXPECT_EQ(almacen.baldosas.recomponer(*almacen.mosaico(c)).value(), otra_vez);
+  }
+}
+
 TEST(Almacen, MaskViewsAndThumbnails) {
   auto almacen = AlmacenEnMemoria::nuevo();
   almacen.preparar(lienzo(40, 30), {});
@@ -179,6 +239,59 @@ TEST(Almacen, MaskViewsAndThumbnails) {
   const auto mini_mascara = miniatura(vm);
   EXPECT_EQ(mini_mascara[(21 * 22 + 21) * 4], 0x80);
   EXPECT_EQ(mini_mascara[(21 * 22 + 21) * 4 + 3], 255);
+}
+
+// A buffer that comes with its hash is stored under it without being hashed
+// again; the store counts only what it hashes itself, with tiling off or on.
+TEST(Almacen, BufferWithItsHashIsNotHashedAgain) {
+  auto almacen = AlmacenEnMemoria::nuevo();
+  const auto uno = patron(300, 200, 4, 21), dos = patron(300, 200, 4, 22), tres = patron(300, 200, 4, 23);
+  const Hash32 h_uno = almacen.insertar(varnel_core::BufferConHash(uno));
+  EXPECT_EQ(h_uno, varnel_core::hash_bytes(uno));
+  EXPECT_EQ(almacen.buffers_hasheados, 0u);
+  EXPECT_EQ(almacen.insertar(dos), varnel_core::hash_bytes(dos));
+  EXPECT_EQ(almacen.buffers_hasheados, 1u);
+  almacen.preparar(lienzo(300, 200), {h_uno});
+  const Hash32 h_tres = almacen.insertar(varnel_core::BufferConHash(tres));
+  EXPECT_EQ(almacen.buffers_hasheados, 1u);
+  ASSERT_NE(almacen.mosaico(h_tres), nullptr);  // backed up as tiles like any other
+  ASSERT_TRUE(almacen.obtener(h_tres));
+  EXPECT_TRUE(std::equal(almacen.obtener(h_tres)->begin(), almacen.obtener(h_tres)->end(), tres.begin(), tres.end()));
+}
+
+// The row-wise thumbnails have the plain average's bytes whatever the size:
+// cells narrower than a pixel, sides not multiples of 22, long thin pictures,
+// pictures large enough to be split among threads; RGBA and grey masks, whole
+// or only the cells a box meets; and rows handed in one at a time.
+TEST(Miniatura, RowWiseEqualsThePlainAverage) {
+  const std::pair<std::uint32_t, std::uint32_t> tamanos[] = {{1, 1},   {5, 3},    {21, 22},   {22, 22},  {23, 47},
+                                                           {300, 7}, {3, 1000}, {513, 517}, {1200, 700}};
+  for (const auto& [ancho, alto] : tamanos) {
+    for (const bool mascara : {false, true}) {
+      const auto bytes = patron(ancho, alto, mascara ? 1 : 4, ancho * 31 + alto);
+      const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = std::size_t{y} * ancho + x;
+        if (mascara) return std::array<std::uint8_t, 4>{bytes[i], bytes[i], bytes[i], 255};
+        return std::array<std::uint8_t, 4>{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+      };
+      const varnel_tiles::Rect cajas[] = {{0, 0, ancho, alto}, {ancho / 3, alto / 2, ancho / 3 + 1, alto / 2 + 1}};
+      for (const auto& caja : cajas) {
+        SCOPED_TRACE(std::to_string(ancho) + "x" + std::to_string(alto) + (mascara ? " máscara" : "") + " caja " +
+                     std::to_string(caja.x0) + "," + std::to_string(caja.y0));
+        // Cells outside the box keep what they held.
+        std::vector<std::uint8_t> esperada(kLadoMiniatura * kLadoMiniatura * 4, 9), obtenida = esperada;
+        promediar_celdas(esperada, ancho, alto, pixel, caja);
+        promediar_filas(obtenida, bytes, ancho, alto, mascara, caja);
+        EXPECT_EQ(obtenida, esperada);
+      }
+      if (mascara) continue;
+      std::vector<std::uint8_t> esperada(kLadoMiniatura * kLadoMiniatura * 4, 0);
+      promediar_celdas(esperada, ancho, alto, pixel, {0, 0, ancho, alto});
+      MiniaturaPorFilas por_filas(ancho, alto);
+      for (std::uint32_t y = 0; y < alto; ++y) por_filas.anadir(std::span(bytes).subspan(std::size_t{y} * ancho * 4, ancho * 4));
+      EXPECT_EQ(std::move(por_filas).terminar(), esperada);
+    }
+  }
 }
 
 TEST(Almacen, CloneSharesNothing) {

@@ -339,6 +339,28 @@ TEST(Componer, BandsAndTiledRegionsEqualOneWholePass) {
   const auto desde_baldosas = componer(l, almacen);
   ASSERT_TRUE(desde_baldosas) << desde_baldosas.error().texto();
   EXPECT_EQ(desde_baldosas->bytes, esperado);
+  // A region composed into a canvas-sized buffer: its pixels are the whole
+  // pass's, every other byte is left alone; from memory and from tiles alike.
+  const std::vector<Ventana> regiones = {{0, 40, W, 120, W, H},    {13, 7, 290, 269, W, H}, {255, 255, 257, 257, W, H},
+                                         {299, 0, 300, 270, W, H}, {5, 5, 5, 9, W, H},      Ventana::completa(W, H)};
+  for (const Ventana& r : regiones) {
+    SCOPED_TRACE(testing::Message() << r.x0 << "," << r.y0 << " to " << r.x1 << "," << r.y1);
+    std::vector<std::uint8_t> en_memoria(esperado.size(), 0xEE), en_baldosas(esperado.size(), 0xEE);
+    ASSERT_TRUE(componer_region_en(l, f, r, en_memoria));
+    ASSERT_TRUE(componer_region_en(l, almacen, r, en_baldosas));
+    EXPECT_EQ(en_memoria, en_baldosas);
+    std::size_t distintos = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const bool dentro = x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+        for (std::size_t c = 0; c < 4; ++c) {
+          const std::size_t i = (std::size_t{y} * W + x) * 4 + c;
+          distintos += en_memoria[i] != (dentro ? esperado[i] : 0xEE);
+        }
+      }
+    }
+    EXPECT_EQ(distintos, 0u);
+  }
   EXPECT_EQ(region_de(almacen, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value(),
             region_de(f, l.capas[0].contenido, Ventana{250, 200, 300, 270, W, H}, 4).value());
 }

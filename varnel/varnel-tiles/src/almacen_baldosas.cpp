@@ -157,19 +157,38 @@ std::expected<std::vector<std::uint8_t>, ErrorBaldosas> AlmacenBaldosas::recompo
   const std::size_t largo_total = largo_buffer(m.ancho, m.alto, m.bpp);
   if (largo_total > std::vector<std::uint8_t>().max_size()) return std::unexpected(fuera_de_rango(m, 0, 0, m.ancho, m.alto));
   std::vector<std::uint8_t> salida(largo_total);
-  const std::uint32_t columnas = m.columnas();
   for (std::size_t i = 0; i < m.baldosas.size(); ++i) {
-    const auto tile = baldosa(m.baldosas[i]);
-    if (!tile) return std::unexpected(ErrorBaldosas::BaldosaFaltante{m.baldosas[i]});
-    const Rect r = m.rect(static_cast<std::uint32_t>(i % columnas), static_cast<std::uint32_t>(i / columnas));
-    const std::size_t fila = std::size_t{m.bpp} * (r.x1 - r.x0);
-    const std::size_t largo = fila * (r.y1 - r.y0);
-    if (tile->size() != largo) return std::unexpected(ErrorBaldosas::LargoIncorrecto{largo, tile->size()});
-    for (std::uint32_t y = r.y0; y < r.y1; ++y) {
-      std::memcpy(salida.data() + m.bpp * (std::size_t{y} * m.ancho + r.x0), tile->data() + fila * (y - r.y0), fila);
-    }
+    if (auto r = escribir_baldosa(m, i, salida); !r) return std::unexpected(r.error());
   }
   return salida;
+}
+
+std::expected<void, ErrorBaldosas> AlmacenBaldosas::escribir_baldosas(const Mosaico& m,
+                                                                      std::span<const std::size_t> indices,
+                                                                      std::span<std::uint8_t> destino) const {
+  if (m.baldosas.size() > m.cantidad() || destino.size() != largo_buffer(m.ancho, m.alto, m.bpp)) {
+    return std::unexpected(fuera_de_rango(m, 0, 0, m.ancho, m.alto));
+  }
+  for (const std::size_t i : indices) {
+    if (i >= m.baldosas.size()) return std::unexpected(fuera_de_rango(m, 0, 0, m.ancho, m.alto));
+    if (auto r = escribir_baldosa(m, i, destino); !r) return std::unexpected(r.error());
+  }
+  return {};
+}
+
+std::expected<void, ErrorBaldosas> AlmacenBaldosas::escribir_baldosa(const Mosaico& m, std::size_t i,
+                                                                     std::span<std::uint8_t> destino) const {
+  const auto tile = baldosa(m.baldosas[i]);
+  if (!tile) return std::unexpected(ErrorBaldosas::BaldosaFaltante{m.baldosas[i]});
+  const std::uint32_t columnas = m.columnas();
+  const Rect r = m.rect(static_cast<std::uint32_t>(i % columnas), static_cast<std::uint32_t>(i / columnas));
+  const std::size_t fila = std::size_t{m.bpp} * (r.x1 - r.x0);
+  const std::size_t largo = fila * (r.y1 - r.y0);
+  if (tile->size() != largo) return std::unexpected(ErrorBaldosas::LargoIncorrecto{largo, tile->size()});
+  for (std::uint32_t y = r.y0; y < r.y1; ++y) {
+    std::memcpy(destino.data() + m.bpp * (std::size_t{y} * m.ancho + r.x0), tile->data() + fila * (y - r.y0), fila);
+  }
+  return {};
 }
 
 std::expected<std::vector<std::uint8_t>, ErrorBaldosas> AlmacenBaldosas::recomponer_region(

@@ -278,6 +278,34 @@ TEST(Mosaico, MissingAndMisfittingTilesAreErrorsNotCrashes) {
   EXPECT_EQ(parcial[299], 0);
 }
 
+// One version turned into another by the tiles where they differ, and the
+// requests that must fail rather than write outside the buffer.
+TEST(Mosaico, WritingTheDifferingTilesTurnsOneVersionIntoAnother) {
+  AlmacenBaldosas almacen;
+  const auto a = patron(600, 300, 4, 1);
+  auto b = a;
+  b[(5 * 600 + 5) * 4] ^= 1;            // tile 0
+  b[(299 * 600 + 599) * 4 + 3] ^= 1;    // tile 5, the narrow corner
+  const auto ma = almacen.guardar(a, 600, 300).value();
+  const auto mb = almacen.guardar(b, 600, 300).value();
+  const auto distintas = Mosaico::distintas(ma, mb).value();
+  EXPECT_EQ(distintas, (std::vector<std::size_t>{0, 5}));
+  auto buffer = a;
+  ASSERT_TRUE(almacen.escribir_baldosas(mb, distintas, buffer));
+  EXPECT_EQ(buffer, b);
+  ASSERT_TRUE(almacen.escribir_baldosas(ma, distintas, buffer));
+  EXPECT_EQ(buffer, a);
+
+  const std::vector<std::size_t> fuera{6};
+  EXPECT_FALSE(almacen.escribir_baldosas(mb, fuera, buffer));
+  std::vector<std::uint8_t> corto(buffer.size() - 1);
+  EXPECT_FALSE(almacen.escribir_baldosas(mb, distintas, corto));
+  Mosaico faltante = mb;
+  faltante.baldosas[5][0] ^= 1;
+  EXPECT_EQ(almacen.escribir_baldosas(faltante, distintas, buffer).error(),
+            ErrorBaldosas(ErrorBaldosas::BaldosaFaltante{faltante.baldosas[5]}));
+}
+
 TEST(Mosaico, PixelReadsTheRightTileAndOffset) {
   AlmacenBaldosas almacen;
   const auto bytes = patron(300, 260, 4, 4);

@@ -32,6 +32,20 @@ std::optional<geometry::Affine> resolve_node_transform(const std::optional<geome
                                                        const std::optional<TransformOrigin>& origin,
                                                        const brisole_layout::Rect& rect);
 
+// The box a node's own text is laid out in: the node's rectangle less the text's inset (padding and
+// border), never negative. The text wraps at its width + 1, as it was measured.
+struct TextBox {
+  double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+};
+TextBox text_box(const TextPlace& place, const brisole_layout::Rect& rect);
+
+// The top-left corner of a text laid out in `box` with the given size: placed as the node places
+// its content, and centred vertically also when its alignment is centre and `centre_rule` holds
+// (not for coloured runs). The node's horizontal placement moves only start-aligned text, whose
+// lines the layout does not place itself. Never above or left of the box.
+geometry::Point text_origin(const TextSpec& text, const TextBox& box, double layout_width, double layout_height,
+                            bool centre_rule = true);
+
 // Pushes the clip layer of a node with `clip` set around its children; false (nothing pushed) when
 // its SVG clip path does not parse.
 bool push_clip_shape(scene::Scene& scene, const MountedNode& node, const brisole_layout::Rect& rect,

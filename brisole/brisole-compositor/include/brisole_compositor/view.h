@@ -104,11 +104,22 @@ enum class CursorKind : std::uint8_t {
 using ColorRun = brisole_text::ColorRun;
 using TextSpan = brisole_text::TextSpan;
 
+// Where a node's own text sits in the node's box, as its style says: the padding and border it
+// keeps clear, in pixels, and where the node puts its content on each axis. The mount fills it;
+// a view builder never sets it.
+struct TextPlace {
+  enum class Eje : std::uint8_t { Start, Centre, End };
+  float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+  Eje horizontal = Eje::Start, vertical = Eje::Start;
+  friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
 // A view's text: the measurable part the layout's text-measure map holds (copied into it at
 // mount by slicing), plus what only painting uses.
 struct TextSpec : brisole_layout::TextMeasure {
   std::optional<std::vector<ColorRun>> runs;
   Color color;
+  TextPlace place;
 
   // A deep copy: content, texts, runs and spans.
   TextSpec clone() const { return *this; }

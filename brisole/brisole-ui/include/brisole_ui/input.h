@@ -14,6 +14,7 @@
 
 #include "brisole_compositor/mount.h"
 #include "brisole_layout/layout_tree.h"
+#include "geometry/affine.h"
 #include "text/layout.h"
 #include "brisole_ui_events/entrada.h"
 #include "window/event.h"
@@ -47,7 +48,8 @@ inline constexpr auto kPulsacionLarga = std::chrono::milliseconds(500);
 inline constexpr double kCancelaClic = 6.0;
 inline constexpr double kCancelaPulsacion = 8.0;
 
-// Plain text that takes part in pointer selection: its text style and its rectangle in the window.
+// Plain text that takes part in pointer selection: its text style and the box it is laid out in
+// (its node's rectangle in the window less padding and border).
 struct SelectableText {
   brisole_compositor::TextSpec text;
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
@@ -153,6 +155,8 @@ std::optional<SelectableText> como_seleccionable(const brisole_compositor::Mount
                                                  const brisole_layout::ComputedLayout& layout);
 // The node's text laid out as the frame paints it: `width` + 1 wide, unbounded when it does not wrap.
 text::Layout build_selectable_layout(brisole_text::Typesetter& typesetter, const SelectableText& selectable, float width);
+// Where the frame draws that layout (its top-left corner), as the paint places the node's text.
+geometry::Point selectable_origin(const SelectableText& selectable, const text::Layout& layout);
 // The selected part of `content`; none when the range falls outside it or off character boundaries.
 std::optional<std::string> selection_text(const text::Selection& selection, std::string_view content);
 // Puts the text on the system clipboard; errors are ignored.

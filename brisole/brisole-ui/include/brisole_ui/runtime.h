@@ -1035,7 +1035,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
       if (i && *i < tree.nodes.size()) sel = eventloop::helpers::como_seleccionable(tree.nodes[*i], *tree.layout);
       if (sel) {
         const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
-        s.selection = TextSelection{text::Selection::from_point(layout, x - sel->x, y - sel->y),
+        const geometry::Point o = eventloop::helpers::selectable_origin(*sel, layout);
+        s.selection = TextSelection{text::Selection::from_point(layout, x - o.x, y - o.y),
                                     *tree.nodes[*i].selectable, true};
         s.invalidar_render();
         s.window->request_redraw();
@@ -1056,7 +1057,8 @@ class Runtime final : public window::ApplicationHandler<UserEvent<typename A::Ms
     auto sel = eventloop::helpers::selectable_by_key(*s.render_cache, s.selection->key);
     if (!sel) return;
     const text::Layout layout = eventloop::helpers::build_selectable_layout(s.typesetter(), *sel, sel->width);
-    s.selection->selection = s.selection->selection.extend_to_point(layout, x - sel->x, y - sel->y);
+    const geometry::Point o = eventloop::helpers::selectable_origin(*sel, layout);
+    s.selection->selection = s.selection->selection.extend_to_point(layout, x - o.x, y - o.y);
     s.invalidar_render();
     s.window->request_redraw();
   }

@@ -46,9 +46,10 @@ TEST(RagDrawer, SearchFieldAndActionButtonFollowQueryAndPin) {
   };
   const std::vector<Case> cases = {
       {"empty, unpinned", "", false, "Buscar…", s.muted, s.field_bg, "Opciones de disposición", 100, true},
-      {"two letters, pinned", "ab", true, "ab▌", s.text, s.field_bg_active, "Limpiar la búsqueda", 200, false},
+      // Pinned shows no caret: the field takes no keys.
+      {"two letters, pinned", "ab", true, "ab", s.text, s.field_bg_active, "Limpiar la búsqueda", 200, false},
       {"two letters, unpinned", "ab", false, "ab", s.text, s.field_bg, "Limpiar la búsqueda", 200, false},
-      {"empty, pinned", "", true, "▌", s.muted, s.field_bg_active, "Opciones de disposición", 100, true},
+      {"empty, pinned", "", true, "Buscar…", s.muted, s.field_bg_active, "Opciones de disposición", 100, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -310,22 +310,29 @@ std::optional<std::tuple<std::string, std::uint64_t, std::string>> swap_lines_te
   if (i >= buf.len_lines() - 1) return std::nullopt;
   const std::string a = buf.line(i);
   const std::string b = buf.line(i + 1);
-  std::string old_text = a + b;
+  const std::uint64_t at = line_start(buf, i);
+  const std::string_view a_break = std::string_view(a).substr(a.size() - line_break_bytes(a));
+  const std::string_view a_text = std::string_view(a).substr(0, a.size() - a_break.size());
+  const std::string_view b_break = std::string_view(b).substr(b.size() - line_break_bytes(b));
+  const std::string_view b_text = std::string_view(b).substr(0, b.size() - b_break.size());
+  // Each line keeps its own break. When the lower line is the last one, the upper line's break
+  // now separates the two, so the line count, the break kinds and whether the text ends with a
+  // break stay as they were.
+  const std::vector<std::string_view> pieces =
+      b_break.empty() ? std::vector{b_text, a_break, a_text} : std::vector{b_text, b_break, a_text, a_break};
+  // A lone CR that the new order puts right before an LF would make one break of two and lose a
+  // line: that CR becomes CR LF. A CR ends a break wherever it stands, as no line's text holds one.
   std::string new_text;
-  const std::size_t b_break = line_break_bytes(b);
-  if (b_break > 0) {
-    // Both lines end in a break: each keeps its own.
-    new_text = b + a;
-  } else {
-    // The lower line is the last one: the upper line's break now separates the two, so the line
-    // count and the break kind stay as they were.
-    const std::size_t a_break = line_break_bytes(a);
-    const std::string_view a_text = std::string_view(a).substr(0, a.size() - a_break);
-    new_text = b;
-    new_text += std::string_view(a).substr(a.size() - a_break);
-    new_text += a_text;
+  new_text.reserve(a.size() + b.size() + 3);
+  bool after_cr = at > 0 && buf.char_at(at - 1) == U'\r';
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (after_cr && piece.front() == '\n') new_text += '\n';
+    new_text += piece;
+    after_cr = piece.back() == '\r';
   }
-  return std::tuple{std::move(old_text), line_start(buf, i), std::move(new_text)};
+  if (after_cr && buf.char_at(at + char_count(a) + char_count(b)) == U'\n') new_text += '\n';
+  return std::tuple{a + b, at, std::move(new_text)};
 }
 
 namespace {

@@ -171,13 +171,17 @@ TEST(EditOps, SwapLinesTextAndIndentUnit) {
       {"a\r\nb", 0, "b\r\na"},          {"a\rb", 0, "b\ra"},
       {"a\xE2\x80\xA8" "b", 0, "b\xE2\x80\xA8" "a"}, {"a\r\nb\n", 0, "b\na\r\n"},
       {"x\na\r\nb", 1, "x\nb\r\na"},  {"a\x0c" "b", 0, "b\x0c" "a"},
+      // A lone CR would meet an LF, inside the two lines, before them or after them: it becomes
+      // CR LF and no line is lost.
+      {"\ny\rz", 0, "y\r\n\nz"},     {"a\rx\n\nz", 1, "a\r\n\nx\nz"}, {"x\ry\n\n", 0, "y\nx\r\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Buffer buf = Buffer::from_str(c.text);
     const auto swapped = ops::swap_lines_text(buf, c.line);
     ASSERT_TRUE(swapped.has_value());
-    EXPECT_EQ(buf.slice(0, std::get<1>(*swapped)) + std::get<2>(*swapped), c.want);
+    const auto& [old_text, start, new_text] = *swapped;
+    EXPECT_EQ(buf.slice(0, start) + new_text + buf.slice(start + ops::char_count(old_text), buf.len_chars()), c.want);
     Cursor cur = at(c.line + 1, 0);
     ASSERT_TRUE(ops::move_line_up(buf, cur).has_value());
     EXPECT_EQ(buf.text(), c.want);
@@ -185,6 +189,58 @@ TEST(EditOps, SwapLinesTextAndIndentUnit) {
   }
   EXPECT_EQ(ops::indent_str(true, 3), "   ");
   EXPECT_EQ(ops::indent_str(false, 8), "\t");
+}
+
+// Moving any line up or down in any text of up to four lines, each empty or "x" or "y" and ended
+// by LF, CR or CR LF (the last also by nothing): the line count stays, the two lines' texts trade
+// places and every other line keeps its text; undo gives the text back. A lone CR that the swap
+// puts before an LF ("\ny\rz" moving its first line down) must not pair with it.
+TEST(EditOps, LineMovesKeepEveryBreakWhateverTheMix) {
+  const std::vector<std::string> texts = {"", "x", "y"};
+  const std::vector<std::string> breaks = {"\n", "\r", "\r\n"};
+  auto texts_of = [](const Buffer& b) {
+    std::vector<std::string> out;
+    for (std::uint64_t l = 0; l < b.len_lines(); ++l) {
+      std::string line = b.line(l);
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  };
+  std::vector<std::string> all = {""};
+  for (int lines = 1; lines <= 4; ++lines) {
+    std::vector<std::string> next;
+    for (const std::string& head : all)
+      for (const std::string& t : texts)
+        for (const std::string& br : breaks) next.push_back(head + t + br);
+    all = next;
+    for (const std::string& body : all)
+      for (const std::string& tail : texts) {
+        const std::string text = body + tail;
+        const Buffer start = Buffer::from_str(text);
+        const std::vector<std::string> before = texts_of(start);
+        for (std::uint64_t l = 0; l < start.len_lines(); ++l)
+          for (const bool down : {false, true}) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(text) << " line " << l << (down ? " down" : " up"));
+            Buffer buf = start;
+            Cursor c = at(l, 1);
+            const std::optional<EditDelta> d = down ? ops::move_line_down(buf, c) : ops::move_line_up(buf, c);
+            const std::uint64_t other = down ? l + 1 : l - 1;
+            if (down ? l + 1 == start.len_lines() : l == 0) {
+              EXPECT_FALSE(d.has_value());
+              continue;
+            }
+            ASSERT_TRUE(d.has_value());
+            std::vector<std::string> want = before;
+            std::swap(want[l], want[other]);
+            ASSERT_EQ(texts_of(buf), want) << testing::PrintToString(buf.text());
+            EXPECT_EQ(c.caret.line, other);
+            Cursor back;
+            d->undo(buf, back);
+            ASSERT_EQ(buf.text(), text);
+          }
+      }
+  }
 }
 
 // Editing with several cursors goes from the largest offset down, so each edit leaves the

@@ -47,7 +47,9 @@ std::vector<Span> fill_gaps(std::vector<Span> spans, std::size_t line_length) {
       cursor = s.end;
     }
   }
-  if (cursor < line_length) out.push_back({cursor, line_length, TokenKind::Plain});
+  // Zero-width spans at column 0 of an empty line (a multi-line token passing through it) add
+  // nothing; the line still gets its one span, as an empty list would.
+  if (cursor < line_length || out.empty()) out.push_back({cursor, line_length, TokenKind::Plain});
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -36,32 +37,39 @@ struct Untouched {
   std::uint64_t length = 0;
 };
 
-// A tree, the text it was parsed from and what the edits handed to it left untouched. The tree is
-// reused only for a text that agrees with those stretches: the cache is shared by every caller on
-// the thread, and a tree reused for a text its edits do not lead to gives wrong spans.
+// A tree and what says which text it describes. The cache is shared by every caller on the
+// thread, and a tree reused for a text its edits do not lead to gives wrong spans. A whole-text
+// request keeps the text it parsed and what the edits handed over left untouched, and reuses the
+// tree only for a text that agrees with those stretches. A request by an owner that hands over
+// all its changes (highlight_rows) keeps no text: the owner's stamp names the tree instead, and
+// anything else that edits or replaces the tree clears it.
 struct CachedTree {
   std::unique_ptr<TSTree, TreeDelete> tree;
+  bool keeps_text = false;
   std::string text;
   std::vector<Untouched> untouched;
   std::uint64_t bytes = 0;
+  std::uint64_t sello = 0;  // 0: no owner
 
   void edit(std::uint64_t start, std::uint64_t old_end, std::uint64_t new_end) {
-    std::vector<Untouched> out;
-    out.reserve(untouched.size() + 1);
-    for (const Untouched& u : untouched) {
-      const std::uint64_t end = u.new_start + u.length;
-      if (u.new_start < start) out.push_back({u.old_start, u.new_start, std::min(end, start) - u.new_start});
-      if (end > old_end) {
-        const std::uint64_t from = std::max(u.new_start, old_end);
-        out.push_back({u.old_start + (from - u.new_start), from - old_end + new_end, end - from});
+    if (keeps_text) {
+      std::vector<Untouched> out;
+      out.reserve(untouched.size() + 1);
+      for (const Untouched& u : untouched) {
+        const std::uint64_t end = u.new_start + u.length;
+        if (u.new_start < start) out.push_back({u.old_start, u.new_start, std::min(end, start) - u.new_start});
+        if (end > old_end) {
+          const std::uint64_t from = std::max(u.new_start, old_end);
+          out.push_back({u.old_start + (from - u.new_start), from - old_end + new_end, end - from});
+        }
       }
+      untouched = std::move(out);
     }
-    untouched = std::move(out);
     bytes = bytes - old_end + new_end;
   }
 
   bool leads_to(std::string_view now) const {
-    if (bytes != now.size()) return false;
+    if (!keeps_text || bytes != now.size()) return false;
     return std::all_of(untouched.begin(), untouched.end(), [&](const Untouched& u) {
       return std::string_view(text).substr(u.old_start, u.length) == now.substr(u.new_start, u.length);
     });
@@ -69,9 +77,20 @@ struct CachedTree {
 
   void parsed(TSTree* t, std::string_view now) {
     tree.reset(t);
+    keeps_text = true;
     text.assign(now);
     untouched.assign(1, Untouched{0, 0, now.size()});
     bytes = now.size();
+    sello = 0;
+  }
+
+  void parsed_for(TSTree* t, std::uint64_t size, std::uint64_t owner) {
+    tree.reset(t);
+    keeps_text = false;
+    std::string().swap(text);
+    untouched.clear();
+    bytes = size;
+    sello = owner;
   }
 };
 
@@ -86,71 +105,238 @@ PerThread& per_thread() {
   return state;
 }
 
+// Stamps are unique in the process, so an owner that moves to another thread never matches a tree
+// there by chance.
+std::uint64_t new_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TSParser* parser_for(PerThread& state, Language language) {
+  auto pooled = state.parser_pool.find(language);
+  if (pooled == state.parser_pool.end()) {
+    Parser parser = make_ts_parser(language);
+    // A refused grammar leaves a parser without one, which never yields a tree: plain lines.
+    if (!parser) parser.reset(ts_parser_new());
+    pooled = state.parser_pool.emplace(language, std::move(parser)).first;
+  }
+  return pooled->second.get();
+}
+
+constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+
+// Applies the edits to the tree; false when one does not fit the text the tree describes, which
+// leaves the tree unusable.
+bool edit_tree(CachedTree& cached, std::span<const InputEdit> edits) {
+  auto fits = [&](const Point& p) { return p.row <= kMaxBytes && p.column <= kMaxBytes; };
+  for (const InputEdit& e : edits) {
+    if (e.start_byte > e.old_end_byte || e.start_byte > e.new_end_byte || e.old_end_byte > cached.bytes ||
+        cached.bytes - e.old_end_byte + e.new_end_byte > kMaxBytes || !fits(e.start_position) ||
+        !fits(e.old_end_position) || !fits(e.new_end_position))
+      return false;
+    const TSInputEdit ts{
+        static_cast<std::uint32_t>(e.start_byte),
+        static_cast<std::uint32_t>(e.old_end_byte),
+        static_cast<std::uint32_t>(e.new_end_byte),
+        {static_cast<std::uint32_t>(e.start_position.row), static_cast<std::uint32_t>(e.start_position.column)},
+        {static_cast<std::uint32_t>(e.old_end_position.row), static_cast<std::uint32_t>(e.old_end_position.column)},
+        {static_cast<std::uint32_t>(e.new_end_position.row), static_cast<std::uint32_t>(e.new_end_position.column)},
+    };
+    ts_tree_edit(cached.tree.get(), &ts);
+    cached.edit(e.start_byte, e.old_end_byte, e.new_end_byte);
+  }
+  return true;
+}
+
+const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+  const std::string_view piece = static_cast<const Fuente*>(payload)->leer(byte);
+  *bytes_read = static_cast<std::uint32_t>(std::min<std::uint64_t>(piece.size(), kMaxBytes));
+  return piece.empty() ? "" : piece.data();
+}
+
+// The whole text as UTF-8, read piece by piece where it is kept; no timeout, cancellation flag or
+// included ranges.
+TSTree* parse(TSParser* parser, const TSTree* old_tree, const Fuente& text) {
+  const TSInput input{const_cast<void*>(static_cast<const void*>(&text)), read_source, TSInputEncodingUTF8};
+  return ts_parser_parse(parser, old_tree, input);
+}
+
+// A leaf's text, or the empty text when its byte range is not a valid character range.
+std::string_view node_text(const Fuente& text, std::uint32_t start, std::uint32_t end, std::string& scratch) {
+  const std::uint64_t size = text.bytes();
+  if (start > end || end > size) return {};
+  const std::string_view head = text.leer(start);
+  auto boundary = [&](std::uint64_t at) {
+    if (at == size) return true;
+    const char c = at - start < head.size() ? head[at - start] : text.leer(at).front();
+    return !base::is_utf8_continuation(static_cast<unsigned char>(c));
+  };
+  if (!boundary(start) || !boundary(end)) return {};
+  return tramo(text, start, end, scratch);
+}
+
+// Rows [first, last] of a text, cut as iterate_lines cuts them, with the byte to char column
+// conversion on them; ASCII rows need no table. Reads those rows alone.
+class Rows {
+ public:
+  Rows(const Fuente& text, std::uint64_t first, std::uint64_t last) : first_(first), last_(last) {
+    const std::uint64_t from = text.row_start(first);
+    const std::uint64_t to = last + 1 < text.rows() ? text.row_start(last + 1) : text.bytes();
+    lines_ = iterate_lines(tramo(text, from, to, bytes_));
+    // Rows that end in LF leave one empty line more behind them.
+    lines_.resize(last - first + 1);
+    ascii_.assign(lines_.size(), kUnknown);
+    tables_.resize(lines_.size());
+  }
+
+  std::uint64_t first() const { return first_; }
+  std::uint64_t last() const { return last_; }
+  std::size_t length(std::uint64_t row) { return to_char(row, lines_[row - first_].size()); }
+
+  std::size_t to_char(std::uint64_t row, std::uint64_t byte_column) {
+    const std::size_t i = static_cast<std::size_t>(row - first_);
+    const std::string_view line = lines_[i];
+    const std::size_t b = static_cast<std::size_t>(std::min<std::uint64_t>(byte_column, line.size()));
+    if (ascii_[i] == kUnknown) {
+      const bool ascii =
+          std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      ascii_[i] = ascii ? kAscii : kTable;
+      if (!ascii) {
+        // A byte inside a character maps to that character's column.
+        std::vector<std::uint32_t>& table = tables_[i];
+        table.resize(line.size() + 1);
+        std::uint32_t chars = 0;
+        for (std::size_t k = 0; k < line.size();) {
+          const std::size_t size = base::decode_utf8(line, k).size;
+          for (std::size_t j = 0; j < size; ++j) table[k + j] = chars;
+          k += size;
+          ++chars;
+        }
+        table[line.size()] = chars;
+      }
+    }
+    return ascii_[i] == kAscii ? b : tables_[i][b];
+  }
+
+  Lines plain() {
+    Lines out;
+    out.reserve(lines_.size());
+    for (std::uint64_t r = first_; r <= last_; ++r) out.push_back({Span{0, length(r), TokenKind::Plain}});
+    return out;
+  }
+
+ private:
+  static constexpr std::uint8_t kUnknown = 0, kAscii = 1, kTable = 2;
+  std::uint64_t first_ = 0;
+  std::uint64_t last_ = 0;
+  std::string bytes_;
+  std::vector<std::string_view> lines_;
+  std::vector<std::uint8_t> ascii_;
+  std::vector<std::vector<std::uint32_t>> tables_;
+};
+
+void place(Rows& rows, std::vector<std::vector<Span>>& out, TSPoint p0, TSPoint p1, TokenKind kind) {
+  const std::uint64_t from = std::max<std::uint64_t>(p0.row, rows.first());
+  const std::uint64_t to = std::min<std::uint64_t>(p1.row, rows.last());
+  for (std::uint64_t r = from; r <= to; ++r) {
+    const std::size_t c0 = r == p0.row ? rows.to_char(r, p0.column) : 0;
+    const std::size_t c1 = r == p1.row ? rows.to_char(r, p1.column) : rows.length(r);
+    out[r - rows.first()].push_back({c0, c1, kind});
+  }
+}
+
+// Classifies the leaves of the tree that lie on the rows, depth first in document order, and
+// returns the rows' covering span lists. A node whose end lies above the first row cannot hold a
+// leaf on the rows, so it is stepped over without a visit; the first node that starts below the
+// last row ends the walk, as every node after it starts later still. Over all rows nothing is
+// stepped over: that is the plain walk of the whole tree the window must agree with.
+Lines walk(const TSTree* tree, const Fuente& text, Rows& rows, Classifier classify) {
+  std::vector<std::vector<Span>> out(rows.last() - rows.first() + 1);
+  std::string scratch;
+  // The cursor keeps the path and the kinds of the ancestors stay beside it, so deep trees cost no
+  // call stack.
+  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
+  std::vector<std::string_view> parents{std::string_view{}};
+  // Every child that ends before this point ends on a row above the first.
+  const TSPoint above{static_cast<std::uint32_t>(rows.first() > 0 ? rows.first() - 1 : 0),
+                      std::numeric_limits<std::uint32_t>::max()};
+  for (;;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const TSPoint p0 = ts_node_start_point(node);
+    const TSPoint p1 = ts_node_end_point(node);
+    if (p0.row > rows.last()) break;
+    if (p1.row >= rows.first()) {
+      // The runtime finds the first child past a point through the hidden nodes that hold long
+      // lists; where it finds none, the children are stepped one by one below.
+      const bool skip = rows.first() > 0 && p0.row < rows.first();
+      if ((skip && ts_tree_cursor_goto_first_child_for_point(&cursor, above) >= 0) ||
+          ts_tree_cursor_goto_first_child(&cursor)) {
+        parents.push_back(ts_node_type(node));
+        continue;
+      }
+      const char* field_name = ts_tree_cursor_current_field_name(&cursor);
+      const std::optional<std::string_view> field =
+          field_name ? std::optional<std::string_view>(field_name) : std::nullopt;
+      const std::string_view own = node_text(text, ts_node_start_byte(node), ts_node_end_byte(node), scratch);
+      if (const auto kind = classify(ts_node_type(node), parents.back(), field, own)) place(rows, out, p0, p1, *kind);
+    }
+    bool done = false;
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        done = true;
+        break;
+      }
+      parents.pop_back();
+    }
+    if (done) break;
+  }
+  ts_tree_cursor_delete(&cursor);
+
+  Lines lines(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::stable_sort(out[i].begin(), out[i].end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    lines[i] = fill_gaps(std::move(out[i]), rows.length(rows.first() + i));
+  }
+  return lines;
+}
+
 bool is_one_of(std::string_view s, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
 bool is_comment_parent(std::string_view parent) { return parent.size() >= 7 && parent.ends_with("comment"); }
 
-// Byte columns of the tree become char columns of the line; ASCII lines need no table.
-class Columns {
- public:
-  explicit Columns(std::string_view text)
-      : lines_(iterate_lines(text)), ascii_(lines_.size(), kUnknown), tables_(lines_.size()) {}
-
-  std::size_t count() const { return lines_.size(); }
-  std::size_t length(std::size_t row) { return to_char(row, lines_[row].size()); }
-
-  std::size_t to_char(std::size_t row, std::uint64_t byte_column) {
-    const std::string_view line = lines_[row];
-    const std::size_t b = static_cast<std::size_t>(std::min<std::uint64_t>(byte_column, line.size()));
-    if (ascii_[row] == kUnknown) {
-      const bool ascii =
-          std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      ascii_[row] = ascii ? kAscii : kTable;
-      if (!ascii) {
-        // A byte inside a character maps to that character's column.
-        std::vector<std::uint32_t>& table = tables_[row];
-        table.resize(line.size() + 1);
-        std::uint32_t chars = 0;
-        for (std::size_t i = 0; i < line.size();) {
-          const std::size_t size = base::decode_utf8(line, i).size;
-          for (std::size_t k = 0; k < size; ++k) table[i + k] = chars;
-          i += size;
-          ++chars;
-        }
-        table[line.size()] = chars;
-      }
-    }
-    return ascii_[row] == kAscii ? b : tables_[row][b];
-  }
-
- private:
-  static constexpr std::uint8_t kUnknown = 0, kAscii = 1, kTable = 2;
-  std::vector<std::string_view> lines_;
-  std::vector<std::uint8_t> ascii_;
-  std::vector<std::vector<std::uint32_t>> tables_;
-};
-
-std::string_view node_text(std::string_view text, std::uint32_t start, std::uint32_t end) {
-  auto boundary = [&](std::uint32_t at) {
-    return at == text.size() || !base::is_utf8_continuation(static_cast<unsigned char>(text[at]));
-  };
-  if (start > end || end > text.size() || !boundary(start) || !boundary(end)) return {};
-  return text.substr(start, end - start);
-}
-
-void place(Columns& columns, Lines& out, TSNode node, TokenKind kind) {
-  const TSPoint p0 = ts_node_start_point(node);
-  const TSPoint p1 = ts_node_end_point(node);
-  for (std::size_t r = p0.row; r <= p1.row && r < columns.count(); ++r) {
-    const std::size_t c0 = r == p0.row ? columns.to_char(r, p0.column) : 0;
-    const std::size_t c1 = r == p1.row ? columns.to_char(r, p1.column) : columns.length(r);
-    out[r].push_back({c0, c1, kind});
-  }
+Classifier classifier_of(Language language) {
+  if (language == Language::Rust) return rust_kind;
+  if (language == Language::Python) return python_kind;
+  return nullptr;
 }
 
 }  // namespace
+
+std::string_view tramo(const Fuente& text, std::uint64_t from, std::uint64_t to, std::string& scratch) {
+  if (from >= to) return {};
+  const std::string_view first = text.leer(from);
+  if (first.size() >= to - from) return first.substr(0, to - from);
+  scratch.clear();
+  for (std::uint64_t at = from; at < to;) {
+    const std::string_view piece = text.leer(at);
+    if (piece.empty()) break;
+    const std::string_view part = piece.substr(0, std::min<std::uint64_t>(piece.size(), to - at));
+    scratch.append(part);
+    at += part.size();
+  }
+  return scratch;
+}
+
+FuenteTexto::FuenteTexto(std::string_view text) : text_(text), starts_{0} {
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+    starts_.push_back(lf + 1);
+}
+
+std::string_view FuenteTexto::leer(std::uint64_t byte) const {
+  return byte < text_.size() ? text_.substr(static_cast<std::size_t>(byte)) : std::string_view{};
+}
 
 Parser make_ts_parser(Language language) {
   const TSLanguage* grammar = nullptr;
@@ -167,86 +353,72 @@ void apply_pending_edits(Language language, std::span<const InputEdit> edits) {
   auto& cache = per_thread().tree_cache;
   const auto it = cache.find(language);
   if (it == cache.end()) return;
-  CachedTree& cached = it->second;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
-  auto fits = [&](const Point& p) { return p.row <= kMax && p.column <= kMax; };
-  for (const InputEdit& e : edits) {
-    // An edit that does not fit the text the tree describes leaves the tree unusable.
-    if (e.start_byte > e.old_end_byte || e.start_byte > e.new_end_byte || e.old_end_byte > cached.bytes ||
-        cached.bytes - e.old_end_byte + e.new_end_byte > kMax || !fits(e.start_position) ||
-        !fits(e.old_end_position) || !fits(e.new_end_position)) {
-      cache.erase(it);
-      return;
-    }
-    const TSInputEdit ts{
-        static_cast<std::uint32_t>(e.start_byte),
-        static_cast<std::uint32_t>(e.old_end_byte),
-        static_cast<std::uint32_t>(e.new_end_byte),
-        {static_cast<std::uint32_t>(e.start_position.row), static_cast<std::uint32_t>(e.start_position.column)},
-        {static_cast<std::uint32_t>(e.old_end_position.row), static_cast<std::uint32_t>(e.old_end_position.column)},
-        {static_cast<std::uint32_t>(e.new_end_position.row), static_cast<std::uint32_t>(e.new_end_position.column)},
-    };
-    ts_tree_edit(cached.tree.get(), &ts);
-    cached.edit(e.start_byte, e.old_end_byte, e.new_end_byte);
+  if (!edit_tree(it->second, edits)) {
+    cache.erase(it);
+    return;
   }
+  // Edited on behalf of a text no owner's stamp names.
+  it->second.sello = 0;
 }
 
 void invalidate_tree_cache(Language language) { per_thread().tree_cache.erase(language); }
 
 Lines Highlighter::highlight_treesitter(Language language, std::string_view text, Classifier classify) {
   PerThread& state = per_thread();
-  auto pooled = state.parser_pool.find(language);
-  if (pooled == state.parser_pool.end()) {
-    Parser parser = make_ts_parser(language);
-    // A refused grammar leaves a parser without one, which never yields a tree: plain lines.
-    if (!parser) parser.reset(ts_parser_new());
-    pooled = state.parser_pool.emplace(language, std::move(parser)).first;
-  }
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return plain_lines(text);
+  TSParser* parser = parser_for(state, language);
+  if (text.size() > kMaxBytes) return plain_lines(text);
 
   const TSTree* old_tree = nullptr;
   if (const auto cached = state.tree_cache.find(language);
       cached != state.tree_cache.end() && cached->second.leads_to(text))
     old_tree = cached->second.tree.get();
-  TSTree* parsed = ts_parser_parse_string(pooled->second.get(), old_tree, text.data(),
-                                          static_cast<std::uint32_t>(text.size()));
+  const FuenteTexto source(text);
+  TSTree* parsed = parse(parser, old_tree, source);
   if (parsed == nullptr) return plain_lines(text);
   state.tree_cache[language].parsed(parsed, text);
+  Rows rows(source, 0, source.rows() - 1);
+  return walk(parsed, source, rows, classify);
+}
 
-  Columns columns(text);
-  Lines out(columns.count());
-  // Depth first in document order over visible nodes; the cursor keeps the path, the kinds of the
-  // ancestors stay beside it, so deep trees cost no call stack.
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(parsed));
-  std::vector<std::string_view> parents{std::string_view{}};
-  for (;;) {
-    const TSNode node = ts_tree_cursor_current_node(&cursor);
-    if (ts_tree_cursor_goto_first_child(&cursor)) {
-      parents.push_back(ts_node_type(node));
-      continue;
-    }
-    const char* field_name = ts_tree_cursor_current_field_name(&cursor);
-    const std::optional<std::string_view> field =
-        field_name ? std::optional<std::string_view>(field_name) : std::nullopt;
-    const std::string_view own = node_text(text, ts_node_start_byte(node), ts_node_end_byte(node));
-    if (const auto kind = classify(ts_node_type(node), parents.back(), field, own)) place(columns, out, node, *kind);
-    bool done = false;
-    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-      if (!ts_tree_cursor_goto_parent(&cursor)) {
-        done = true;
-        break;
-      }
-      parents.pop_back();
-    }
-    if (done) break;
+Lines highlight_rows(Language language, const Fuente& text, std::span<const InputEdit> edits, std::uint64_t& sello,
+                     std::uint64_t first, std::uint64_t count) {
+  const std::uint64_t total = text.rows();
+  first = std::min(first, total);
+  count = std::min(count, total - first);
+  const Classifier classify = classifier_of(language);
+  if (classify == nullptr || text.bytes() > kMaxBytes) {
+    if (count == 0) return {};
+    Rows rows(text, first, first + count - 1);
+    return rows.plain();
   }
-  ts_tree_cursor_delete(&cursor);
 
-  for (std::size_t r = 0; r < out.size(); ++r) {
-    std::stable_sort(out[r].begin(), out[r].end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    out[r] = fill_gaps(std::move(out[r]), columns.length(r));
+  // The tree follows every request, also one for no rows: the edits handed over are spent.
+  PerThread& state = per_thread();
+  TSParser* parser = parser_for(state, language);
+  const TSTree* tree = nullptr;
+  if (const auto it = state.tree_cache.find(language);
+      it != state.tree_cache.end() && sello != 0 && it->second.sello == sello) {
+    if (edit_tree(it->second, edits) && it->second.bytes == text.bytes())
+      tree = it->second.tree.get();
+    else
+      state.tree_cache.erase(it);
   }
-  return out;
+  if (tree == nullptr || !edits.empty()) {
+    TSTree* parsed = parse(parser, tree, text);
+    if (parsed == nullptr) {
+      // A tree edited but not parsed again cannot be walked; the next request starts afresh.
+      if (const auto it = state.tree_cache.find(language); it != state.tree_cache.end()) it->second.sello = 0;
+      tree = nullptr;
+    } else {
+      sello = new_stamp();
+      state.tree_cache[language].parsed_for(parsed, text.bytes(), sello);
+      tree = parsed;
+    }
+  }
+  if (count == 0) return {};
+  Rows rows(text, first, first + count - 1);
+  if (tree == nullptr) return rows.plain();
+  return walk(tree, text, rows, classify);
 }
 
 Lines Highlighter::highlight(std::string_view text) const {
@@ -390,7 +562,10 @@ std::optional<TokenKind> rust_kind(std::string_view kind, std::string_view paren
   using K = TokenKind;
   if (is_one_of(parent, {"char_literal", "string_literal", "raw_string_literal", "byte_string_literal"}))
     return K::String;
-  if (is_comment_parent(parent)) return K::Comment;
+  // The third "/" of "///" and the "!" of "//!" are leaves under a doc marker, which is part of
+  // the comment like the rest of it.
+  if (is_comment_parent(parent) || is_one_of(parent, {"outer_doc_comment_marker", "inner_doc_comment_marker"}))
+    return K::Comment;
   if (is_one_of(kind, {"as",     "async", "await",  "box",   "break",  "const",       "continue", "crate", "default",
                        "dyn",    "else",  "enum",   "extern", "fn",    "for",         "gen",      "if",    "impl",
                        "in",     "let",   "loop",   "macro_rules!",    "match",       "mod",      "move",  "mut",

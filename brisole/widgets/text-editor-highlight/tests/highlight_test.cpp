@@ -68,6 +68,10 @@ TEST(Highlight, FillGaps) {
        6,
        {{0, 2, K::Plain}, {2, 6, K::String}}},
       {"past the end kept", {{0, 9, K::Comment}}, 5, {{0, 9, K::Comment}}},
+      // An empty line inside a multi-line token: the zero-width span adds nothing, yet the line
+      // keeps one span.
+      {"empty line under a token", {{0, 0, K::String}}, 0, {{0, 0, K::Plain}}},
+      {"zero width at 0 of a line", {{0, 0, K::String}}, 3, {{0, 3, K::Plain}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -111,10 +111,6 @@ TEST(Highlighter, RustLeaves) {
             {"let x = true;", 0, 8, K::Constant, 12},
             {"// note", 0, 0, K::Comment, 2},
             {"// note", 0, 2, K::Plain, 7},
-            // The doc marker's "/" is a leaf under "outer_doc_comment_marker", not under a comment.
-            {"/// note", 0, 0, K::Comment, 2},
-            {"/// note", 0, 2, K::Operator, 3},
-            {"/// note", 0, 3, K::Comment, 8},
             {"#[derive(Debug)]\nstruct S;", 0, 2, K::Function, 8},
             {"#[derive(Debug)]\nstruct S;", 1, 0, K::Keyword, 6},
             {"#[derive(Debug)]\nstruct S;", 1, 7, K::Type, 8},
@@ -122,6 +118,26 @@ TEST(Highlighter, RustLeaves) {
             {"fn f() { println!(\"hi\"); }", 0, 19, K::String, 21},
             {"fn f() { s.len() }", 0, 11, K::Identifier, 14},
         });
+}
+
+// A doc comment is Comment from its first to its last column, its marker ("/" of "///", "!" of
+// "//!", a leaf under the marker node) included; a plain line comment's text is a hidden token.
+TEST(Highlighter, RustDocCommentsAreCommentWhole) {
+  struct Doc {
+    std::string text;
+    std::vector<Span> spans;
+  };
+  const std::vector<Doc> cases = {
+      {"/// note", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 8, K::Comment}}},
+      {"//! note", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 8, K::Comment}}},
+      {"/** d */", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 6, K::Comment}, {6, 8, K::Comment}}},
+      {"/*! e */", {{0, 2, K::Comment}, {2, 3, K::Comment}, {3, 6, K::Comment}, {6, 8, K::Comment}}},
+      {"// note", {{0, 2, K::Comment}, {2, 7, K::Plain}}},
+  };
+  for (const Doc& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(highlight(Language::Rust, c.text + "\nfn f() {}").front(), c.spans);
+  }
 }
 
 TEST(Highlighter, RustStringOverThreeLinesIsCutPerLine) {
@@ -136,6 +152,17 @@ TEST(Highlighter, RustStringOverThreeLinesIsCutPerLine) {
   EXPECT_EQ(at(got, 2, 0).kind, K::String);
   EXPECT_EQ(at(got, 2, 1).kind, K::String);
   EXPECT_EQ(at(got, 3, 0).kind, K::Keyword);
+}
+
+// An empty line inside a multi-line string still has its one span.
+TEST(Highlighter, MultiLineStringOverAnEmptyLine) {
+  for (const auto& [language, text] : std::vector<std::pair<Language, std::string>>{
+           {Language::Rust, "let s = \"a\n\nb\";\n"}, {Language::Python, "s = \"\"\"a\n\nb\"\"\"\n"}}) {
+    SCOPED_TRACE(text);
+    const Lines got = highlight(language, text);
+    expect_covering(text, got);
+    EXPECT_EQ(got.at(1), (std::vector<Span>{{0, 0, K::Plain}}));
+  }
 }
 
 TEST(Highlighter, PythonLeaves) {
@@ -275,6 +302,13 @@ std::string replace(const std::string& text, std::size_t at, std::size_t len, co
   return out;
 }
 
+// A text in a parsed language and pieces that random edits put into it.
+struct Sample {
+  Language language;
+  std::string text;
+  std::vector<std::string> pieces;
+};
+
 // Whether the grammar reads the text without an error. Where it does not, the trees of an
 // incremental and of a fresh parse may recover differently, and so may their spans.
 bool parses_cleanly(Language language, std::string_view text) {
@@ -290,11 +324,6 @@ bool parses_cleanly(Language language, std::string_view text) {
 // kept batches are undone in reverse. Every text the grammar reads cleanly highlights through the
 // edited tree exactly as through a fresh parse, including after the tree went through errors.
 TEST(Highlighter, IncrementalEqualsFreshOverRandomEdits) {
-  struct Sample {
-    Language language;
-    std::string text;
-    std::vector<std::string> pieces;
-  };
   const std::vector<Sample> samples = {
       {Language::Rust,
        "use std::io;\n\n/// Doc.\nfn main() {\n    let mut v = Vec::new();\n    v.push(\"a\\nb\");\n"
@@ -389,6 +418,83 @@ TEST(Highlighter, IncrementalEqualsFreshOverRandomEdits) {
   }
   // Most requests must have been checked, or the property says little.
   EXPECT_GT(compared, requests / 2) << compared << " of " << requests;
+}
+
+// A window of rows highlighted through the stamped tree equals the same rows of the whole walk of
+// that tree, after batches of random edits handed over as they happen, in texts with CR, CR LF and
+// ill-formed UTF-8; where the grammar reads the text cleanly, both equal a fresh parse.
+TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
+  const std::vector<Sample> samples = {
+      {Language::Rust,
+       "use std::io;\r\n\r\n/// Doc.\nfn main() {\r    let v = \"a\nb\";\n    /* x\n y */ f(v);\n}\n",
+       {"", "x", " ", "\n", "\r", "\r\n", "{", "}", "\"", "//", "/*", "*/", "r#\"", "\xFF", "\xC3", "\xC3\xA9",
+        "fn g() {}\n", "'a", "::"}},
+      {Language::Python,
+       "import os\r\n\r\nclass Foo(Base):\n    def run(self):\r        return '''a\n\nb'''\n",
+       {"", "x", " ", "\n", "\r", "\r\n", "    ", "(", ")", ":", "'", "\"\"\"", "#", "\xFF", "\xE2\x82",
+        "def h():\n    pass\n", "\xC3\xB1"}},
+  };
+  std::mt19937 rng(20261215);
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(hl::rotulo(sample.language));
+    std::string text = sample.text;
+    std::uint64_t sello = 0;
+    for (int step = 0; step < 150; ++step) {
+      std::vector<hl::InputEdit> edits;
+      for (int n = static_cast<int>(rng() % 4); n > 0; --n) {
+        const std::size_t at = rng() % (text.size() + 1);
+        const std::size_t len = std::min<std::size_t>(rng() % 5, text.size() - at);
+        edits.emplace_back();
+        text = replace(text, at, len, sample.pieces[rng() % sample.pieces.size()], edits.back());
+      }
+      // Now and then another text takes the thread's tree, or the tree is dropped: the next
+      // request must parse afresh rather than edit a tree that is not this text's.
+      if (step % 37 == 5) (void)highlight(sample.language, "x = 1\n");
+      if (step % 41 == 7) hl::invalidate_tree_cache(sample.language);
+      const hl::FuenteTexto source(text);
+      const std::uint64_t rows = source.rows();
+      const std::uint64_t first = rng() % (rows + 1);
+      const std::uint64_t count = rng() % 12;
+      SCOPED_TRACE(testing::Message() << "step " << step << " rows " << first << "+" << count << " of " << text);
+      const Lines window = hl::highlight_rows(sample.language, source, edits, sello, first, count);
+      const std::uint64_t stamp = sello;
+      const Lines whole = hl::highlight_rows(sample.language, source, {}, sello, 0, rows);
+      ASSERT_EQ(sello, stamp);  // nothing left to parse
+      expect_covering(text, whole);
+      ASSERT_EQ(window.size(), std::min(count, rows - first));
+      for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(window[i], whole[first + i]) << "row " << first + i;
+      if (parses_cleanly(sample.language, text)) {
+        ASSERT_EQ(whole, fresh(sample.language, text));
+      }
+    }
+  }
+}
+
+// Windows at every offset of a long file, edges inside multi-line comments and strings, against
+// the whole walk: the steps over subtrees above a window and the stop below it drop nothing.
+TEST(Highlighter, WindowsAcrossALongFile) {
+  std::string rust;
+  std::string python;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    rust += "/* block " + n + "\n   over two */\nfn f" + n + "(x: u32) -> u32 {\r\n    let s = \"a\n b\";\n    x + " +
+            n + "\n}\n\n";
+    python += "def f" + n + "(x):\n    \"\"\"doc\n\n    more\"\"\"\r\n    return x + " + n + "  # c\n\n";
+  }
+  for (const auto& [language, text] :
+       std::vector<std::pair<Language, std::string>>{{Language::Rust, rust}, {Language::Python, python}}) {
+    SCOPED_TRACE(hl::rotulo(language));
+    const hl::FuenteTexto source(text);
+    std::uint64_t sello = 0;
+    const Lines whole = hl::highlight_rows(language, source, {}, sello, 0, source.rows());
+    ASSERT_EQ(whole, highlight(language, text));
+    for (std::uint64_t first = 0; first <= source.rows(); first += 3) {
+      SCOPED_TRACE(first);
+      const Lines window = hl::highlight_rows(language, source, {}, sello, first, 10);
+      ASSERT_EQ(window, Lines(whole.begin() + static_cast<std::ptrdiff_t>(first),
+                              whole.begin() + static_cast<std::ptrdiff_t>(std::min(whole.size(), first + 10))));
+    }
+  }
 }
 
 TEST(Highlighter, TreeOfAnotherTextIsNotReused) {

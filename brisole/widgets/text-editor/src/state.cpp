@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "brisole_widget_text_editor_core/find.h"
+#include "rope/rope.h"
 #include "resaltado.h"
 
 namespace brisole_widget_text_editor::state {
@@ -27,12 +28,15 @@ Fin fin_de(std::string_view text, std::uint64_t row, std::uint64_t column) {
 
 InputEdit compute_input_edit(std::uint64_t start_byte, std::uint64_t start_row, std::uint64_t start_column,
                              const EditDelta& delta) {
-  const Fin old_end = fin_de(delta.removed, start_row, start_column);
-  const Fin new_end = fin_de(delta.inserted, start_row, start_column);
+  // The buffer holds ill-formed input as U+FFFD, three bytes each; count the bytes it holds.
+  const std::string removed = rope::well_formed(delta.removed);
+  const std::string inserted = rope::well_formed(delta.inserted);
+  const Fin old_end = fin_de(removed, start_row, start_column);
+  const Fin new_end = fin_de(inserted, start_row, start_column);
   InputEdit e;
   e.start_byte = start_byte;
-  e.old_end_byte = start_byte + delta.removed.size();
-  e.new_end_byte = start_byte + delta.inserted.size();
+  e.old_end_byte = start_byte + removed.size();
+  e.new_end_byte = start_byte + inserted.size();
   e.start_position = {start_row, start_column};
   e.old_end_position = {old_end.row, old_end.column};
   e.new_end_position = {new_end.row, new_end.column};
@@ -101,8 +105,9 @@ void EditorState::select_all() {
 void EditorState::anotar_edicion(const EditDelta& delta) {
   const std::uint64_t start = std::min(delta.at, buffer.len_chars());
   const std::uint64_t start_byte = buffer.char_to_byte(start);
-  const std::uint64_t row = buffer.char_to_line(start);
-  const std::uint64_t column = start_byte - buffer.line_to_byte(row);
+  // The parser's rows end at LF alone, not at every break the buffer's lines end at.
+  const std::uint64_t row = buffer.byte_to_row(start_byte);
+  const std::uint64_t column = start_byte - buffer.row_to_byte(row);
   pending_edits.push_back(compute_input_edit(start_byte, row, column, delta));
 }
 
@@ -117,33 +122,34 @@ Lines EditorState::highlighted_spans(Language language) const {
   if (highlight_cache && highlight_cache->revision == revision && highlight_cache->language == language)
     return highlight_cache->spans;
   std::vector<InputEdit> edits = std::exchange(pending_edits, {});
-  aplicar_ediciones_pendientes(language, edits);
-  Lines spans = resaltar(language, buffer.text());
+  Lines spans;
+  if (es_analizado(language)) {
+    spans = resaltar_filas(language, buffer, edits, sello_arbol, 0, buffer.len_rows());
+  } else {
+    // Edits no tree took are gone: the tree this text last parsed can no longer follow it.
+    if (!edits.empty()) sello_arbol = 0;
+    spans = resaltar(language, buffer.text());
+  }
   highlight_cache = HighlightCache{spans, revision, language};
   return spans;
 }
 
 Lines EditorState::highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const {
-  const std::uint64_t lines = buffer.len_lines();
-  first = std::min(first, lines);
-  count = std::min(count, lines - first);
+  const std::uint64_t rows = buffer.len_rows();
+  first = std::min(first, rows);
+  count = std::min(count, rows - first);
   if (language == Language::Text || count == 0) return {};
-  // A parsed language goes through the whole text: its tree follows the buffer's edits, and a
-  // window of the text parsed with that tree would break both.
-  if (es_analizado(language)) {
-    Lines spans = highlighted_spans(language);
-    return Lines(spans.begin() + static_cast<std::ptrdiff_t>(first),
-                 spans.begin() + static_cast<std::ptrdiff_t>(first + count));
-  }
   if (highlight_cache && highlight_cache->revision == revision && highlight_cache->language == language &&
       highlight_cache->spans.size() >= first + count)
     return Lines(highlight_cache->spans.begin() + static_cast<std::ptrdiff_t>(first),
                  highlight_cache->spans.begin() + static_cast<std::ptrdiff_t>(first + count));
+  // A parsed language: the tree follows the edits and only the subtrees over the rows are walked.
+  if (es_analizado(language))
+    return resaltar_filas(language, buffer, std::exchange(pending_edits, {}), sello_arbol, first, count);
   const std::uint64_t from = first > kContextoResaltado ? first - kContextoResaltado : 0;
-  const std::uint64_t end = first + count < lines ? buffer.pos_to_offset(first + count, 0) : buffer.len_chars();
-  const std::string text = buffer.slice(buffer.pos_to_offset(from, 0), end);
+  const std::string window = texto_de_filas(buffer, from, first + count);
   // Highlighting divides at LF alone: a window ending in a LF has one empty line more.
-  Lines spans = resaltar(language, text);
+  Lines spans = resaltar(language, window);
   const std::uint64_t skip = first - from;
   if (spans.size() < skip + count) spans.resize(skip + count);
   return Lines(spans.begin() + static_cast<std::ptrdiff_t>(skip),

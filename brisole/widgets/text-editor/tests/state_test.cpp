@@ -117,6 +117,16 @@ TEST(EditorState, InputEditsCountBytes) {
   EXPECT_EQ(ed.pending_edits[0].start_byte, 2u);
   EXPECT_EQ(ed.pending_edits[0].new_end_byte, 4u);
   EXPECT_EQ(ed.pending_edits[0].new_end_position, (st::Punto{1, 2}));
+
+  // Rows end at LF alone: after a lone CR the parser is still on row 0. An ill-formed byte is
+  // held as U+FFFD, three bytes.
+  EditorState cr;
+  cr.set_text("a\rbc\nd");
+  cr.cursor.set_caret(cr.buffer, 1, 1);
+  ASSERT_EQ(cr.apply_key(tecla("\xFF")), st::kCambio);
+  ASSERT_EQ(cr.text(), "a\rb\xEF\xBF\xBD" "c\nd");
+  ASSERT_EQ(cr.pending_edits.size(), 1u);
+  EXPECT_EQ(cr.pending_edits[0], (st::InputEdit{3, 3, 6, {0, 3}, {0, 3}, {0, 6}}));
 }
 
 TEST(EditorState, RegistrarEdicionIsOneStep) {
@@ -143,6 +153,13 @@ TEST(EditorState, ReplaceCommands) {
   EXPECT_TRUE(e.reemplazar_siguiente({"B", false}, "X"));
   EXPECT_EQ(e.text(), "a-X-c-d");
   EXPECT_FALSE(e.reemplazar_siguiente({"zz", false}, "X"));
+}
+
+// The highlighting of a text on a thread of its own, whose parsers start with no cached tree.
+st::Lines fresh(Language language, const std::string& text) {
+  st::Lines out;
+  std::thread([&] { out = brisole_widget_text_editor_core::highlight::Highlighter{language}.highlight(text); }).join();
+  return out;
 }
 
 TEST(EditorState, HighlightCacheFollowsRevision) {
@@ -184,11 +201,6 @@ TEST(EditorState, HighlightAfterUndoRedoPasteCutAndPairsIsFresh) {
 // again, the spans equal those of a fresh parse on a thread with no cached tree.
 TEST(EditorState, ParsedHighlightFollowsTypedEdits) {
   namespace hl = brisole_widget_text_editor_core::highlight;
-  auto fresh = [](Language language, const std::string& text) {
-    st::Lines out;
-    std::thread([&] { out = hl::Highlighter{language}.highlight(text); }).join();
-    return out;
-  };
   struct Sample {
     Language language;
     std::string start;
@@ -321,6 +333,117 @@ TEST(EditorState, HighlightedRowsAgreeWithTheWholeText) {
   }
   EXPECT_TRUE(e.highlighted_rows(Language::Rust, 9999, 5).empty());
   EXPECT_TRUE(e.highlighted_rows(Language::Text, 0, 5).empty());
+}
+
+// The rows a window shows in a parsed language, highlighted through the tree that follows every
+// edit, equal the same rows of the whole highlighting at every step of random editing: typing,
+// pasting text with CR, CR LF and ill-formed UTF-8, deleting, moving and duplicating lines, several
+// cursors, undo and redo, with several keys between two frames.
+TEST(EditorState, VisibleRowsEqualTheWholeHighlightOverRandomEdits) {
+  struct Sample {
+    Language language;
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Sample> samples = {
+      {Language::Rust,
+       "/// Doc.\r\nfn main() {\r    let s = \"a\nb\";\n    /* x\r\n y */ f(s);\n}\n\nstruct P;\n",
+       {"x", "\r", "\r\n", "\n", "\"", "/*", "*/", "//", "\xFF", "\xE2\x82", "\xC3\xA9", "fn g() {}\r\n", "{", "}"}},
+      {Language::Python,
+       "import os\r\n\r\nclass Foo(Base):\n    def run(self):\r        return \"\"\"a\n\nb\"\"\"\n",
+       {"x", "\r", "\r\n", "\n", "'", "\"\"\"", "#", "\xFF", "\xE2\x82", "\xC3\xB1", "def h():\n    pass\n", "    "}},
+  };
+  std::mt19937 rng(20261216);
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(brisole_widget_text_editor_core::highlight::rotulo(sample.language));
+    brisole_widget_text_editor_core::clipboard::MemClipboard clip;
+    EditorState e;
+    e.set_text(sample.text);
+    for (int step = 0; step < 200; ++step) {
+      const std::string& piece = sample.pieces[rng() % sample.pieces.size()];
+      switch (rng() % 12) {
+        case 0:
+        case 1:
+          e.apply_key(tecla(piece));
+          break;
+        case 2:
+          clip.set(piece);
+          e.apply_key_with_clipboard(tecla("v", kCtrl), clip);
+          break;
+        case 3:
+          e.apply_key(nombrada(rng() % 2 ? NamedKey::Backspace : NamedKey::Delete));
+          break;
+        case 4:
+          e.apply_key(nombrada(rng() % 2 ? NamedKey::ArrowUp : NamedKey::ArrowDown, kAlt));
+          break;
+        case 5:
+          e.apply_key(tecla(rng() % 2 ? "d" : "z", kCtrl));
+          break;
+        case 6:
+          e.apply_key(tecla("y", kCtrl));
+          break;
+        case 7:
+          e.apply_key(nombrada(NamedKey::ArrowDown, kCtrlAlt));
+          break;
+        case 8:
+          e.apply_key(nombrada(NamedKey::Enter));
+          break;
+        case 9:
+          e.apply_key(nombrada(NamedKey::Escape));
+          break;
+        default:
+          e.cursor.set_caret(e.buffer, rng() % e.line_count(), rng() % 12);
+          break;
+      }
+      if (rng() % 3 == 0) continue;
+      const std::uint64_t rows = e.buffer.len_rows();
+      const std::uint64_t first = rng() % (rows + 1);
+      const std::uint64_t count = 1 + rng() % 40;
+      SCOPED_TRACE(testing::Message() << "step " << step << " rows " << first << "+" << count << " of " << e.text());
+      const st::Lines window = e.highlighted_rows(sample.language, first, count);
+      const st::Lines whole = e.highlighted_spans(sample.language);
+      ASSERT_EQ(whole.size(), rows);
+      ASSERT_EQ(window.size(), std::min(count, rows - first));
+      for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(window[i], whole[first + i]) << "row " << first + i;
+    }
+  }
+}
+
+// Edits across lone CRs (which end the buffer's lines but not the parser's rows) and ill-formed
+// bytes (which the buffer holds as U+FFFD) reach the tree at the right row, column and byte: the
+// rows then equal a fresh parse of the same valid text.
+TEST(EditorState, ParsedRowsFollowEditsAcrossLoneCrAndIllFormedBytes) {
+  namespace hl = brisole_widget_text_editor_core::highlight;
+  brisole_widget_text_editor_core::clipboard::MemClipboard clip;
+  struct Step {
+    Position caret;
+    std::string paste;
+  };
+  struct Case {
+    Language language;
+    std::string text;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {Language::Rust,
+       "// a\r// b\rfn f() {}\nlet s = \"ab\";\n",
+       {{{2, 3}, "g"}, {{3, 10}, "\xFF"}, {{1, 0}, "\r"}, {{4, 5}, "\xE2\x82"}, {{0, 0}, "/// d\r\n"}}},
+      {Language::Python,
+       "# a\rx = 1\rdef f():\n    return 'ab'\n",
+       {{{2, 5}, "g"}, {{3, 13}, "\xFF"}, {{1, 0}, "\r"}, {{4, 13}, "\xC3"}, {{0, 0}, "y = 2\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hl::rotulo(c.language));
+    EditorState e;
+    e.set_text(c.text);
+    (void)e.highlighted_rows(c.language, 0, 50);
+    for (const Step& s : c.steps) {
+      e.cursor.set_caret(e.buffer, s.caret.line, s.caret.column);
+      clip.set(s.paste);
+      ASSERT_EQ(e.apply_key_with_clipboard(tecla("v", kCtrl), clip), st::kCambio);
+      EXPECT_EQ(e.highlighted_rows(c.language, 0, 50), fresh(c.language, e.text())) << e.text();
+    }
+  }
 }
 
 }  // namespace

@@ -183,6 +183,19 @@ TEST(Keys, AddingCursorsAndDocumentEnds) {
   EXPECT_EQ(f.text(), "b\na");
   EXPECT_EQ(f.apply_key(nombrada(NamedKey::ArrowDown, kCtrl)), st::kSinCambio);
   EXPECT_EQ(f.cursor.caret.line, 1u);
+  // Alt+Down with two cursors over a mix of breaks: each caret's line moves, no break pairs with
+  // another, and undoing both moves gives the text back.
+  EditorState g = con_texto("\ny\rz\r\nw\rv", {0, 0});
+  g.add_cursor_at(3, 0);
+  EXPECT_EQ(g.apply_key(nombrada(NamedKey::ArrowDown, kAlt)), st::kCambio);
+  EXPECT_EQ(g.line_count(), 5u);
+  EXPECT_EQ(g.text(), "y\r\n\nz\r\nv\rw");
+  EXPECT_EQ(g.cursor.caret, (Position{1, 0}));
+  ASSERT_EQ(g.extra_cursors.size(), 1u);
+  EXPECT_EQ(g.extra_cursors[0].caret, (Position{4, 0}));
+  EXPECT_EQ(g.apply_key(tecla("z", kCtrl)), st::kCambio);
+  EXPECT_EQ(g.apply_key(tecla("z", kCtrl)), st::kCambio);
+  EXPECT_EQ(g.text(), "\ny\rz\r\nw\rv");
 }
 
 TEST(Keys, SeveralCursorsOneRevisionAndFollowTheText) {

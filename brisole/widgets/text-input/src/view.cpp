@@ -91,6 +91,8 @@ bc::View build_input(const TextInputState& state, std::string_view placeholder, 
   }
 
   bc::View texto = bc::View::new_().width(bc::percent(1.0f)).text_aligned(shown, 13.0f, tinta, 0);
+  // One line however narrow the field: the caret and the selection are measured on one line.
+  texto.text()->no_wrap = true;
   if (scroll > 0.0f) texto = std::move(texto).transform(geometry::Affine::translate(-scroll, 0.0));
 
   const Color fondo = focused ? palette.background_focused : palette.background;

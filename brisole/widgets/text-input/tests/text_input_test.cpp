@@ -176,6 +176,8 @@ TEST(TextInputView, FramesByFocus) {
   EXPECT_EQ(vacio.style().size.height, bc::Length(34.0f));
   EXPECT_NE(tk::find_by_text(vacio, "Nombre"), nullptr);
   EXPECT_EQ(tk::find_by_text(vacio, "Nombre")->text()->color, p.placeholder);
+  // One line however narrow: the caret is measured on one line.
+  EXPECT_TRUE(tk::find_by_text(vacio, "Nombre")->text()->no_wrap);
   ASSERT_TRUE(vacio.semantics());
   EXPECT_EQ(vacio.semantics()->role, bc::semantics::Role::TextInput);
   EXPECT_EQ(std::string_view(*vacio.semantics()->description), "Nombre");

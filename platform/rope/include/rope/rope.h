@@ -13,11 +13,13 @@
 namespace rope {
 
 // Totals of a piece of text. Line breaks are the mandatory breaks LF, VT, FF, CR, NEL, LS and PS,
-// with CR LF counted once.
+// with CR LF counted once; line feeds count the LF bytes alone, the rows of a parser that divides
+// at LF only.
 struct Summary {
   std::uint64_t bytes = 0;
   std::uint64_t chars = 0;
   std::uint64_t breaks = 0;
+  std::uint64_t line_feeds = 0;
   friend constexpr bool operator==(const Summary&, const Summary&) = default;
 };
 
@@ -62,6 +64,20 @@ class Rope {
   std::uint64_t line_to_byte(std::uint64_t line) const;
   // char_idx < len_chars().
   char32_t char_at(std::uint64_t char_idx) const;
+
+  // Rows divided at LF alone, addressed in bytes. LF bytes before `byte` (any byte offset; past
+  // the end, all of them).
+  std::uint64_t line_feeds_before(std::uint64_t byte) const;
+  // The byte just after the n-th LF (counting from 1); 0 for n = 0, len_bytes() past the last.
+  std::uint64_t byte_after_line_feed(std::uint64_t n) const;
+
+  // The stored bytes around an offset, for readers that take text piece by piece without a copy.
+  struct Piece {
+    std::string_view bytes;  // valid until the rope next changes
+    std::uint64_t start = 0;  // offset of bytes[0] in the text
+  };
+  // The chunk holding byte `byte`; an empty piece starting at len_bytes() from the end on.
+  Piece chunk_at_byte(std::uint64_t byte) const;
 
   // Chars [start, end) as owned text; start <= end <= len_chars().
   std::string slice(std::uint64_t start, std::uint64_t end) const;

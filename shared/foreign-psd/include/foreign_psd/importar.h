@@ -21,6 +21,7 @@
 #include "base/blake3.h"
 #include "foreign_psd/lector.h"
 #include "varnel_core/capa.h"
+#include "varnel_core/hash.h"
 #include "varnel_core/lienzo.h"
 #include "varnel_render/compositor.h"
 
@@ -87,12 +88,17 @@ struct HashContenido {
     return v;
   }
 };
-using MapaBuffers = std::unordered_map<Hash32, std::vector<std::uint8_t>, HashContenido>;
+// Each buffer under its own hash, computed once over exactly its bytes.
+using MapaBuffers = std::unordered_map<Hash32, varnel_core::BufferConHash, HashContenido>;
 
 struct DocumentoPsdImportado {
   varnel_core::lienzo::Lienzo lienzo;
   InformeImportacion informe;
   MapaBuffers buffers;
+  // The 22 × 22 thumbnail (varnel_render's area average) of each layer buffer
+  // decoded ahead, made from its rows while they were in cache; none for the
+  // buffers of flattened groups or of a walk that decodes as it goes.
+  std::unordered_map<Hash32, std::vector<std::uint8_t>, HashContenido> miniaturas;
 };
 
 // A buffer source over imported buffers, before they reach the store. Refers
@@ -102,7 +108,7 @@ struct VistaBuffers {
   std::optional<std::span<const std::uint8_t>> obtener(const Hash32& hash) const {
     auto it = buffers->find(hash);
     if (it == buffers->end()) return std::nullopt;
-    return std::span<const std::uint8_t>(it->second);
+    return it->second.bytes();
   }
 };
 
@@ -138,6 +144,15 @@ struct Importacion {
   // The layers and groups directly inside each parent (none: the top level), in file order.
   std::map<std::optional<std::uint32_t>, std::vector<std::size_t>> capas_de;
   std::map<std::optional<std::uint32_t>, std::vector<std::uint32_t>> grupos_de;
+  // Every layer decoded and hashed ahead of the walk (indexed like the file's
+  // layers), with its thumbnail and the walk's reservations made; empty when
+  // the walk decodes and reserves as it goes.
+  struct Decodificada {
+    varnel_core::BufferConHash pixeles;
+    std::vector<std::uint8_t> miniatura;
+  };
+  std::vector<std::optional<std::expected<Decodificada, ErrorPsd>>> decodificadas;
+  std::unordered_map<Hash32, std::vector<std::uint8_t>, HashContenido> miniaturas;
 
   static Importacion nueva(const ArchivoPsd& archivo, Componer componer);
 };
@@ -150,9 +165,20 @@ std::expected<void, ImportPsdError> validar_grupos(const ArchivoPsd& archivo);
 std::optional<std::size_t> calcular_orden_grupo(std::uint32_t id, Importacion& imp);
 std::vector<NodoPsd> construir_subarbol(const std::optional<std::uint32_t>& padre, Importacion& imp);
 std::expected<std::vector<CapaPropagable>, ImportPsdError> procesar_nodo(const NodoPsd& nodo, Importacion& imp);
+// Whether the walk's reservations, in the walk's order, all fit the file's
+// limit; when they do they are made, and every layer is decoded, hashed and
+// reduced to its thumbnail into imp.decodificadas, several at once. When they do not, nothing is done
+// and the walk meets the same error a walk that decodes as it goes meets.
+void decodificar_antes(const std::vector<NodoPsd>& arbol, Importacion& imp);
+
+// How the walk gets each layer's pixels: decoded ahead, several at once
+// (decodificar_antes, the import's way), or decoded by pixeles_capa when the
+// walk meets the layer (the plain reference the other is held to).
+enum class Decodificacion : std::uint8_t { Antes, AlPaso };
 
 // The import with the compositor given; importar_psd gives the CPU compositor.
-std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(const ArchivoPsd& archivo, Componer componer);
+std::expected<DocumentoPsdImportado, ImportPsdError> importar_archivo(
+    const ArchivoPsd& archivo, Componer componer, Decodificacion decodificacion = Decodificacion::Antes);
 
 // The report's English name of a PSD mode (2..27); empty for 0 and 1.
 std::string_view nombre_modo_psd(std::uint8_t modo);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -116,8 +117,23 @@ struct ArchivoPsd {
                                                   const Limites& limites = {});
 
   // The layer as canvas-sized straight RGBA8 (ancho·alto·4 bytes), its mask
-  // folded into its alpha.
+  // folded into its alpha: each channel in turn written over a zeroed buffer.
+  // The plain reference for decodificar_capa.
   std::expected<std::vector<std::uint8_t>, ErrorPsd> pixeles_capa(std::size_t indice) const;
+  // The same bytes, reserved the same way, and the same error for a channel
+  // that does not decode: each canvas row is made once from the channels' rows
+  // (raw rows read where they lie) and appended, so the buffer is never
+  // zero-filled first.
+  std::expected<std::vector<std::uint8_t>, ErrorPsd> decodificar_capa(std::size_t indice) const;
+  // The rows of decodificar_capa, top to bottom, each ancho·4 bytes handed to
+  // `fila` once, reserving nothing (the caller reserves bytes_capa). The rows
+  // handed before an error are to be discarded. Touches nothing of the file
+  // but what it reads: several layers may be read at once from several threads.
+  std::expected<void, ErrorPsd> filas_capa(std::size_t indice,
+                                           const std::function<void(std::span<const std::uint8_t>)>& fila) const;
+  // What pixeles_capa reserves for the layer: its buffer, and a canvas-sized
+  // mask per mask channel.
+  std::uint64_t bytes_capa(std::size_t indice) const;
   // The file's flattened image as straight RGBA8, opaque unless the file
   // stores its transparency; empty when the file has none. Writers matte
   // semi-transparent pixels over white when they store them: the matte is
@@ -130,6 +146,8 @@ struct ArchivoPsd {
   // Whether a passing allocation of that many bytes (a compositor's
   // accumulator) fits beside what is reserved; reserves nothing.
   std::expected<void, ErrorPsd> cabe(std::uint64_t bytes) const;
+  // The bytes reserved so far.
+  std::uint64_t reservados() const { return reservados_; }
 
  private:
   mutable std::uint64_t reservados_ = 0;

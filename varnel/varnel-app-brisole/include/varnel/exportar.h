@@ -34,4 +34,12 @@ std::expected<std::filesystem::path, std::string> reservar_nombre(const std::fil
 std::optional<sarpik_checkpoint::Checkpoint> checkpoint_de(const model::Model& m, std::string_view ext,
                                                            std::uint64_t secs);
 
+// The job of a raster export: the image encoded into the reserved path (which
+// is removed again on failure) and the answer the update shows, with the
+// status and toast texts of the export; after a success the checkpoint, when
+// there is one, goes to the event service, silently.
+model::Msg escribir_exportacion(const scene::Image& imagen, const std::filesystem::path& ruta, std::uint8_t formato,
+                                std::uint8_t calidad, std::uint64_t toast_id,
+                                const std::optional<sarpik_checkpoint::Checkpoint>& checkpoint);
+
 }  // namespace varnel::exportar

@@ -15,12 +15,14 @@
 
 #include "base/blake3.h"
 #include "base/uuid.h"
+#include "brisole_module_file_picker/file_picker.h"
+#include "brisole_motion/motion.h"
 #include "brisole_widget_rag_sidebar/state.h"
 #include "brisole_widget_text_editor_core/clipboard.h"
+#include "brisole_widget_text_input/state.h"
 #include "brisole_widget_toast/toast.h"
 #include "pixel_dulsa_core/pixel_dulsa_core.h"
 #include "scene/scene.h"
-#include "varnel/externos.h"
 #include "varnel/msg.h"
 #include "varnel/tipos.h"
 #include "varnel_core/comando.h"
@@ -50,9 +52,9 @@ using varnel_core::lienzo::Lienzo;
 using varnel_render::AlmacenEnMemoria;
 using varnel_render::HashDeHash;
 
-using TextInputState = externo::TextInputState;
-using PickerState = externo::PickerState;
-using Tween = externo::Tween;
+using brisole_module_file_picker::PickerState;
+using brisole_widget_text_input::TextInputState;
+using Tween = brisole_motion::Tween<float>;
 using Clipboard = brisole_widget_text_editor_core::clipboard::Clipboard;
 using Toast = brisole_widget_toast::Toast;
 
@@ -198,6 +200,9 @@ struct Model {
   // take as the only one since (then only its box is composed again).
   std::optional<Lienzo> lienzo_compuesto;
   std::optional<CambioLocal> cambio_local;
+  // Whether every pixel of the composite is the CPU compositor's, so that a
+  // raster export of lienzo_compuesto can write the composite as it stands.
+  bool compuesto_cpu = false;
 
   // AI provider.
   std::unique_ptr<pixel_dulsa_core::Proveedor> proveedor;

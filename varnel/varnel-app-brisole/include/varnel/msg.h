@@ -11,10 +11,12 @@
 #include <variant>
 
 #include "base/uuid.h"
+#include "brisole_module_file_picker/file_picker.h"
+#include "brisole_ui_events/entrada.h"
 #include "brisole_widget_edit_menu/edit_menu.h"
 #include "brisole_widget_rag_sidebar/state.h"
+#include "brisole_widget_text_input/state.h"
 #include "pixel_dulsa_core/pixel_dulsa_core.h"
-#include "varnel/externos.h"
 #include "varnel/tipos.h"
 #include "varnel_core/capa.h"
 
@@ -25,9 +27,9 @@ using brisole_widget_edit_menu::EditAction;
 using brisole_widget_rag_sidebar::state::RagSidebarMsg;
 using pixel_dulsa_core::OpPixel;
 using varnel_core::capa::OpLocal;
-using KeyEvent = externo::KeyEvent;
-using TextInputEvent = externo::TextInputEvent;
-using PickerMsg = externo::PickerMsg;
+using brisole_entrada::KeyEvent;
+using brisole_module_file_picker::PickerMsg;
+using brisole_widget_text_input::TextInputEvent;
 
 // A pointer position in the canvas view's own coordinates and the view's size at that moment.
 struct Punto {
@@ -125,6 +127,9 @@ struct ExportarSvg {
 };
 struct TrabajoTerminado {
   bool es_error = false; std::string texto; std::uint64_t toast = 0;
+  // The status line when it is not the toast's text (a raster export's
+  // success: "exportado → {}" beside the toast "💾 exportado → {}").
+  std::optional<std::string> estado{};
   bool operator==(const TrabajoTerminado&) const = default;
 };
 struct Picker {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <variant>
 
+#include "brisole_icons/icons.h"
 #include "brisole_widget_slider/slider.h"
 #include "brisole_widget_text_input/state.h"
 #include "brisole_widget_text_input/view.h"
@@ -116,38 +117,53 @@ std::uint64_t clave_fila(const base::Uuid& id) {
   return k;
 }
 
+// The row's fixed parts keep their sizes however long the label is: a flex item shrinks by
+// default, down to its content (a glyph, or nothing for an image), so each says it does not.
 View mini_btn(std::string_view label, Msg msg, const brisole_widget_button::ButtonPalette& paleta) {
   bc::Style estilo;
   estilo.size = {bc::Length(34), bc::Length(24)};
   estilo.padding = {2, 2, 0, 0};
   estilo.align_items = bc::AlignItems::Center;
   estilo.justify_content = bc::AlignContent::Center;
+  estilo.flex_shrink = 0;
   return brisole_widget_button::button_styled(std::string(label), std::move(estilo), 1, paleta, std::move(msg));
+}
+
+View mini_btn_icono(std::string_view label, brisole_icons::Icon icono, Msg msg,
+                    const brisole_widget_button::ButtonPalette& paleta) {
+  View v = mini_btn(label, std::move(msg), paleta);
+  v.text().reset();
+  return std::move(v).children(
+      bc::View::new_().width(14).height(14).children(brisole_icons::icon_view(icono, paleta.text, 1.6f)));
 }
 
 namespace {
 
+// What the row's main element takes: all the width the fixed parts leave, and no more, since it
+// may give way down to nothing.
+void elemento_principal(bc::Style& estilo) {
+  estilo.size.width = bc::percent(1.0f);
+  estilo.flex_grow = 1;
+  estilo.min_size.width = bc::Length(0);
+}
+
 View campo_renombrar(const Theme& t, const model::EdicionTexto& edicion) {
-  brisole_widget_text_input::TextInputState estado;
-  estado.set_text(edicion.campo.text());
   // Every event of the field goes back to the editor with the layer being renamed.
   brisole_widget_text_input::TextInputCallback mapa = [capa = edicion.capa](model::TextInputEvent e) {
     return mensaje(model::msg::RenombrarEntrada{std::move(e), capa});
   };
   brisole_widget_text_input::TextInputHandler destino{std::move(mapa)};
-  return bc::View::new_()
-      .width(bc::percent(1.0f))
-      .flex_grow(1)
-      .height(26)
-      .padding(2, 2, 0, 0)
-      .children(brisole_widget_text_input::build_input(estado, "nuevo nombre…", true, paleta_campo(t),
-                                                       std::move(destino)));
+  View caja = bc::View::new_().height(26).padding(2, 2, 0, 0);
+  elemento_principal(caja.style());
+  // The model's own field: the caret, the selection and the painted width are the ones it edits.
+  return std::move(caja).children(brisole_widget_text_input::build_input(edicion.campo, "nuevo nombre…", true,
+                                                                         paleta_campo(t), std::move(destino)));
 }
 
 View boton_etiqueta(const Theme& t, const model::Model& m, const capa::Capa& c) {
   bc::Style estilo;
-  estilo.size = {bc::percent(1.0f), bc::Length(26)};
-  estilo.flex_grow = 1;
+  estilo.size.height = bc::Length(26);
+  elemento_principal(estilo);
   estilo.padding = {10, 8, 0, 0};
   estilo.align_items = bc::AlignItems::Center;
   const bool activa = m.capa_activa == c.id;
@@ -157,24 +173,27 @@ View boton_etiqueta(const Theme& t, const model::Model& m, const capa::Capa& c) 
       .text = c.visible ? t.text : t.text_muted,
       .radius = 4,
   };
-  return brisole_widget_button::button_styled(etiqueta_fila(c), std::move(estilo), 0, paleta,
-                                              mensaje(model::msg::SeleccionarCapa{c.id}));
+  // One line: a label longer than the room left ends in "…", broken inside a word if it must.
+  View boton = brisole_widget_button::button_styled(etiqueta_fila(c), std::move(estilo), 0, paleta,
+                                                    mensaje(model::msg::SeleccionarCapa{c.id}));
+  boton.text()->break_anywhere = true;
+  return std::move(boton).ellipsis(1).clip(true);
 }
 
 }  // namespace
 
 View fila_capa(const Theme& t, const model::Model& m, const capa::Capa& c, std::size_t depth) {
   std::vector<View> hijos;
-  if (depth > 0) hijos.push_back(bc::View::new_().width(static_cast<float>(depth) * 14.0f).height(24));
+  if (depth > 0) hijos.push_back(sin_encoger(bc::View::new_().width(static_cast<float>(depth) * 14.0f).height(24)));
 
   if (const auto it = m.thumbs.find(c.contenido); it != m.thumbs.end()) {
-    hijos.push_back(bc::View::new_().width(24).height(24).padding(1, 3, 1, 1).image(it->second));
+    hijos.push_back(sin_encoger(bc::View::new_().width(24).height(24).padding(1, 3, 1, 1).image(it->second)));
   } else {
-    hijos.push_back(bc::View::new_().width(24).height(24).background(t.surface_alt));
+    hijos.push_back(sin_encoger(bc::View::new_().width(24).height(24).background(t.surface_alt)));
   }
   if (c.mascara) {
     if (const auto it = m.thumbs_mascara.find(*c.mascara); it != m.thumbs_mascara.end()) {
-      hijos.push_back(bc::View::new_().width(16).height(24).padding(0, 3, 1, 1).image(it->second));
+      hijos.push_back(sin_encoger(bc::View::new_().width(16).height(24).padding(0, 3, 1, 1).image(it->second)));
     }
   }
 
@@ -187,13 +206,19 @@ View fila_capa(const Theme& t, const model::Model& m, const capa::Capa& c, std::
   const brisole_widget_button::ButtonPalette paleta = paleta_boton(t);
   hijos.push_back(mini_btn(c.visible ? "👁" : "—", mensaje(model::msg::AlternarVisible{c.id}), paleta));
   const base::Uuid id = c.id;
-  hijos.push_back(brisole_widget_slider::slider_view(
+  // The slider takes its parts' sizes (no label, the 56 px track, the 36 px value) rather than a
+  // share of the row: what they leave goes to the label.
+  View deslizador = brisole_widget_slider::slider_view(
       "", c.opacidad, 0.0f, 1.0f, paleta_slider_opacidad(t),
-      [id](float cantidad) { return mensaje(model::msg::CambiarOpacidad{id, cantidad}); }));
+      [id](float cantidad) { return mensaje(model::msg::CambiarOpacidad{id, cantidad}); });
+  deslizador.style().size.width = bc::auto_len;
+  hijos.push_back(sin_encoger(std::move(deslizador)));
   hijos.push_back(mini_btn("blnd", mensaje(model::msg::BlendSiguiente{id}), paleta));
   hijos.push_back(mini_btn("↑", mensaje(model::msg::SubirCapa{id}), paleta));
   hijos.push_back(mini_btn("↓", mensaje(model::msg::BajarCapa{id}), paleta));
-  hijos.push_back(mini_btn("⎘", mensaje(model::msg::DuplicarCapa{id}), paleta));
+  // No face the interface draws with has this glyph: its icon stands in for it.
+  hijos.push_back(mini_btn_icono("⎘", brisole_icons::Icon::from_glyph("⎘"), mensaje(model::msg::DuplicarCapa{id}),
+                                 paleta));
   hijos.push_back(mini_btn("⊕", mensaje(model::msg::CombinarCapaAbajo{id}), paleta));
   const brisole_widget_button::ButtonPalette paleta_clip =
       c.clipping ? brisole_widget_button::ButtonPalette{t.surface_alt, t.control_hover, t.text, 4} : paleta;

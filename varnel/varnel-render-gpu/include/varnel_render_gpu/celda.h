@@ -62,13 +62,19 @@ class CeldaCompositor {
 // The application's cell.
 CeldaCompositor& celda_global();
 
-// GPU first (bands from `calcular_bandas`); the CPU `componer` when the cell
-// is empty or the GPU composition returns any error, without a message.
+// The compositor compositions go to: none when the cell is empty, or when its
+// device is a software one, since the CPU compositor makes the same bytes many
+// times faster than a GPU emulated on the same processor.
+Compositor* para_componer(CeldaCompositor& celda);
+
+// GPU first (bands from `calcular_bandas`); the CPU `componer` when there is
+// no compositor to compose on (para_componer) or the GPU composition returns
+// any error, without a message.
 template <varnel_render::FuenteBuffers F>
 std::expected<varnel_render::ImagenRgba8, varnel_render::Error> recomponer(CeldaCompositor& celda,
                                                                          const varnel_core::lienzo::Lienzo& lienzo,
                                                                          const F& fuente) {
-  if (Compositor* gpu = celda.obtener()) {
+  if (Compositor* gpu = para_componer(celda)) {
     const auto bandas = gpu->calcular_bandas(lienzo.ancho, lienzo.alto);
     if (auto imagen = gpu->componer_con_bandas(lienzo, fuente, bandas)) return std::move(*imagen);
   }

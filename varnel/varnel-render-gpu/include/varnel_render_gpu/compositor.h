@@ -35,6 +35,11 @@ Opciones opciones_del_entorno();
 using Recorte = std::function<std::expected<std::vector<std::uint8_t>, varnel_render::Error>(
     const base::Hash32& hash, const varnel_render::Ventana& region, std::size_t bpp)>;
 
+// The kind of device a compositor runs on. A software (CPU-type) device, the
+// only one a machine without a GPU offers, composes the same bytes as the CPU
+// compositor many times slower.
+enum class Dispositivo : std::uint8_t { Gpu, Software };
+
 // What the last composition put on the GPU, for tests and traces.
 struct Registro {
   std::size_t despachos = 0;  // compute dispatches recorded by the last composition
@@ -76,6 +81,7 @@ class Compositor {
 
   // The device's name and type ("llvmpipe (...)", "Cpu").
   std::string adaptador() const;
+  Dispositivo dispositivo() const;
   const Registro& registro() const;
 
   struct Estado;

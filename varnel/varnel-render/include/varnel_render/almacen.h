@@ -9,10 +9,12 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/blake3.h"
+#include "varnel_core/hash.h"
 #include "varnel_core/lienzo.h"
 #include "varnel_render/ventana.h"
 #include "varnel_render/vista.h"
@@ -40,6 +42,8 @@ class AlmacenEnMemoria {
   AlmacenEnMemoria clone() const { return *this; }
 
   Hash32 insertar(std::vector<std::uint8_t> bytes);
+  // As insertar, with the hash that came with the bytes: they are not hashed again.
+  Hash32 insertar(varnel_core::BufferConHash buffer);
   // As insertar, backing up against the previous version so unchanged tiles are not hashed.
   Hash32 insertar_desde(const Hash32& previo, std::vector<std::uint8_t> bytes);
   // As insertar_desde from an operation that knows where it changed the
@@ -83,11 +87,23 @@ class AlmacenEnMemoria {
   // The hash trees of the canvas-sized buffers in memory (a subset of
   // materializados), which let a new version be hashed by its changed rows.
   std::unordered_map<Hash32, varnel_tiles::ArbolHash, HashDeHash> arboles;
+  // How many whole buffers this store has hashed itself (tiles not counted).
+  std::size_t buffers_hasheados = 0;
 
  private:
   // The buffer's hash, from the previous version's tree where one fits; keeps the new tree.
   Hash32 hash_de(std::span<const std::uint8_t> bytes, const std::optional<Hash32>& previo,
                  const std::optional<varnel_tiles::Rect>& sucio);
+  struct Donacion {
+    bool tomada = false;  // a version not needed left memory
+    bool hecha = false;   // and now holds the buffer asked for
+  };
+  // Brings `hash` into memory from a version of the same buffer that is in
+  // memory but not needed (whose memory is then taken over), writing only the
+  // tiles where the two differ; its hash tree follows from that version's by
+  // those rows. Nothing changes when no such version exists.
+  Donacion rehacer_desde_otra_version(const Hash32& hash, const varnel_tiles::Mosaico& mosaico,
+                                  const std::unordered_set<Hash32, HashDeHash>& necesitados);
   // Forgets the trees of buffers no longer in memory.
   void podar_arboles();
 };

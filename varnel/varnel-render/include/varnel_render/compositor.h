@@ -16,6 +16,7 @@
 
 #include "base/blake3.h"
 #include "base/fatal.h"
+#include "base/paralelo.h"
 #include "base/uuid.h"
 #include "varnel_core/capa.h"
 #include "varnel_core/lienzo.h"
@@ -297,11 +298,10 @@ std::expected<Acumulador, Error> componer_lista_en(const varnel_core::lienzo::Li
 
 // Full-width row bands small enough for the accumulators to stay in cache.
 std::vector<Ventana> bandas(std::uint32_t ancho, std::uint32_t alto);
-// How many threads en_paralelo uses for that many tasks.
-std::size_t hilos_para(std::size_t cantidad);
-// Runs tarea(i, hilo) for every index below cantidad, each once, on
-// hilos_para(cantidad) threads numbered from 0.
-void en_paralelo(std::size_t cantidad, const std::function<void(std::size_t, std::size_t)>& tarea);
+// The same over a region: bands of its rows, each as wide as the region.
+std::vector<Ventana> bandas(const Ventana& region);
+using base::en_paralelo;
+using base::hilos_para;
 
 }  // namespace detalle
 
@@ -332,41 +332,77 @@ std::expected<Acumulador, Error> componer_lista(const varnel_core::lienzo::Lienz
   return detalle::componer_lista_en(lienzo, padre, fuente, region, cadena, reserva);
 }
 
+// The region of the document composed into `destino`, a canvas-sized RGBA8
+// buffer (ancho * alto * 4 bytes), whose pixels outside the region are left as
+// they are. The source is read from several threads at once and must allow
+// that (reading never changes it). Every pixel depends only on the same pixel
+// of the layers below, so the region is composed in row bands on a few
+// threads; the bytes are those of one pass over the region. On an error the
+// region's pixels in `destino` are unspecified.
+template <FuenteBuffers F>
+std::expected<void, Error> componer_region_en(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente,
+                                              const Ventana& region, std::span<std::uint8_t> destino) {
+  detalle::exigir_region_valida(region);
+  if (region.ancho != lienzo.ancho || region.alto != lienzo.alto ||
+      destino.size() != varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4)) {
+    base::fatal("región o destino de otro tamaño que el lienzo");
+  }
+  const std::vector<Ventana> bandas = detalle::bandas(region);
+  // Bands as wide as the canvas are rounded straight into place; narrower
+  // ones into a band of their own, then copied row by row.
+  const bool en_su_lugar = region.x0 == 0 && region.x1 == lienzo.ancho;
+  std::vector<std::uint8_t> fallo(bandas.size(), 0);
+  const std::size_t hilos = detalle::hilos_para(bandas.size());
+  std::vector<detalle::Reserva> reservas(hilos);
+  std::vector<std::vector<std::uint8_t>> propias(en_su_lugar ? 0 : hilos);
+  detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
+    const Ventana& banda = bandas[i];
+    const std::size_t fila = std::size_t{banda.ancho_region()} * 4;
+    std::uint8_t* salida = destino.data() + (std::size_t{banda.y0} * lienzo.ancho + banda.x0) * 4;
+    if (!en_su_lugar) {
+      propias[hilo].resize(fila * banda.alto_region());
+      salida = propias[hilo].data();
+    }
+    std::vector<base::Uuid> cadena;
+    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo], salida);
+    if (!acc) {
+      fallo[i] = 1;
+      return;
+    }
+    reservas[hilo].devolver(std::move(*acc));
+    if (en_su_lugar) return;
+    for (std::uint32_t y = banda.y0; y < banda.y1; ++y) {
+      std::copy_n(salida + fila * (y - banda.y0), fila,
+                  destino.data() + (std::size_t{y} * lienzo.ancho + banda.x0) * 4);
+    }
+  });
+  if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {
+    // The error a single pass over the region meets first.
+    auto acc = componer_lista(lienzo, std::nullopt, fuente, region);
+    if (!acc) return std::unexpected(acc.error());
+    // Unreachable with a source that answers the same every time; compose it whole then.
+    const std::vector<std::uint8_t> bytes = cuantizar(*acc);
+    const std::size_t fila = std::size_t{region.ancho_region()} * 4;
+    for (std::uint32_t y = region.y0; y < region.y1; ++y) {
+      std::copy_n(bytes.data() + fila * (y - region.y0), fila,
+                  destino.data() + (std::size_t{y} * lienzo.ancho + region.x0) * 4);
+    }
+  }
+  return {};
+}
+
 // The whole document over the whole canvas into a caller-owned image, whose
 // bytes are reused when they are already the canvas size (a canvas-sized
-// buffer allocated on every call costs more than composing into it). The
-// source is read from several threads at once and must allow that (reading
-// never changes it). Every pixel depends only on the same pixel of the layers
-// below, so the canvas is composed in row bands on a few threads; the bytes are
-// those of one whole-canvas pass. On an error `destino` keeps its size but its
-// pixels are unspecified.
+// buffer allocated on every call costs more than composing into it). As
+// componer_region_en over the whole canvas. On an error `destino` keeps its
+// size but its pixels are unspecified.
 template <FuenteBuffers F>
 std::expected<void, Error> componer_en(const varnel_core::lienzo::Lienzo& lienzo, const F& fuente,
                                        ImagenRgba8& destino) {
   destino.ancho = lienzo.ancho;
   destino.alto = lienzo.alto;
   destino.bytes.resize(varnel_tiles::largo_buffer(lienzo.ancho, lienzo.alto, 4));
-  const std::vector<Ventana> bandas = detalle::bandas(lienzo.ancho, lienzo.alto);
-  std::vector<std::uint8_t> fallo(bandas.size(), 0);
-  std::vector<detalle::Reserva> reservas(detalle::hilos_para(bandas.size()));
-  detalle::en_paralelo(bandas.size(), [&](std::size_t i, std::size_t hilo) {
-    const Ventana& banda = bandas[i];
-    std::vector<base::Uuid> cadena;
-    auto acc = detalle::componer_lista_en(lienzo, std::nullopt, fuente, banda, cadena, reservas[hilo],
-                                          destino.bytes.data() + std::size_t{banda.y0} * lienzo.ancho * 4);
-    if (!acc) {
-      fallo[i] = 1;
-      return;
-    }
-    reservas[hilo].devolver(std::move(*acc));
-  });
-  if (std::find(fallo.begin(), fallo.end(), 1) != fallo.end()) {
-    // The error a single whole-canvas pass meets first.
-    auto acc = componer_lista(lienzo, std::nullopt, fuente, Ventana::completa(lienzo.ancho, lienzo.alto));
-    if (!acc) return std::unexpected(acc.error());
-    detalle::cuantizar_en(*acc, destino.bytes.data());
-  }
-  return {};
+  return componer_region_en(lienzo, fuente, Ventana::completa(lienzo.ancho, lienzo.alto), destino.bytes);
 }
 
 // The whole document over the whole canvas, into a new image (componer_en

@@ -80,6 +80,13 @@ class AlmacenBaldosas {
       const Mosaico& previo, const Rect& sucio);
 
   std::expected<std::vector<std::uint8_t>, ErrorBaldosas> recomponer(const Mosaico& mosaico) const;
+  // Writes the tiles at `indices` of the mosaic into `destino`, a whole buffer
+  // of the mosaic's size, and leaves every other byte as it is: a buffer
+  // holding one version becomes another by the tiles where they differ
+  // (Mosaico::distintas). A missing tile or an index past the grid is an
+  // error, with `destino` then partly written.
+  std::expected<void, ErrorBaldosas> escribir_baldosas(const Mosaico& mosaico, std::span<const std::size_t> indices,
+                                                       std::span<std::uint8_t> destino) const;
   std::expected<std::vector<std::uint8_t>, ErrorBaldosas> recomponer_region(const Mosaico& mosaico,
                                                                             std::uint32_t x0, std::uint32_t y0,
                                                                             std::uint32_t x1,
@@ -101,6 +108,9 @@ class AlmacenBaldosas {
   // Copies the tile out of the buffer into a block from the reserve, hashes
   // it and keeps it unless that hash is already stored (then the block goes back).
   Hash32 anadir(std::span<const std::uint8_t> bytes, std::uint32_t ancho, std::size_t bpp, const Rect& r);
+  // Tile i of the mosaic (an index inside its list) into its place in a whole buffer.
+  std::expected<void, ErrorBaldosas> escribir_baldosa(const Mosaico& mosaico, std::size_t i,
+                                                      std::span<std::uint8_t> destino) const;
   // A block of that many bytes: a spare one of that length, else a new one.
   Bytes bloque(std::size_t largo);
   // Keeps a spare block for the next tile of its length, within kReservaMaxima.

@@ -78,6 +78,19 @@ class Buffer {
   void insert(std::uint64_t char_idx, std::string_view text);
   // Removes chars [start, end) with end clamped; nothing when start >= end.
   void delete_range(std::uint64_t start, std::uint64_t end);
+  // Rows as the incremental parser and the highlighter divide the text: at LF alone, addressed in
+  // bytes. Offsets past the end are clamped.
+  std::uint64_t len_bytes() const { return nucleo.rope.len_bytes(); }
+  std::uint64_t len_rows() const { return nucleo.rope.summary().line_feeds + 1; }
+  std::uint64_t byte_to_row(std::uint64_t byte) const { return nucleo.rope.line_feeds_before(byte); }
+  // Where a row starts; the text's length past the last row.
+  std::uint64_t row_to_byte(std::uint64_t row) const { return nucleo.rope.byte_after_line_feed(row); }
+  // The stored bytes from `byte` on, as far as they lie together (at least one byte before the end,
+  // none from the end on); valid until the text next changes.
+  std::string_view bytes_at(std::uint64_t byte) const {
+    const rope::Rope::Piece p = nucleo.rope.chunk_at_byte(byte);
+    return p.bytes.substr(p.bytes.empty() ? 0 : byte - p.start);
+  }
   // The run of word chars that ends at the column: (start column, its text).
   std::pair<std::uint64_t, std::string> current_word_prefix(std::uint64_t line, std::uint64_t column) const;
 

@@ -43,7 +43,8 @@ using Lines = std::vector<std::vector<Span>>;
 std::vector<std::string_view> iterate_lines(std::string_view text);
 // One {0, length, Plain} span per line.
 Lines plain_lines(std::string_view text);
-// Spans ordered by start become a covering list for a line of line_length characters.
+// Spans ordered by start become a covering list for a line of line_length characters; never
+// empty: an empty line whose spans all vanish gets {0, 0, Plain}.
 std::vector<Span> fill_gaps(std::vector<Span> spans, std::size_t line_length);
 // Characters (Unicode scalar values) in UTF-8 text; a malformed run counts as the one U+FFFD the
 // editor's buffer stores for it.

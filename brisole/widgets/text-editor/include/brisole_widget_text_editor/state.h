@@ -126,7 +126,7 @@ struct ClaveAjuste {
   friend bool operator==(const ClaveAjuste&, const ClaveAjuste&) = default;
 };
 
-// Lines read above a window of highlighted rows.
+// Rows read above a window of rows highlighted by a tokenizer.
 inline constexpr std::uint64_t kContextoResaltado = 256;
 
 // The geometry used where no viewport is at hand.
@@ -218,12 +218,14 @@ class EditorState {
 
   std::optional<std::string> linea_o_nada(std::uint64_t line) const;
 
-  // Highlighting: one span list per line, computed at most once per (revision, language).
+  // Highlighting: one span list per line, computed at most once per (revision, language). Lines
+  // are those highlighting divides the text into, at LF alone (the buffer's rows).
   Lines highlighted_spans(Language language) const;
-  // The spans of `count` lines from `first` alone, for drawing the visible rows of a long text:
-  // tokenizes from kContextoResaltado lines above the window, so it agrees with
-  // `highlighted_spans` unless a comment or string opened further up runs into the window.
-  // Rust and Python are sliced from `highlighted_spans`: their syntax tree covers the whole text.
+  // The spans of `count` rows from `first` alone (rows as `highlighted_spans` counts them), for
+  // drawing the visible rows of a long text. Rust and Python equal those rows of
+  // `highlighted_spans`: the syntax tree follows every edit and only the part over the rows is
+  // walked. Other languages are tokenized from kContextoResaltado rows above the window, so they
+  // agree with `highlighted_spans` unless a comment or string opened further up runs into it.
   Lines highlighted_rows(Language language, std::uint64_t first, std::uint64_t count) const;
 
   // Replace commands, each one undo step.
@@ -238,6 +240,9 @@ class EditorState {
   std::uint64_t revision = 0;
   // Changes since the syntax tree last caught up, in buffer order; drained by highlighting.
   mutable std::vector<InputEdit> pending_edits;
+  // The stamp of this thread's syntax tree that follows this text, given by the last parsed
+  // request; 0 when none does.
+  mutable std::uint64_t sello_arbol = 0;
   mutable std::optional<HighlightCache> highlight_cache;
   std::vector<Diagnostic> diagnostics;
   std::vector<std::uint64_t> guard_lines;  // ascending, no duplicates

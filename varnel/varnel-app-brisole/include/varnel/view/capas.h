@@ -13,6 +13,7 @@
 #include "base/uuid.h"
 #include "brisole_compositor/msg.h"
 #include "brisole_compositor/view.h"
+#include "brisole_icons/icons.h"
 #include "brisole_widget_button/button.h"
 #include "varnel/model.h"
 #include "varnel/view/tema.h"
@@ -48,8 +49,12 @@ View fila_capa(const Theme& t, const model::Model& m, const varnel_core::capa::C
 // The key of a row's enter animation: the id's last eight bytes, big-endian.
 std::uint64_t clave_fila(const base::Uuid& id);
 
-// A 34 × 24 px button with a centred glyph.
+// A 34 × 24 px button with a centred glyph; it does not shrink.
 View mini_btn(std::string_view label, Msg msg, const brisole_widget_button::ButtonPalette& paleta);
+// The same button drawing `icono` in the label's colour, for a glyph no interface face has; the
+// glyph stays its accessible label.
+View mini_btn_icono(std::string_view label, brisole_icons::Icon icono, Msg msg,
+                    const brisole_widget_button::ButtonPalette& paleta);
 
 // The red, green and blue histogram of the composite, painted; no handlers.
 View vista_histograma(const model::Model& m);
