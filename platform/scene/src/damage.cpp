@@ -155,6 +155,15 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
   target_width = width;
   target_height = height;
   enc = &e;
+  // What a redraw may skip still stays kept while the frame shows it: a converted image, later drawn
+  // again in part, converts only what changed since.
+  auto keep_image = [&](const Image& image) {
+    if (!image.data) return;
+    if (auto kept = images.find(image.data->id()); kept != images.end()) kept->second.last_used = frame;
+  };
+  auto keep_brush = [&](const BrushDesc& brush) {
+    if (brush.kind == BrushKind::Image && brush.patch) keep_image(brush.patch->image);
+  };
   Reader r{e};
   for (; r.p.tag < e.draw_tags.size() && r.ok; ++r.p.tag) {
     positions.push_back(r.p);
@@ -175,6 +184,7 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
         const Affine t = r.next_transform();
         const BrushDesc brush = r.next_brush();
         if (!r.ok) break;
+        keep_brush(brush);
         const PathBounds b = path_bounds(e, path, t);
         if (b.bounds.any) item.box = pixel_box(b.bounds.box, 1, frame_box);
         item.whole = !b.rectangle || !solid(brush);
@@ -184,7 +194,7 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
         const PathRef path = r.next_path();
         const Style style = r.next_style();
         const Affine t = r.next_transform();
-        r.next_brush();
+        keep_brush(r.next_brush());
         const std::uint32_t dashes = r.word();
         r.word();
         const std::uint32_t* words = nullptr;
@@ -205,6 +215,7 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
         const BrushDesc brush = r.next_brush();
         const Patch* run = r.next_patch(PatchKind::GlyphRun);
         if (!r.ok || !run) break;
+        keep_brush(brush);
         const glyph::Glyph* glyphs = r.next_glyphs(*run);
         if (!glyphs || !run->font) break;
         const Affine glyph_t = run->glyph_transform ? run->glyph_transform->affine() : Affine{};
@@ -224,6 +235,7 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
         const Affine t = r.next_transform();
         const Patch* patch = r.next_patch(PatchKind::Image);
         if (!r.ok || !patch) break;
+        keep_image(patch->image);
         Bounds b;
         b.add_rect({0, 0, static_cast<double>(patch->image.width), static_cast<double>(patch->image.height)}, t);
         item.box = pixel_box(b.box, 1, frame_box);
@@ -234,18 +246,18 @@ bool Rasterizer::Impl::analyse(const Encoding& e, int width, int height, std::ve
         const Affine t = r.next_transform();
         const std::uint32_t* w = nullptr;
         if (!r.take_words(10, w)) break;
-        const geometry::Rect rect =
-            geometry::Rect{as_f32(w[4]), as_f32(w[5]), as_f32(w[6]), as_f32(w[7])}.ordered();
-        const double sigma = std::fabs(as_f32(w[9]));
-        // The mask reaches three deviations and two of its pixels past the rectangle; its pixels are
-        // no coarser than a device pixel, half a deviation or a 2000th of the rectangle.
-        const double scale = std::sqrt(std::fabs(t.determinant()));
-        const double px = std::max({1 / scale, sigma / 2, (std::max(rect.width(), rect.height()) + 8 * sigma) / 2000});
-        const double grow = 3 * sigma + 2 * px + 1;
+        const std::optional<BlurPlan> plan = plan_blur(t, w);
+        if (!plan) break;
+        if (auto kept = masks.find(plan->key); kept != masks.end()) kept->second.last_used = frame;
         Bounds b;
-        b.add_rect({rect.x0 - grow, rect.y0 - grow, rect.x1 + grow, rect.y1 + grow}, t);
-        item.box = pixel_box(b.box, 2, frame_box);
-        item.whole = !blur_on_pixel_grid(t, rect, sigma);
+        if (plan->aligned) {
+          b.add({plan->device_x, plan->device_y});
+          b.add({plan->device_x + plan->mw, plan->device_y + plan->mh});
+        } else {
+          b.add_rect({plan->ox, plan->oy, plan->ox + plan->mw * plan->px, plan->oy + plan->mh * plan->px}, t);
+        }
+        item.box = pixel_box(b.box, 1, frame_box);
+        item.whole = !plan->aligned;
         break;
       }
       case DrawTag::PushLayer: {

@@ -559,18 +559,20 @@ bool blur_on_pixel_grid(const Affine& t, const geometry::Rect& rect, double sigm
          rect.height() + 8 * sigma < kMaxMaskSide && std::fabs(rect.x0 + t.e) < 1e7 && std::fabs(rect.y0 + t.f) < 1e7;
 }
 
-void Rasterizer::Impl::draw_blur_rect(Reader& r) {
-  Affine t = r.next_transform();
-  const std::uint32_t* w = nullptr;
-  if (!r.take_words(10, w) || !r.ok || dry || !finite(t)) return;
-  Color color{as_f32(w[0]), as_f32(w[1]), as_f32(w[2]), as_f32(w[3])};
-  geometry::Rect rect = geometry::Rect{as_f32(w[4]), as_f32(w[5]), as_f32(w[6]), as_f32(w[7])}.ordered();
-  double radius = as_f32(w[8]), sigma = std::fabs(as_f32(w[9]));
-  if (!(color.a > 0) || rect.is_empty() || !std::isfinite(rect.width() + rect.height()) || !std::isfinite(sigma))
-    return;
-  double scale = std::sqrt(std::fabs(t.determinant()));
-  if (!(scale > 0) || !std::isfinite(scale)) return;
-  geometry::RoundedRect shape(rect, std::isfinite(radius) ? radius : 0.0);
+std::optional<BlurPlan> plan_blur(const Affine& t, const std::uint32_t* w) {
+  BlurPlan b;
+  b.color = Color{as_f32(w[0]), as_f32(w[1]), as_f32(w[2]), as_f32(w[3])};
+  b.rect = geometry::Rect{as_f32(w[4]), as_f32(w[5]), as_f32(w[6]), as_f32(w[7])}.ordered();
+  const double radius = as_f32(w[8]);
+  b.sigma = std::fabs(as_f32(w[9]));
+  const geometry::Rect& rect = b.rect;
+  const double sigma = b.sigma;
+  if (!finite(t) || !(b.color.a > 0) || rect.is_empty() || !std::isfinite(rect.width() + rect.height()) ||
+      !std::isfinite(sigma))
+    return std::nullopt;
+  const double scale = std::sqrt(std::fabs(t.determinant()));
+  if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+  b.shape = geometry::RoundedRect(rect, std::isfinite(radius) ? radius : 0.0);
 
   // The mask is drawn in the rectangle's own space. Under a plain translation
   // it is drawn at device resolution on the device pixel grid (the rectangle's
@@ -578,41 +580,56 @@ void Rasterizer::Impl::draw_blur_rect(Reader& r) {
   // down without resampling. Otherwise it is drawn at device resolution, or
   // coarser for wide blurs (a blurred mask is smooth: two mask pixels per
   // deviation, sampled bilinearly, keep it within about a level of 8 bits).
-  const bool aligned = blur_on_pixel_grid(t, rect, sigma);
-  double px, inner_x, inner_y, device_x = 0, device_y = 0;
+  b.aligned = blur_on_pixel_grid(t, rect, sigma);
   float phase_x = -1, phase_y = -1;
-  int mw, mh;
-  if (aligned) {
-    px = 1;
+  if (b.aligned) {
+    b.px = 1;
     const double margin = std::ceil(3 * sigma) + 1;
     const double dx0 = rect.x0 + t.e, dy0 = rect.y0 + t.f;
     const double ix = std::floor(dx0), iy = std::floor(dy0);
     // A quarter pixel of phase: few masks for a moving shadow, an error no eye sees in a blur.
     phase_x = static_cast<float>(std::round((dx0 - ix) * 4) / 4);
     phase_y = static_cast<float>(std::round((dy0 - iy) * 4) / 4);
-    inner_x = margin + phase_x;
-    inner_y = margin + phase_y;
-    device_x = ix - margin;
-    device_y = iy - margin;
-    mw = static_cast<int>(std::ceil(inner_x + rect.width() + margin));
-    mh = static_cast<int>(std::ceil(inner_y + rect.height() + margin));
+    b.inner_x = margin + phase_x;
+    b.inner_y = margin + phase_y;
+    b.device_x = ix - margin;
+    b.device_y = iy - margin;
+    b.mw = static_cast<int>(std::ceil(b.inner_x + rect.width() + margin));
+    b.mh = static_cast<int>(std::ceil(b.inner_y + rect.height() + margin));
   } else {
-    px = 1.0 / scale;
-    if (sigma / px > 2) px = sigma / 2;
-    double margin = 3 * sigma + 2 * px;
+    b.px = 1.0 / scale;
+    if (sigma / b.px > 2) b.px = sigma / 2;
+    double margin = 3 * sigma + 2 * b.px;
     // Shadows larger than the mask limit are drawn from a coarser mask.
-    px = std::max({px, (rect.width() + 2 * margin) / kMaxMaskSide, (rect.height() + 2 * margin) / kMaxMaskSide});
-    margin = 3 * sigma + 2 * px;
-    inner_x = inner_y = margin;
-    mw = static_cast<int>(std::ceil((rect.width() + 2 * margin) / px));
-    mh = static_cast<int>(std::ceil((rect.height() + 2 * margin) / px));
+    b.px = std::max({b.px, (rect.width() + 2 * margin) / kMaxMaskSide, (rect.height() + 2 * margin) / kMaxMaskSide});
+    margin = 3 * sigma + 2 * b.px;
+    b.inner_x = b.inner_y = margin;
+    b.mw = static_cast<int>(std::ceil((rect.width() + 2 * margin) / b.px));
+    b.mh = static_cast<int>(std::ceil((rect.height() + 2 * margin) / b.px));
   }
-  const double ox = rect.x0 - inner_x, oy = rect.y0 - inner_y;  // the mask's origin in the rectangle's space
-  if (mw <= 0 || mh <= 0) return;
+  b.ox = rect.x0 - b.inner_x;
+  b.oy = rect.y0 - b.inner_y;
+  if (b.mw <= 0 || b.mh <= 0) return std::nullopt;
+  b.key = BlurKey{static_cast<float>(rect.width()), static_cast<float>(rect.height()),
+                  static_cast<float>(b.shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(b.px),
+                  phase_x, phase_y};
+  return b;
+}
 
-  BlurKey key{static_cast<float>(rect.width()), static_cast<float>(rect.height()),
-              static_cast<float>(shape.radii().top_left), static_cast<float>(sigma), static_cast<float>(px),
-              phase_x, phase_y};
+void Rasterizer::Impl::draw_blur_rect(Reader& r) {
+  Affine t = r.next_transform();
+  const std::uint32_t* w = nullptr;
+  if (!r.take_words(10, w) || !r.ok || dry) return;
+  const std::optional<BlurPlan> plan = plan_blur(t, w);
+  if (!plan) return;
+  const Color color = plan->color;
+  const geometry::Rect& rect = plan->rect;
+  const geometry::RoundedRect& shape = plan->shape;
+  const double sigma = plan->sigma, px = plan->px, inner_x = plan->inner_x, inner_y = plan->inner_y;
+  const double device_x = plan->device_x, device_y = plan->device_y, ox = plan->ox, oy = plan->oy;
+  const bool aligned = plan->aligned;
+  const int mw = plan->mw, mh = plan->mh;
+  const BlurKey& key = plan->key;
   auto cached = masks.find(key);
   if (cached == masks.end()) {
     SurfacePtr made(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/path.h"
+#include "geometry/shapes.h"
 #include "scene/raster.h"
 
 namespace scene {
@@ -96,6 +97,22 @@ inline constexpr double kMaxMaskSide = 2048;
 // Whether a blurred rectangle under `t` is laid down on the device pixel grid
 // from its mask (the other case samples the mask under a transform).
 bool blur_on_pixel_grid(const Affine& t, const geometry::Rect& rect, double sigma);
+
+// How a blurred rounded rectangle is drawn: its mask (size, pixel size, where
+// the rectangle lies in it, the key it is kept under) and where the mask goes.
+struct BlurPlan {
+  Color color;
+  geometry::Rect rect{0, 0, 0, 0};
+  geometry::RoundedRect shape{geometry::Rect{0, 0, 0, 0}, 0.0};
+  double sigma = 0, px = 1, inner_x = 0, inner_y = 0;
+  double device_x = 0, device_y = 0;  // the mask's corner on the device grid, when aligned
+  double ox = 0, oy = 0;              // the mask's corner in the rectangle's space
+  int mw = 0, mh = 0;
+  bool aligned = false;
+  BlurKey key{};
+};
+// From a BlurRect command's transform and ten words; none when it draws nothing.
+std::optional<BlurPlan> plan_blur(const Affine& t, const std::uint32_t* words);
 
 struct CachedMask {
   SurfacePtr surface;

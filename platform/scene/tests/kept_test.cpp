@@ -277,8 +277,12 @@ void record_leaf(Scene& s, const Leaf& l) {
       s.draw_image(image, Affine{l.w / 12, 0, 0, l.h / 12, l.x, l.y});
       break;
     }
-    case 6:
+    case 6:  // a shadow on the pixel grid; some leaves add a turned one or one too wide for the grid
       s.draw_blurred_rounded_rect(Affine{}, r, Color{0, 0, 0, 0.5f}, 6, 3);
+      if (l.seed % 3 == 1)
+        s.draw_blurred_rounded_rect(Affine::translate(l.x, l.y) * Affine::rotate(0.3) * Affine::scale(1.3),
+                                    Rect{0, 0, l.w / 2, l.h / 2}, l.color, 4, 2.5);
+      if (l.seed % 3 == 2) s.draw_blurred_rounded_rect(Affine{}, r, l.color, 3, 11);
       break;
     case 7:
       s.fill(FillRule::NonZero, Affine::translate(l.x, l.y) * Affine::rotate(0.4), l.color, std::nullopt,
@@ -498,6 +502,24 @@ TEST(KeptFrame, HostileGeometryDrawsTheSameKeptAsWhole) {
     ASSERT_TRUE(rects && whole);
     const std::vector<std::uint8_t> got(frame.pixels().begin(), frame.pixels().end());
     EXPECT_TRUE(got == whole->data) << first_difference(got, whole->data, 100);
+  }
+}
+
+// A redraw that skips the image keeps its converted copy all the same: the frame still shows it.
+TEST(KeptFrame, AnImageARedrawSkipsStaysConverted) {
+  Rasterizer raster;
+  KeptFrame frame;
+  for (int step = 0; step < 12; ++step) {
+    SCOPED_TRACE(step);
+    Scene s;
+    s.draw_image(Image{checker(), 12, 12}, Affine::translate(4, 4) * Affine::scale(3));
+    s.fill(FillRule::NonZero, Affine{}, Color{step % 2 ? 1.0f : 0.0f, 0, 1, 1}, std::nullopt, Rect{70, 40, 90, 55});
+    auto rects = raster.render(s, kBase, 100, 60, frame);
+    ASSERT_TRUE(rects);
+    if (step > 0) {
+      EXPECT_EQ(std::vector<PixelRect>(rects->begin(), rects->end()), (std::vector<PixelRect>{{69, 39, 91, 56}}));
+    }
+    EXPECT_EQ(raster.cached_images(), 1u);
   }
 }
 
