@@ -2,7 +2,7 @@
 // starts at column 0, runs without holes and reaches the line's end. The parsed route for Rust and
 // Python is checked after a parse from scratch and after an edit handed to the cached tree, both
 // for the whole text and for windows of rows through a stamped tree, whose rows must equal those
-// of the whole walk of the same tree.
+// of the whole walk of the same tree, also after a key typed inside the text.
 //
 // Speed: inputs over 1 KiB are skipped (the faults sought are local, and a parser's error recovery
 // on long garbage only slows the runs), and under libFuzzer each input takes one route, chosen by
@@ -95,6 +95,21 @@ void windows(hl::Language language, std::string_view text) {
   if (window.size() != std::min(count, rows - first)) std::abort();
   for (std::size_t i = 0; i < window.size(); ++i)
     if (window[i] != all[first + i]) std::abort();
+
+  // Then one key typed a third of the way in, which may lie inside one top-level item and be
+  // parsed with that item alone: the window still equals those rows of the whole walk.
+  const std::size_t at = edited.size() / 3;
+  std::string typed = edited.substr(0, at) + "x" + edited.substr(at);
+  const hl::Point p = point_of(edited, at);
+  const hl::InputEdit key{at, at, at + 1, p, p, {p.row, p.column + 1}};
+  const hl::FuenteTexto after(typed);
+  const std::uint64_t rows_after = after.rows();
+  const hl::Lines window_after = hl::highlight_rows(language, after, std::span(&key, 1), sello, p.row, count);
+  const hl::Lines all_after = hl::highlight_rows(language, after, {}, sello, 0, rows_after);
+  check(typed, all_after);
+  if (window_after.size() != std::min(count, rows_after - p.row)) std::abort();
+  for (std::size_t i = 0; i < window_after.size(); ++i)
+    if (window_after[i] != all_after[p.row + i]) std::abort();
   hl::invalidate_tree_cache(language);
 }
 

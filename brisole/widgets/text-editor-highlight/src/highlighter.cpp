@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +51,12 @@ struct CachedTree {
   std::vector<Untouched> untouched;
   std::uint64_t bytes = 0;
   std::uint64_t sello = 0;  // 0: no owner
+  // Whether the last parse of the whole text found no error in it.
+  bool clean = false;
+  // Top-level items parsed again alone after edits inside them, each a tree whose root holds the
+  // one item, at the place the item has in the whole text; the whole tree, edited but not parsed
+  // again, is walked around them. Any parse of the whole text drops them.
+  std::vector<std::unique_ptr<TSTree, TreeDelete>> patches;
 
   void edit(std::uint64_t start, std::uint64_t old_end, std::uint64_t new_end) {
     if (keeps_text) {
@@ -76,7 +83,7 @@ struct CachedTree {
   }
 
   void parsed(TSTree* t, std::string_view now) {
-    tree.reset(t);
+    reset(t);
     keeps_text = true;
     text.assign(now);
     untouched.assign(1, Untouched{0, 0, now.size()});
@@ -85,12 +92,19 @@ struct CachedTree {
   }
 
   void parsed_for(TSTree* t, std::uint64_t size, std::uint64_t owner) {
-    tree.reset(t);
+    reset(t);
     keeps_text = false;
     std::string().swap(text);
     untouched.clear();
     bytes = size;
     sello = owner;
+  }
+
+ private:
+  void reset(TSTree* t) {
+    tree.reset(t);
+    clean = !ts_node_has_error(ts_tree_root_node(t));
+    patches.clear();
   }
 };
 
@@ -125,24 +139,30 @@ TSParser* parser_for(PerThread& state, Language language) {
 
 constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
 
+// The edit as the runtime takes it; nothing when it does not fit a text of `bytes` bytes.
+std::optional<TSInputEdit> to_ts(const InputEdit& e, std::uint64_t bytes) {
+  auto fits = [&](const Point& p) { return p.row <= kMaxBytes && p.column <= kMaxBytes; };
+  if (e.start_byte > e.old_end_byte || e.start_byte > e.new_end_byte || e.old_end_byte > bytes ||
+      bytes - e.old_end_byte + e.new_end_byte > kMaxBytes || !fits(e.start_position) || !fits(e.old_end_position) ||
+      !fits(e.new_end_position))
+    return std::nullopt;
+  return TSInputEdit{
+      static_cast<std::uint32_t>(e.start_byte),
+      static_cast<std::uint32_t>(e.old_end_byte),
+      static_cast<std::uint32_t>(e.new_end_byte),
+      {static_cast<std::uint32_t>(e.start_position.row), static_cast<std::uint32_t>(e.start_position.column)},
+      {static_cast<std::uint32_t>(e.old_end_position.row), static_cast<std::uint32_t>(e.old_end_position.column)},
+      {static_cast<std::uint32_t>(e.new_end_position.row), static_cast<std::uint32_t>(e.new_end_position.column)},
+  };
+}
+
 // Applies the edits to the tree; false when one does not fit the text the tree describes, which
 // leaves the tree unusable.
 bool edit_tree(CachedTree& cached, std::span<const InputEdit> edits) {
-  auto fits = [&](const Point& p) { return p.row <= kMaxBytes && p.column <= kMaxBytes; };
   for (const InputEdit& e : edits) {
-    if (e.start_byte > e.old_end_byte || e.start_byte > e.new_end_byte || e.old_end_byte > cached.bytes ||
-        cached.bytes - e.old_end_byte + e.new_end_byte > kMaxBytes || !fits(e.start_position) ||
-        !fits(e.old_end_position) || !fits(e.new_end_position))
-      return false;
-    const TSInputEdit ts{
-        static_cast<std::uint32_t>(e.start_byte),
-        static_cast<std::uint32_t>(e.old_end_byte),
-        static_cast<std::uint32_t>(e.new_end_byte),
-        {static_cast<std::uint32_t>(e.start_position.row), static_cast<std::uint32_t>(e.start_position.column)},
-        {static_cast<std::uint32_t>(e.old_end_position.row), static_cast<std::uint32_t>(e.old_end_position.column)},
-        {static_cast<std::uint32_t>(e.new_end_position.row), static_cast<std::uint32_t>(e.new_end_position.column)},
-    };
-    ts_tree_edit(cached.tree.get(), &ts);
+    const std::optional<TSInputEdit> ts = to_ts(e, cached.bytes);
+    if (!ts) return false;
+    ts_tree_edit(cached.tree.get(), &*ts);
     cached.edit(e.start_byte, e.old_end_byte, e.new_end_byte);
   }
   return true;
@@ -159,6 +179,93 @@ const char* read_source(void* payload, std::uint32_t byte, TSPoint, std::uint32_
 TSTree* parse(TSParser* parser, const TSTree* old_tree, const Fuente& text) {
   const TSInput input{const_cast<void*>(static_cast<const void*>(&text)), read_source, TSInputEncodingUTF8};
   return ts_parser_parse(parser, old_tree, input);
+}
+
+// Kinds of top-level Rust items that open with a keyword, an attribute's "#" or a comment's "/"
+// and close with their own "}", ";", "]" or the comment's end, which no text after them can
+// continue: parsed alone or amid the whole text, the same bytes give them the same tree.
+bool stands_alone(std::string_view kind) {
+  static constexpr std::string_view kKinds[] = {
+      "function_item", "impl_item",          "trait_item",          "struct_item",  "enum_item",
+      "union_item",    "mod_item",           "foreign_mod_item",    "const_item",   "static_item",
+      "type_item",     "use_declaration",    "extern_crate_declaration",            "macro_definition",
+      "attribute_item", "inner_attribute_item", "function_signature_item",          "line_comment",
+      "block_comment"};
+  return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+}
+
+// The child of the whole tree's root that holds the edit away from its first and last byte, if it
+// is of a kind that stands alone; a null node otherwise.
+TSNode item_around(const TSTree* tree, const TSInputEdit& e) {
+  const TSNode item = ts_node_first_child_for_byte(ts_tree_root_node(tree), e.start_byte);
+  if (ts_node_is_null(item) || ts_node_start_byte(item) >= e.start_byte || e.old_end_byte >= ts_node_end_byte(item) ||
+      !stands_alone(ts_node_type(item)))
+    return TSNode{};
+  return item;
+}
+
+constexpr std::size_t kMaxPatches = 16;
+
+thread_local ParseCounts counts;
+
+enum class Update { Patched, Reparse, Unusable };
+
+// Applies the edits to the whole tree and, where each lies inside one top-level item of a Rust
+// text that parsed without error, parses those items again alone (from their kept tree where they
+// have one) instead of the whole text. An item parse stands for the whole parse only when it is
+// that item again: one node of the same kind over the same bytes, with no error in it; the text
+// around it is what the whole tree was parsed from, as every edit since lay inside such an item.
+// Reparse: the edits are applied and the whole text must be parsed again. Unusable: an edit does
+// not fit the tree.
+Update update(CachedTree& cached, Language language, TSParser* parser, std::span<const InputEdit> edits,
+              const Fuente& text) {
+  bool patchable = language == Language::Rust && cached.clean;
+  // Where the edited items start, as the edits so far have moved them.
+  std::vector<std::uint32_t> touched;
+  for (const InputEdit& edit : edits) {
+    const std::optional<TSInputEdit> e = to_ts(edit, cached.bytes);
+    if (!e) return Update::Unusable;
+    if (patchable) {
+      const TSNode item = item_around(cached.tree.get(), *e);
+      patchable = !ts_node_is_null(item);
+      const std::uint32_t start = patchable ? ts_node_start_byte(item) : 0;
+      if (patchable && std::find(touched.begin(), touched.end(), start) == touched.end()) touched.push_back(start);
+    }
+    ts_tree_edit(cached.tree.get(), &*e);
+    for (auto& patch : cached.patches) ts_tree_edit(patch.get(), &*e);
+    cached.edit(edit.start_byte, edit.old_end_byte, edit.new_end_byte);
+    // No item starts inside an edit that lies inside an item.
+    for (std::uint32_t& start : touched)
+      if (start > e->start_byte) start = start - e->old_end_byte + e->new_end_byte;
+  }
+  if (cached.bytes != text.bytes()) return Update::Unusable;
+  if (!patchable || cached.patches.size() + touched.size() > kMaxPatches) return Update::Reparse;
+
+  const TSNode root = ts_tree_root_node(cached.tree.get());
+  for (const std::uint32_t start : touched) {
+    const TSNode item = ts_node_first_child_for_byte(root, start);
+    const auto kept = std::find_if(cached.patches.begin(), cached.patches.end(), [&](const auto& patch) {
+      return ts_node_start_byte(ts_tree_root_node(patch.get())) == start;
+    });
+    const TSRange range{ts_node_start_point(item), ts_node_end_point(item), start, ts_node_end_byte(item)};
+    ts_parser_set_included_ranges(parser, &range, 1);
+    std::unique_ptr<TSTree, TreeDelete> parsed(
+        parse(parser, kept == cached.patches.end() ? nullptr : kept->get(), text));
+    ts_parser_set_included_ranges(parser, nullptr, 0);
+    if (!parsed) return Update::Reparse;
+    const TSNode patch_root = ts_tree_root_node(parsed.get());
+    const TSNode again = ts_node_child(patch_root, 0);
+    if (ts_node_has_error(patch_root) || ts_node_child_count(patch_root) != 1 ||
+        ts_node_symbol(again) != ts_node_symbol(item) || ts_node_start_byte(again) != start ||
+        ts_node_end_byte(again) != ts_node_end_byte(item))
+      return Update::Reparse;
+    if (kept != cached.patches.end())
+      *kept = std::move(parsed);
+    else
+      cached.patches.push_back(std::move(parsed));
+  }
+  counts.items += touched.size();
+  return Update::Patched;
 }
 
 // A leaf's text, or the empty text when its byte range is not a valid character range.
@@ -245,59 +352,109 @@ void place(Rows& rows, std::vector<std::vector<Span>>& out, TSPoint p0, TSPoint 
   }
 }
 
-// Classifies the leaves of the tree that lie on the rows, depth first in document order, and
-// returns the rows' covering span lists. A node whose end lies above the first row cannot hold a
-// leaf on the rows, so it is stepped over without a visit; the first node that starts below the
-// last row ends the walk, as every node after it starts later still. Over all rows nothing is
-// stepped over: that is the plain walk of the whole tree the window must agree with.
-Lines walk(const TSTree* tree, const Fuente& text, Rows& rows, Classifier classify) {
-  std::vector<std::vector<Span>> out(rows.last() - rows.first() + 1);
-  std::string scratch;
-  // The cursor keeps the path and the kinds of the ancestors stay beside it, so deep trees cost no
-  // call stack.
-  TSTreeCursor cursor = ts_tree_cursor_new(ts_tree_root_node(tree));
-  std::vector<std::string_view> parents{std::string_view{}};
-  // Every child that ends before this point ends on a row above the first.
-  const TSPoint above{static_cast<std::uint32_t>(rows.first() > 0 ? rows.first() - 1 : 0),
-                      std::numeric_limits<std::uint32_t>::max()};
-  for (;;) {
-    const TSNode node = ts_tree_cursor_current_node(&cursor);
-    const TSPoint p0 = ts_node_start_point(node);
-    const TSPoint p1 = ts_node_end_point(node);
-    if (p0.row > rows.last()) break;
-    if (p1.row >= rows.first()) {
-      // The runtime finds the first child past a point through the hidden nodes that hold long
-      // lists; where it finds none, the children are stepped one by one below.
-      const bool skip = rows.first() > 0 && p0.row < rows.first();
-      if ((skip && ts_tree_cursor_goto_first_child_for_point(&cursor, above) >= 0) ||
-          ts_tree_cursor_goto_first_child(&cursor)) {
-        parents.push_back(ts_node_type(node));
-        continue;
-      }
-      const char* field_name = ts_tree_cursor_current_field_name(&cursor);
-      const std::optional<std::string_view> field =
-          field_name ? std::optional<std::string_view>(field_name) : std::nullopt;
-      const std::string_view own = node_text(text, ts_node_start_byte(node), ts_node_end_byte(node), scratch);
-      if (const auto kind = classify(ts_node_type(node), parents.back(), field, own)) place(rows, out, p0, p1, *kind);
-    }
-    bool done = false;
-    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
-      if (!ts_tree_cursor_goto_parent(&cursor)) {
-        done = true;
+// Classifies the leaves that lie on the rows, depth first in document order, into the rows'
+// span lists. A node whose end lies above the first row cannot hold a leaf on the rows, so it is
+// stepped over without a visit; the first node that starts below the last row ends the walk, as
+// every node after it starts later still. Over all rows nothing is stepped over: that is the plain
+// walk of the whole tree the window must agree with.
+class Walk {
+ public:
+  Walk(const Fuente& text, Rows& rows, Classifier classify)
+      : text_(text), rows_(rows), classify_(classify), out_(rows.last() - rows.first() + 1) {}
+
+  // Walks the subtree of `top`, whose ancestors' kinds are `parents` (innermost last). A child of
+  // the root (with `parents` holding the root alone) that starts where one of `items` starts is
+  // walked in that item's place: the same item parsed again since. False when a node below the
+  // last row ended the walk.
+  bool subtree(TSNode top, std::vector<std::string_view>& parents, std::span<const TSNode> items) {
+    // The cursor keeps the path and the kinds of the ancestors stay beside it, so deep trees cost
+    // no call stack.
+    TSTreeCursor cursor = ts_tree_cursor_new(top);
+    const std::size_t depth = parents.size();
+    // Every child that ends before this point ends on a row above the first.
+    const TSPoint above{static_cast<std::uint32_t>(rows_.first() > 0 ? rows_.first() - 1 : 0),
+                        std::numeric_limits<std::uint32_t>::max()};
+    bool more = true;
+    for (;;) {
+      const TSNode node = ts_tree_cursor_current_node(&cursor);
+      const TSPoint p0 = ts_node_start_point(node);
+      const TSPoint p1 = ts_node_end_point(node);
+      if (p0.row > rows_.last()) {
+        more = false;
         break;
       }
-      parents.pop_back();
+      if (p1.row >= rows_.first()) {
+        const TSNode* item = nullptr;
+        if (parents.size() == 2 && !items.empty()) {
+          const auto found = std::find_if(items.begin(), items.end(), [&](const TSNode& n) {
+            return ts_node_start_byte(n) == ts_node_start_byte(node);
+          });
+          if (found != items.end()) item = &*found;
+        }
+        // The runtime finds the first child past a point through the hidden nodes that hold
+        // long lists; where it finds none, the children are stepped one by one below.
+        const bool skip = rows_.first() > 0 && p0.row < rows_.first();
+        if (item != nullptr) {
+          if (!subtree(*item, parents, {})) {
+            more = false;
+            break;
+          }
+        } else if ((skip && ts_tree_cursor_goto_first_child_for_point(&cursor, above) >= 0) ||
+                   ts_tree_cursor_goto_first_child(&cursor)) {
+          parents.push_back(ts_node_type(node));
+          continue;
+        } else {
+          leaf(node, ts_tree_cursor_current_field_name(&cursor), parents.back(), p0, p1);
+        }
+      }
+      bool done = false;
+      while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+        if (!ts_tree_cursor_goto_parent(&cursor)) {
+          done = true;
+          break;
+        }
+        parents.pop_back();
+      }
+      if (done) break;
     }
-    if (done) break;
+    ts_tree_cursor_delete(&cursor);
+    parents.resize(depth);
+    return more;
   }
-  ts_tree_cursor_delete(&cursor);
 
-  Lines lines(out.size());
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::stable_sort(out[i].begin(), out[i].end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    lines[i] = fill_gaps(std::move(out[i]), rows.length(rows.first() + i));
+  Lines lines() {
+    Lines lines(out_.size());
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      std::stable_sort(out_[i].begin(), out_[i].end(),
+                       [](const Span& a, const Span& b) { return a.start < b.start; });
+      lines[i] = fill_gaps(std::move(out_[i]), rows_.length(rows_.first() + i));
+    }
+    return lines;
   }
-  return lines;
+
+ private:
+  void leaf(TSNode node, const char* field_name, std::string_view parent, TSPoint p0, TSPoint p1) {
+    const std::optional<std::string_view> field =
+        field_name ? std::optional<std::string_view>(field_name) : std::nullopt;
+    const std::string_view own = node_text(text_, ts_node_start_byte(node), ts_node_end_byte(node), scratch_);
+    if (const auto kind = classify_(ts_node_type(node), parent, field, own)) place(rows_, out_, p0, p1, *kind);
+  }
+
+  const Fuente& text_;
+  Rows& rows_;
+  Classifier classify_;
+  std::vector<std::vector<Span>> out_;
+  std::string scratch_;
+};
+
+// The rows' covering span lists from the tree, with `items` (see Walk::subtree) in place of the
+// root's children they stand for.
+Lines walk(const TSTree* tree, const Fuente& text, Rows& rows, Classifier classify,
+           std::span<const TSNode> items = {}) {
+  Walk walk(text, rows, classify);
+  std::vector<std::string_view> parents{std::string_view{}};
+  (void)walk.subtree(ts_tree_root_node(tree), parents, items);
+  return walk.lines();
 }
 
 bool is_one_of(std::string_view s, std::initializer_list<std::string_view> list) {
@@ -357,8 +514,9 @@ void apply_pending_edits(Language language, std::span<const InputEdit> edits) {
     cache.erase(it);
     return;
   }
-  // Edited on behalf of a text no owner's stamp names.
+  // Edited on behalf of a text no owner's stamp names; the items parsed alone were its.
   it->second.sello = 0;
+  it->second.patches.clear();
 }
 
 void invalidate_tree_cache(Language language) { per_thread().tree_cache.erase(language); }
@@ -396,15 +554,23 @@ Lines highlight_rows(Language language, const Fuente& text, std::span<const Inpu
   PerThread& state = per_thread();
   TSParser* parser = parser_for(state, language);
   const TSTree* tree = nullptr;
+  bool patched = false;
   if (const auto it = state.tree_cache.find(language);
       it != state.tree_cache.end() && sello != 0 && it->second.sello == sello) {
-    if (edit_tree(it->second, edits) && it->second.bytes == text.bytes())
-      tree = it->second.tree.get();
-    else
+    const Update how = update(it->second, language, parser, edits, text);
+    if (how == Update::Unusable) {
       state.tree_cache.erase(it);
+    } else {
+      tree = it->second.tree.get();
+      patched = how == Update::Patched;
+    }
   }
-  if (tree == nullptr || !edits.empty()) {
+  if (patched && !edits.empty()) {
+    sello = new_stamp();
+    state.tree_cache[language].sello = sello;
+  } else if (tree == nullptr || !edits.empty()) {
     TSTree* parsed = parse(parser, tree, text);
+    ++counts.whole;
     if (parsed == nullptr) {
       // A tree edited but not parsed again cannot be walked; the next request starts afresh.
       if (const auto it = state.tree_cache.find(language); it != state.tree_cache.end()) it->second.sello = 0;
@@ -418,8 +584,13 @@ Lines highlight_rows(Language language, const Fuente& text, std::span<const Inpu
   if (count == 0) return {};
   Rows rows(text, first, first + count - 1);
   if (tree == nullptr) return rows.plain();
-  return walk(tree, text, rows, classify);
+  std::vector<TSNode> items;
+  for (const auto& patch : state.tree_cache[language].patches)
+    items.push_back(ts_node_child(ts_tree_root_node(patch.get()), 0));
+  return walk(tree, text, rows, classify, items);
 }
+
+ParseCounts parse_counts() { return counts; }
 
 Lines Highlighter::highlight(std::string_view text) const {
   using L = Language;

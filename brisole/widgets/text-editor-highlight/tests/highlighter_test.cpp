@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -422,13 +423,21 @@ TEST(Highlighter, IncrementalEqualsFreshOverRandomEdits) {
 
 // A window of rows highlighted through the stamped tree equals the same rows of the whole walk of
 // that tree, after batches of random edits handed over as they happen, in texts with CR, CR LF and
-// ill-formed UTF-8; where the grammar reads the text cleanly, both equal a fresh parse.
+// ill-formed UTF-8; where the grammar reads the text cleanly, both equal a fresh parse. Edits
+// inside one item of a Rust text take the item's parse alone, the others (and those that leave an
+// error) a parse of the whole text: both routes must be taken, and an item parse never stands for
+// a text with an error.
 TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
   const std::vector<Sample> samples = {
       {Language::Rust,
        "use std::io;\r\n\r\n/// Doc.\nfn main() {\r    let v = \"a\nb\";\n    /* x\n y */ f(v);\n}\n",
        {"", "x", " ", "\n", "\r", "\r\n", "{", "}", "\"", "//", "/*", "*/", "r#\"", "\xFF", "\xC3", "\xC3\xA9",
         "fn g() {}\n", "'a", "::"}},
+      {Language::Rust,
+       "fn a(x: u32) -> u32 {\n    let s = \"a\";\n    x + 1\n}\n\nstruct P { r: u8 }\n// note\n"
+       "impl P {\n    fn get(&self) -> u8 { self.r }\n}\nfn b() {\n    /* c */ a(2);\n}\n",
+       {"", "x", "7", " ", "\n", "y1", " + 2", "let t = 3;", "f(1);", "x", "7", "(", ")", "{", "}", "\"", "/*", "*/",
+        "//", "'", ";", "\xC3\xA9", "fn g() {}\n", "r#\""}},
       {Language::Python,
        "import os\r\n\r\nclass Foo(Base):\n    def run(self):\r        return '''a\n\nb'''\n",
        {"", "x", " ", "\n", "\r", "\r\n", "    ", "(", ")", ":", "'", "\"\"\"", "#", "\xFF", "\xE2\x82",
@@ -439,9 +448,24 @@ TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
     SCOPED_TRACE(hl::rotulo(sample.language));
     std::string text = sample.text;
     std::uint64_t sello = 0;
+    const hl::ParseCounts before = hl::parse_counts();
+    // The last text read without an error, which a text with one goes back to now and then, as
+    // typing does, so that edits inside items meet a tree without an error again.
+    std::string clean = text;
     for (int step = 0; step < 150; ++step) {
       std::vector<hl::InputEdit> edits;
-      for (int n = static_cast<int>(rng() % 4); n > 0; --n) {
+      if (text != clean && rng() % 4 != 0) {
+        std::size_t head = 0;
+        while (head < std::min(text.size(), clean.size()) && text[head] == clean[head]) ++head;
+        std::size_t tail = 0;
+        while (tail < std::min(text.size(), clean.size()) - head &&
+               text[text.size() - 1 - tail] == clean[clean.size() - 1 - tail])
+          ++tail;
+        edits.emplace_back();
+        text = replace(text, head, text.size() - head - tail, clean.substr(head, clean.size() - head - tail),
+                       edits.back());
+      }
+      for (int n = edits.empty() ? static_cast<int>(rng() % 4) : 0; n > 0; --n) {
         const std::size_t at = rng() % (text.size() + 1);
         const std::size_t len = std::min<std::size_t>(rng() % 5, text.size() - at);
         edits.emplace_back();
@@ -456,7 +480,9 @@ TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
       const std::uint64_t first = rng() % (rows + 1);
       const std::uint64_t count = rng() % 12;
       SCOPED_TRACE(testing::Message() << "step " << step << " rows " << first << "+" << count << " of " << text);
+      const std::uint64_t items = hl::parse_counts().items;
       const Lines window = hl::highlight_rows(sample.language, source, edits, sello, first, count);
+      const bool by_items = hl::parse_counts().items != items;
       const std::uint64_t stamp = sello;
       const Lines whole = hl::highlight_rows(sample.language, source, {}, sello, 0, rows);
       ASSERT_EQ(sello, stamp);  // nothing left to parse
@@ -465,9 +491,82 @@ TEST(Highlighter, RowsOfAWindowEqualTheWholeTreeOverRandomEdits) {
       for (std::size_t i = 0; i < window.size(); ++i) ASSERT_EQ(window[i], whole[first + i]) << "row " << first + i;
       if (parses_cleanly(sample.language, text)) {
         ASSERT_EQ(whole, fresh(sample.language, text));
+        clean = text;
+      } else {
+        ASSERT_FALSE(by_items);
       }
     }
+    const hl::ParseCounts after = hl::parse_counts();
+    EXPECT_GT(after.whole, before.whole + 10);
+    if (sample.language == Language::Rust) {
+      EXPECT_GT(after.items, before.items);
+    } else {
+      EXPECT_EQ(after.items, before.items);
+    }
   }
+}
+
+// Which parse an edit in a long Rust file takes, and that the rows after it equal a fresh parse:
+// edits inside one item parse that item alone, again and in several items in turn; edits between
+// items, at an item's edge, that make more than one item or leave an error parse the whole text,
+// after which the items parse alone again.
+TEST(Highlighter, EditsInsideAnItemParseThatItemAlone) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    text += "/// Doc " + n + ".\nfn f" + n + "(v: u32) -> u32 {\n    let total = v * " + n + ";\n    total\n}\n\n";
+  }
+  // Where function `n`'s first body line starts.
+  auto body = [&](int n) { return text.find('\n', text.find("fn f" + std::to_string(n) + "(")) + 1; };
+  struct Case {
+    const char* name;
+    std::function<std::size_t()> at;
+    std::size_t length;
+    std::string with;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"one key in a body", [&] { return body(100) + 13; }, 0, "x", false},
+      {"the same body again", [&] { return body(100) + 14; }, 0, "y", false},
+      {"that key taken back", [&] { return body(100) + 14; }, 1, "", false},
+      {"a line into another body", [&] { return body(150); }, 0, "    let u = \"s\";\n", false},
+      {"a comment's text", [&] { return text.find("/// Doc 120.") + 5; }, 0, "more ", false},
+      {"an unclosed brace", [&] { return body(100) + 4; }, 0, "{", true},
+      {"the brace closed again", [&] { return body(100) + 4; }, 1, "", true},
+      {"a key in a body once more", [&] { return body(100) + 9; }, 0, "z", false},
+      {"an unclosed comment", [&] { return body(50) + 4; }, 0, "/*", true},
+      {"comment gone", [&] { return body(50) + 4; }, 2, "", true},
+      {"an open quote", [&] { return body(60) + 4; }, 0, "\"", true},
+      {"quote gone", [&] { return body(60) + 4; }, 1, "", true},
+      {"between two items", [&] { return text.find("fn f70("); }, 0, "\n", true},
+      {"a body's closing brace", [&] { return text.find("}", body(80)); }, 1, "};", true},
+      {"a new item", [&] { return text.find("fn f90("); }, 0, "fn g() {}\n", true},
+      {"a body split in two items", [&] { return body(95); }, 0, "}\nfn h() {\n", true},
+      {"a key in a body after all", [&] { return body(30) + 8; }, 0, "q", false},
+  };
+  hl::invalidate_tree_cache(Language::Rust);
+  std::uint64_t sello = 0;
+  (void)hl::highlight_rows(Language::Rust, hl::FuenteTexto(text), {}, sello, 0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t at = c.at();
+    hl::InputEdit edit;
+    text = replace(text, at, c.length, c.with, edit);
+    const hl::FuenteTexto source(text);
+    const std::uint64_t row = edit.start_position.row;
+    const std::uint64_t first = row > 20 ? row - 20 : 0;
+    const hl::ParseCounts before = hl::parse_counts();
+    const Lines window = hl::highlight_rows(Language::Rust, source, std::span(&edit, 1), sello, first, 40);
+    const hl::ParseCounts after = hl::parse_counts();
+    EXPECT_EQ(after.whole - before.whole, c.whole ? 1u : 0u);
+    EXPECT_EQ(after.items - before.items, c.whole ? 0u : 1u);
+    const Lines all = fresh(Language::Rust, text);
+    ASSERT_EQ(window, Lines(all.begin() + static_cast<std::ptrdiff_t>(first),
+                            all.begin() + static_cast<std::ptrdiff_t>(first + 40)));
+  }
+  // The whole walk through every item parsed alone since the last whole parse.
+  const hl::FuenteTexto source(text);
+  EXPECT_EQ(hl::highlight_rows(Language::Rust, source, {}, sello, 0, source.rows()), fresh(Language::Rust, text));
 }
 
 // Windows at every offset of a long file, edges inside multi-line comments and strings, against

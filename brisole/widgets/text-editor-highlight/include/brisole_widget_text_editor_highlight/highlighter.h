@@ -94,6 +94,14 @@ class FuenteTexto final : public Fuente {
 Lines highlight_rows(Language language, const Fuente& text, std::span<const InputEdit> edits, std::uint64_t& sello,
                      std::uint64_t first, std::uint64_t count);
 
+// How often this thread's highlight_rows requests parsed their whole text, and how often they
+// parsed one edited top-level item alone instead.
+struct ParseCounts {
+  std::uint64_t whole = 0;
+  std::uint64_t items = 0;
+};
+ParseCounts parse_counts();
+
 // Applies the edits, oldest first, to this thread's cached tree of the language; dropped when
 // there is none.
 void apply_pending_edits(Language language, std::span<const InputEdit> edits);
