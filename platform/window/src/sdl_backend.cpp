@@ -21,6 +21,7 @@ namespace {
 // Kept apart: the X headers behind SDL_syswm.h define macros (CursorShape,
 // None) that clash with ordinary names.
 NativeHandles x11_handles(SDL_Window* window);
+void tolerate_messages_to_gone_windows();
 
 // SDL's video subsystem, kept up while the backend, a window or the clipboard needs it.
 class Context {
@@ -41,6 +42,7 @@ class Context {
       if (intento == 3) return std::unexpected(Error{std::string("SDL video: ") + SDL_GetError()});
       std::this_thread::sleep_for(std::chrono::milliseconds(100 << intento));
     }
+    tolerate_messages_to_gone_windows();
     return std::shared_ptr<Context>(new Context());
   }
   ~Context() {
@@ -501,9 +503,31 @@ std::expected<std::unique_ptr<Backend>, Error> create_backend() {
 }  // namespace window::sdl
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xproto.h>
+
+#include <mutex>
 
 namespace window::sdl {
 namespace {
+
+XErrorHandler earlier_handler = nullptr;
+
+// SDL wakes a waiting loop by sending a message to one of its windows, from the thread that wakes
+// it, while the loop's thread may be destroying that very window: the server then answers
+// BadWindow, which Xlib's default handler turns into the end of the process. A message to a window
+// that is gone has nobody to reach, so that error is dropped; every other goes on as before.
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return earlier_handler != nullptr ? earlier_handler(display, error) : 0;
+}
+
+// Called once SDL has set its own handler (with video up), which becomes the one we hand on to.
+void tolerate_messages_to_gone_windows() {
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  const XErrorHandler previous = XSetErrorHandler(on_x_error);
+  if (previous != on_x_error) earlier_handler = previous;
+}
 
 NativeHandles x11_handles(SDL_Window* window) {
   SDL_SysWMinfo info;

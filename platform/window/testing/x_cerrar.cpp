@@ -21,4 +21,16 @@ bool pedir_cierre_x11(unsigned long id) {
   return true;
 }
 
+void mensaje_por_conexion(void* conexion, unsigned long id) {
+  auto* display = static_cast<Display*>(conexion);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  XSendEvent(display, id, False, NoEventMask, &event);
+  // The server's answer, an error included, is read and handled before this returns.
+  XSync(display, False);
+}
+
 }  // namespace window_testing

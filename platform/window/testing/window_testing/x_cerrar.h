@@ -8,4 +8,8 @@ namespace window_testing {
 // Sends WM_DELETE_WINDOW to the X window `id`; false without a display.
 bool pedir_cierre_x11(unsigned long id);
 
+// Sends a client message to the X window `id` over the open connection `conexion` (an Xlib
+// Display) and waits for the server's answer, so that an error it causes is handled by then.
+void mensaje_por_conexion(void* conexion, unsigned long id);
+
 }  // namespace window_testing
