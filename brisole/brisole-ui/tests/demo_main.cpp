@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     first = std::make_unique<window::EventLoop<int>>(std::move(*loop));
   }
   prueba::mandos.traza = true;
+  // Repeated keys never end the program: on a busy machine the server repeats a key that xdotool
+  // is held up between pressing and releasing. It ends by its window's close, as the tests ask.
+  prueba::mandos.keys_to_quit = 0;
   prueba::mandos.campo = argc > 1 && std::strcmp(argv[1], "--campo") == 0;
   brisole_ui::run<prueba::App>();
   return 0;

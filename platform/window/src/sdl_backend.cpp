@@ -37,12 +37,12 @@ class Context {
     // refuses the connection has SDL fall back to a video driver whose windows
     // have no X11 handles. SDL_VIDEODRIVER in the environment still wins.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    tolerate_messages_to_gone_windows();
     // A busy X server may refuse a connection for a moment; try a few times.
     for (int intento = 0; SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0; ++intento) {
       if (intento == 3) return std::unexpected(Error{std::string("SDL video: ") + SDL_GetError()});
       std::this_thread::sleep_for(std::chrono::milliseconds(100 << intento));
     }
-    tolerate_messages_to_gone_windows();
     return std::shared_ptr<Context>(new Context());
   }
   ~Context() {
@@ -521,12 +521,13 @@ int on_x_error(Display* display, XErrorEvent* error) {
   return earlier_handler != nullptr ? earlier_handler(display, error) : 0;
 }
 
-// Called once SDL has set its own handler (with video up), which becomes the one we hand on to.
+// Set before SDL's video starts: SDL keeps the handler it finds, hands every error on to it, and
+// puts it back when video stops, before it closes its connections, which is when the answer to a
+// late wake-up message may still arrive.
 void tolerate_messages_to_gone_windows() {
-  static std::mutex mutex;
-  const std::lock_guard lock(mutex);
-  const XErrorHandler previous = XSetErrorHandler(on_x_error);
-  if (previous != on_x_error) earlier_handler = previous;
+  // Once: later, SDL's own handler is the current one, and it hands errors on to ours.
+  static std::once_flag once;
+  std::call_once(once, [] { earlier_handler = XSetErrorHandler(on_x_error); });
 }
 
 NativeHandles x11_handles(SDL_Window* window) {

@@ -21,7 +21,7 @@ bool pedir_cierre_x11(unsigned long id) {
   return true;
 }
 
-void mensaje_por_conexion(void* conexion, unsigned long id) {
+void mensaje_por_conexion(void* conexion, unsigned long id, bool esperar) {
   auto* display = static_cast<Display*>(conexion);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -29,8 +29,11 @@ void mensaje_por_conexion(void* conexion, unsigned long id) {
   event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
   XSendEvent(display, id, False, NoEventMask, &event);
-  // The server's answer, an error included, is read and handled before this returns.
-  XSync(display, False);
+  if (esperar) {
+    XSync(display, False);
+  } else {
+    XFlush(display);
+  }
 }
 
 }  // namespace window_testing

@@ -671,22 +671,26 @@ TEST(SdlWindow, TheEventThatEndsAWaitIsCollectedRightAfterIt) {
 }
 
 // SDL wakes a waiting loop with a message to one of its windows, sent from the waking thread, so
-// the message may reach the server after the loop's thread destroyed that window. The server's
-// BadWindow answer must not end the process, as Xlib's default handler would.
+// the message may reach the server after the loop's thread destroyed that window, and the server's
+// BadWindow answer may be read at once or only when SDL closes its connections. Neither may end the
+// process, as Xlib's default handler would.
 TEST(SdlWindow, AMessageToAWindowThatIsGoneDoesNotEndTheProcess) {
   if (!have_display()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
-  auto backend = window::sdl::create_backend();
-  ASSERT_TRUE(backend.has_value()) << backend.error().text;
-  auto created = (*backend)->create_window({});
-  ASSERT_TRUE(created.has_value()) << created.error().text;
-  const window::NativeHandles handles = (*created)->native_handles();
-  ASSERT_NE(handles.display, nullptr);
-  created->reset();
-  window_testing::mensaje_por_conexion(handles.display, handles.window);
-  // Still here; and the connection still serves a window made after the error.
-  auto again = (*backend)->create_window({});
-  ASSERT_TRUE(again.has_value()) << again.error().text;
-  EXPECT_NE((*again)->native_handles().window, 0u);
+  for (const bool esperar : {true, false}) {
+    SCOPED_TRACE(esperar ? "answer read at once" : "answer read when the connection closes");
+    auto backend = window::sdl::create_backend();
+    ASSERT_TRUE(backend.has_value()) << backend.error().text;
+    auto created = (*backend)->create_window({});
+    ASSERT_TRUE(created.has_value()) << created.error().text;
+    const window::NativeHandles handles = (*created)->native_handles();
+    ASSERT_NE(handles.display, nullptr);
+    created->reset();
+    window_testing::mensaje_por_conexion(handles.display, handles.window, esperar);
+    // Still here; and the connection still serves a window made after the message.
+    auto again = (*backend)->create_window({});
+    ASSERT_TRUE(again.has_value()) << again.error().text;
+    EXPECT_NE((*again)->native_handles().window, 0u);
+  }
 }
 
 TEST(SdlWindow, ProxyWakesTheLoopAndDeadlinesAreNotMissed) {

@@ -9,7 +9,8 @@ namespace window_testing {
 bool pedir_cierre_x11(unsigned long id);
 
 // Sends a client message to the X window `id` over the open connection `conexion` (an Xlib
-// Display) and waits for the server's answer, so that an error it causes is handled by then.
-void mensaje_por_conexion(void* conexion, unsigned long id);
+// Display); with `esperar`, waits for the server's answer, so that an error it causes is handled
+// by then, else the answer is left for the connection's next read (or its closing).
+void mensaje_por_conexion(void* conexion, unsigned long id, bool esperar);
 
 }  // namespace window_testing
