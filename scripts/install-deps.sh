@@ -12,7 +12,7 @@ packages=(
   # benchmark baselines only (never linked into the editor)
   libpixman-1-dev
   # window, GPU and shaders
-  libsdl2-dev libvulkan-dev mesa-vulkan-drivers glslc glslang-tools spirv-tools
+  libsdl2-dev libx11-dev libvulkan-dev mesa-vulkan-drivers glslc glslang-tools spirv-tools
   vulkan-validationlayers vulkan-tools
   # 2-D raster, text, fonts
   libcairo2-dev libharfbuzz-dev libfreetype-dev libfontconfig-dev libicu-dev
