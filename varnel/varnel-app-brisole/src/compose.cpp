@@ -333,8 +333,18 @@ struct Composicion {
   bool cpu = false;
 };
 
+// The whole document composed on the CPU into a buffer from the pool.
+std::expected<varnel_render::ImagenRgba8, varnel_render::Error> componer_en_cpu(const model::Lienzo& lienzo,
+                                                                                const model::AlmacenEnMemoria& almacen) {
+  varnel_render::ImagenRgba8 imagen;
+  std::optional<std::size_t> paso;
+  imagen.bytes = tomar_reciclado(std::size_t{lienzo.ancho} * lienzo.alto * 4, {}, paso);
+  if (auto r = varnel_render::componer_en(lienzo, almacen, imagen); !r) return std::unexpected(r.error());
+  return imagen;
+}
+
 // The whole document composed again: on the GPU compositor when `en_gpu` and
-// there is one to compose on, else on the CPU into a buffer from the pool.
+// there is one to compose on, else on the CPU.
 std::optional<Composicion> componer_todo(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen,
                                          bool en_gpu = gpu_en_uso()) {
   if (en_gpu) {
@@ -343,11 +353,15 @@ std::optional<Composicion> componer_todo(const model::Lienzo& lienzo, const mode
       if (auto imagen = gpu->componer_con_bandas(lienzo, almacen, bandas)) return Composicion{std::move(*imagen), false};
     }
   }
-  Composicion c{{}, true};
-  std::optional<std::size_t> paso;
-  c.imagen.bytes = tomar_reciclado(std::size_t{lienzo.ancho} * lienzo.alto * 4, {}, paso);
-  if (!varnel_render::componer_en(lienzo, almacen, c.imagen)) return std::nullopt;
-  return c;
+  auto imagen = componer_en_cpu(lienzo, almacen);
+  if (!imagen) return std::nullopt;
+  return Composicion{std::move(*imagen), true};
+}
+
+// A composition as the composite image, with no history.
+std::optional<scene::Image> como_imagen(std::optional<Composicion> c) {
+  if (!c) return std::nullopt;
+  return imagen_compuesta(c->imagen.ancho, c->imagen.alto, std::move(c->imagen.bytes), {});
 }
 
 // Sets the composite after a whole composition. Against a previous composite of
@@ -378,9 +392,7 @@ void poner_compuesto(model::Model& m, Composicion c) {
 }  // namespace
 
 std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  auto c = componer_todo(lienzo, almacen);
-  if (!c) return std::nullopt;
-  return imagen_compuesta(c->imagen.ancho, c->imagen.alto, std::move(c->imagen.bytes), {});
+  return como_imagen(componer_todo(lienzo, almacen));
 }
 
 std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const model::Model& m) {
@@ -390,17 +402,13 @@ std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const mod
       compone_igual(*m.lienzo_compuesto, m.lienzo)) {
     return *m.compuesto;
   }
-  varnel_render::ImagenRgba8 imagen;
-  std::optional<std::size_t> paso;
-  imagen.bytes = tomar_reciclado(std::size_t{w} * h * 4, {}, paso);
-  if (auto r = varnel_render::componer_en(m.lienzo, m.almacen, imagen); !r) return std::unexpected(r.error());
-  return imagen_compuesta(imagen.ancho, imagen.alto, std::move(imagen.bytes), {});
+  auto imagen = componer_en_cpu(m.lienzo, m.almacen);
+  if (!imagen) return std::unexpected(imagen.error());
+  return imagen_compuesta(imagen->ancho, imagen->alto, std::move(imagen->bytes), {});
 }
 
 std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  auto c = componer_todo(lienzo, almacen, false);
-  if (!c) return std::nullopt;
-  return imagen_compuesta(c->imagen.ancho, c->imagen.alto, std::move(c->imagen.bytes), {});
+  return como_imagen(componer_todo(lienzo, almacen, false));
 }
 
 model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba) {

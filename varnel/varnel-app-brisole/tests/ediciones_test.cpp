@@ -110,12 +110,14 @@ void como_de_cero(const Model& m, const Miniaturas& antes, bool en_caja) {
   const Miniaturas ahora(m);
   for (const auto& c : m.lienzo.capas) {
     ASSERT_TRUE(ahora.contenidos.contains(c.contenido)) << c.nombre;
-    if (!antes.contenidos.contains(c.contenido))
+    if (!antes.contenidos.contains(c.contenido)) {
       EXPECT_EQ(ahora.contenidos.at(c.contenido), miniatura_de_cero(m, c.contenido, false)) << c.nombre;
+    }
     if (!c.mascara) continue;
     ASSERT_TRUE(ahora.mascaras.contains(*c.mascara)) << c.nombre;
-    if (!antes.mascaras.contains(*c.mascara))
+    if (!antes.mascaras.contains(*c.mascara)) {
       EXPECT_EQ(ahora.mascaras.at(*c.mascara), miniatura_de_cero(m, *c.mascara, true)) << c.nombre;
+    }
   }
 
   const bool rehacer_pendiente = m.pasos.cursor + 1 < m.pasos.marcas.size();

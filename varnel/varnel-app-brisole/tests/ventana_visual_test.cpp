@@ -327,7 +327,9 @@ TEST(VentanaVisual, LayerRowsKeepTheirFixedPartsAndALabelOnOneLine) {
       const std::size_t miniatura = hijos[agrupada ? 1 : 0];
       EXPECT_EQ(rect_de(c, miniatura).width, 24.0f);
       EXPECT_EQ(rect_de(c, miniatura).height, 24.0f);
-      if (agrupada) EXPECT_EQ(rect_de(c, hijos[0]).width, 14.0f);
+      if (agrupada) {
+        EXPECT_EQ(rect_de(c, hijos[0]).width, 14.0f);
+      }
       // The label: the element after the thumbnail, up to the eye, its text on one line inside it.
       const std::size_t boton = miniatura + 1;
       ASSERT_TRUE(nodos[boton].text.has_value());
@@ -350,7 +352,9 @@ TEST(VentanaVisual, LayerRowsKeepTheirFixedPartsAndALabelOnOneLine) {
       // Letters (not an ellipsis alone, which sits on the baseline) are centred down the button.
       const bool letras = std::any_of(l.text().begin(), l.text().end(),
                                       [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
-      if (letras) EXPECT_NEAR(((*tinta)[1] + (*tinta)[3]) / 2.0, e.y + e.height / 2.0, 3.0) << l.text();
+      if (letras) {
+        EXPECT_NEAR(((*tinta)[1] + (*tinta)[3]) / 2.0, e.y + e.height / 2.0, 3.0) << l.text();
+      }
     }
     EXPECT_EQ(filas, m.lienzo.capas.size());
   }

@@ -237,8 +237,9 @@ TEST(PanelCapas, RowsButtonsAndMessages) {
     for (const bc::View& parte : fila.children()) {
       if (&parte == etiqueta) continue;
       EXPECT_EQ(parte.style().flex_shrink, 0.0f) << tk::outline(parte);
-      if (parte.semantics() && parte.semantics()->role == bc::semantics::Role::Slider)
+      if (parte.semantics() && parte.semantics()->role == bc::semantics::Role::Slider) {
         EXPECT_EQ(parte.style().size.width, bc::auto_len);
+      }
     }
     EXPECT_EQ(fila.rare()->anim->key, capas::clave_fila(c.id));
   }
