@@ -1,12 +1,15 @@
 """Closes the real editor as a window manager does, again and again, while every core is kept busy.
 
-    cierre_bajo_carga.py --varnel EXE --x TOOL [--veces N] [--carga K] [--limite S]
+    cierre_bajo_carga.py --varnel EXE --x TOOL [--veces N] [--carga K] [--limite S] [--presupuesto S]
 
 Each try starts `varnel` on one private Xvfb server, waits for its first frame on screen, sends
 WM_DELETE_WINDOW and waits for the process to end. A close that has not ended the program within
 the limit counts as lost while the window is still there (a second close is then sent, so that the
 next try starts clean), and as a slow exit when the window went but the process stays. K busy
-processes (default: one per core) run for the whole run. Prints one line per try and a summary;
+processes (default: one per core this process may run on) run for the whole run. With a budget, no
+try starts once the time spent plus twice the slowest try so far would pass it, so a slow machine
+(two cores, a sanitizer build) runs fewer tries of the same kind instead of running out of time; at
+least two always run. Prints one line per try and a summary;
 exit 0 when no close was lost, none was slow and every exit code was 0, 1 otherwise, 77 when the machine lacks
 Xvfb, xdotool or PIL.
 """
@@ -91,9 +94,11 @@ def main():
     p.add_argument("--varnel", required=True)
     p.add_argument("--x", required=True, help="varnel_e2e_x, which sends the close request")
     p.add_argument("--veces", type=int, default=300, help="how many times the editor is opened and closed")
-    p.add_argument("--carga", type=int, default=os.cpu_count() or 1, help="busy processes beside the editor")
+    p.add_argument("--carga", type=int, default=len(os.sched_getaffinity(0)), help="busy processes beside the editor")
     p.add_argument("--limite", type=float, default=20.0, help="seconds a close may take before it counts as lost")
     p.add_argument("--limite-arranque", type=float, default=120.0, help="seconds the first frame may take")
+    p.add_argument("--presupuesto", type=float, default=None,
+                   help="seconds the whole run may take; tries that would not fit are not started")
     args = p.parse_args()
     args.varnel = str(Path(args.varnel).resolve())
     args.x = str(Path(args.x).resolve())
@@ -108,8 +113,16 @@ def main():
         pantalla = Pantalla(ancho=1920, alto=1080)
         carga = cargar(args.carga)
         paso(f"{args.carga} busy processes; {args.veces} tries on {pantalla.display}")
+        mas_lento = 0.0
         for n in range(1, args.veces + 1):
+            if (args.presupuesto is not None and n > 2
+                    and time.monotonic() - inicio + 2 * mas_lento > args.presupuesto):
+                paso(f"the next try may not fit in the budget of {args.presupuesto:.0f} s: "
+                     f"stopping after {hechos} of {args.veces}")
+                break
+            antes = time.monotonic()
             fallo, rc, nota = un_intento(pantalla, args, n)
+            mas_lento = max(mas_lento, time.monotonic() - antes)
             hechos = n
             perdidos += fallo == "perdido"
             lentos += fallo == "lento"

@@ -1,6 +1,9 @@
 // Generated names of the message variants, in declaration order.
 #include "varnel/msg.h"
 
+#include <array>
+#include <utility>
+
 namespace varnel::model {
 namespace {
 constexpr const char* kNombres[kVariantesMsg] = {
@@ -155,5 +158,26 @@ constexpr const char* kNombres[kVariantesMsg] = {
 }  // namespace
 
 const char* nombre(const Msg& m) { return kNombres[m.index()]; }
+
+namespace {
+// One mover per variant: builds the variant from the value behind the pointer.
+template <std::size_t... I>
+constexpr auto movedores(std::index_sequence<I...>) {
+  using Mover = MsgVariante (*)(void*);
+  return std::array<Mover, sizeof...(I)>{[](void* valor) {
+    using T = std::variant_alternative_t<I, MsgVariante>;
+    return MsgVariante(std::in_place_index<I>, std::move(*static_cast<T*>(valor)));
+  }...};
+}
+constexpr auto kMovedores = movedores(std::make_index_sequence<kVariantesMsg>{});
+}  // namespace
+
+Msg::Msg(Tomar, std::size_t indice, void* valor) : MsgVariante(kMovedores[indice](valor)) {}
+Msg::Msg() = default;
+Msg::Msg(const Msg& otro) = default;
+Msg::Msg(Msg&& otro) noexcept = default;
+Msg& Msg::operator=(const Msg& otro) = default;
+Msg& Msg::operator=(Msg&& otro) noexcept = default;
+Msg::~Msg() = default;
 
 }  // namespace varnel::model

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "base/uuid.h"
@@ -723,6 +724,15 @@ using MsgVariante = std::variant<
     msg::PanelScroll,
     msg::RagSidebar>;
 
+// The position of T among the variants, or their count when T is none of them.
+template <class T>
+inline constexpr std::size_t kIndiceMsg = []<class... Ts>(std::type_identity<std::variant<Ts...>>) {
+  constexpr bool iguales[] = {std::is_same_v<T, Ts>...};
+  std::size_t i = 0;
+  while (i < sizeof...(Ts) && !iguales[i]) ++i;
+  return i;
+}(std::type_identity<MsgVariante>{});
+
 // A value type: copying a message deep-copies every payload it owns.
 struct Msg : MsgVariante {
   using SeleccionarCapa = msg::SeleccionarCapa;
@@ -872,10 +882,28 @@ struct Msg : MsgVariante {
   using AlternarSeccion = msg::AlternarSeccion;
   using PanelScroll = msg::PanelScroll;
   using RagSidebar = msg::RagSidebar;
-  using MsgVariante::MsgVariante;
+
+  // A message holding one of the variants. The variant is built in msg.cpp, the one place that
+  // instantiates the 147-way union's constructors, copies and destructor; every other unit only
+  // calls these.
+  template <class T>
+    requires(kIndiceMsg<T> < std::variant_size_v<MsgVariante>)
+  Msg(T valor) : Msg(Tomar{}, kIndiceMsg<T>, &valor) {}  // NOLINT: implicit, as the variant's own
+
+  Msg();  // the first variant, as the variant's own default
+  Msg(const Msg& otro);
+  Msg(Msg&& otro) noexcept;
+  Msg& operator=(const Msg& otro);
+  Msg& operator=(Msg&& otro) noexcept;
+  ~Msg();
 
   // The variant's position in the declaration order (the arm that handles it).
   std::size_t indice() const { return index(); }
+
+ private:
+  struct Tomar {};
+  // Moves the variant `indice` out of `*valor`, which holds that variant's type.
+  Msg(Tomar, std::size_t indice, void* valor);
 };
 
 inline constexpr std::size_t kVariantesMsg = 147;
