@@ -620,7 +620,105 @@ def vector_svg(ctx):
     ed.comprobar_salida_limpia()
 
 
+def _svg_desenfocado(ctx):
+    """A 120x80 SVG: a rectangle under a Gaussian blur (deviation 4) and a plain stroked frame."""
+    ruta = ctx.tmp / "desenfoque.svg"
+    ruta.write_text(
+        '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80">\n'
+        '  <defs><filter id="b"><feGaussianBlur stdDeviation="4"/></filter></defs>\n'
+        '  <rect x="30" y="20" width="60" height="40" fill="#d04020" filter="url(#b)"/>\n'
+        '  <rect x="2" y="2" width="116" height="76" fill="none" stroke="#102030" stroke-width="2"/>\n'
+        '</svg>\n')
+    return ruta
+
+
+def _como_rsvg_desenfocado(editor, referencia, que):
+    """The editor's rendering and rsvg-convert's agree in coverage, and in colour wherever both are
+    opaque. The editor's blur is a Gaussian on straight alpha, in which transparent pixels lend their
+    colour (black here) to soft edges, while rsvg's is three box blurs on premultiplied colour: their
+    soft edges differ in colour, so only their alpha is compared there, on average within 2 levels
+    and nowhere further than 24."""
+    from PIL import ImageChops
+    comprobar(editor.size == referencia.size, f"{que}: the editor gives {editor.size}, rsvg {referencia.size}")
+    alfa = list(ImageChops.difference(editor.getchannel("A"), referencia.getchannel("A")).getdata())
+    media = sum(alfa) / len(alfa)
+    comprobar(media <= 2 and max(alfa) <= 24,
+              f"{que}: the coverage differs from rsvg-convert's rendering by {media:.2f} levels on average, "
+              f"the worst by {max(alfa)}")
+    opacos = [max(abs(x - y) for x, y in zip(p[:3], q[:3]))
+              for p, q in zip(editor.getdata(), referencia.getdata()) if p[3] == 255 and q[3] == 255]
+    comprobar(len(opacos) > 0 and max(opacos) <= 2,
+              f"{que}: where both are opaque the colours differ from rsvg-convert's by up to {max(opacos, default=0)}")
+
+
+def _identify(ruta):
+    """ImageMagick's reading of a file: its format and size, e.g. ("PNG", 120, 80)."""
+    import subprocess
+    r = subprocess.run(["identify", "-format", "%m %w %h", str(ruta)], capture_output=True, text=True, timeout=60)
+    comprobar(r.returncode == 0, f"identify cannot read {ruta.name}: {r.stderr.strip()}")
+    formato, w, h = r.stdout.split()
+    return formato, int(w), int(h)
+
+
+def svg_desenfoque(ctx):
+    """An SVG whose rectangle carries a blur opens as its picture: the canvas shows the rectangle,
+    not the empty state, and Ctrl+S exports what rsvg-convert renders of the file. JPEG, WebP and
+    SVG exported from "Archivo" are read back by ImageMagick, xmllint and rsvg-convert."""
+    import shutil
+    import subprocess
+    from PIL import Image, ImageChops
+    for programa in ("xmllint", "rsvg-convert", "identify"):
+        if shutil.which(programa) is None:
+            raise Omitir(f"{programa} is not installed")
+    ruta = _svg_desenfocado(ctx)
+    W, H = 120, 80
+    ed = ctx.editor(ruta, nombre="desenfoque")
+    ed.esperar_ventana()
+    pantalla = ed.captura()
+    ctx.guardar(pantalla, "abierto.png")
+    # The rectangle, enlarged to the canvas: a large patch of its colour, and soft edges around it.
+    colores = pantalla.getcolors(1 << 20)
+    relleno = sum(n for n, c in colores if max(abs(a - b) for a, b in zip(c, (208, 64, 32))) <= 6)
+    comprobar(relleno > 4000, f"the canvas shows {relleno} pixels of the rectangle's colour: not the picture")
+
+    png = ed.exportar_png()
+    ctx.guardar(png, "export.png")
+    comprobar(png.size == (W, H), f"the PNG export is {png.size}, not {W}x{H}")
+    referencia = _rsvg(ruta, W, H)
+    ctx.guardar(referencia, "rsvg.png")
+    _como_rsvg_desenfocado(png, referencia, "the PNG export")
+    # Soft edges: half-covered pixels around the rectangle, as many left as right.
+    izquierda, derecha = png.getpixel((29, 40))[3], png.getpixel((90, 40))[3]
+    comprobar(0 < izquierda < 255 and abs(izquierda - derecha) <= 1,
+              f"the rectangle's edges are not blurred alike: alpha {izquierda} left, {derecha} right")
+
+    for fila, ext, formato in [("Exportar JPEG", "jpg", "JPEG"), ("Exportar WebP", "webp", "WEBP")]:
+        archivo = exportar_desde_menu(ed, fila, ext)
+        comprobar(_identify(archivo) == (formato, W, H),
+                  f"{archivo.name} reads as {_identify(archivo)}, not a {W}x{H} {formato}")
+        # JPEG keeps the colours without their alpha; WebP both, compared over white.
+        if ext == "jpg":
+            leido, esperado = Image.open(archivo).convert("RGB"), png.convert("RGB")
+        else:
+            blanco = Image.new("RGBA", (W, H), (255, 255, 255, 255))
+            leido = Image.alpha_composite(blanco, Image.open(archivo).convert("RGBA")).convert("RGB")
+            esperado = Image.alpha_composite(blanco, png).convert("RGB")
+        media = sum(max(p) for p in ImageChops.difference(leido, esperado).getdata()) / (W * H)
+        comprobar(media <= 6, f"{archivo.name} differs from the PNG export by {media:.1f} levels on average")
+
+    svg = exportar_desde_menu(ed, "Exportar SVG (vectores)", "svg")
+    r = subprocess.run(["xmllint", "--noout", str(svg)], capture_output=True, text=True, timeout=60)
+    comprobar(r.returncode == 0, f"xmllint rejects {svg.name}: {r.stderr.strip()}")
+    vectores = _rsvg(svg, W, H)
+    ctx.guardar(vectores, "rsvg-del-export.png")
+    # The vectors only: the frame as drawn, the rectangle's shape (raster effects are not written).
+    comprobar(vectores.getpixel((2, 40)) == (16, 32, 48, 255), "the exported SVG lost the frame")
+    comprobar(vectores.getpixel((60, 40)) == (208, 64, 32, 255), "the exported SVG lost the rectangle")
+    ed.comprobar_salida_limpia()
+
+
 ESCENARIOS = {
+    "svg_desenfoque": svg_desenfoque,
     "exportar_psd": exportar_psd_y_reabrir,
     "menu_tras_redimensionar": menu_tras_redimensionar,
     "vector_svg": vector_svg,

@@ -19,7 +19,9 @@
 #include "format/cable.h"
 #include "varnel/compose.h"
 #include "varnel/lectura.h"
+#include "varnel/regeneracion.h"
 #include "varnel_ops/rasterizar.h"
+#include "varnel_ops/regenerar.h"
 #include "varnel_render/decodificar.h"
 #include "varnel_render/remuestreo.h"
 #include "varnel_render/vista.h"
@@ -254,8 +256,16 @@ void construir_nodos_svg(std::span<const foreign_svg::NodoSvg> nodos, const std:
       const std::size_t antes = lienzo.capas.size();
       construir_nodos_svg(std::span(&*filtrado->hijo, 1), padre, lienzo, almacen, ancho, alto, paths);
       if (lienzo.capas.size() == antes) continue;
-      const base::Uuid primera = lienzo.capas[antes].id;
-      const base::Hash32 marcador = lienzo.capas[antes].contenido;
+      // The effects stand on the source's pixels until they are regenerated. The
+      // import wraps every filtered shape in a group, which holds no content of
+      // its own: its placeholder is what the group shows, so that a picture
+      // composed before the regeneration (or after a failed one) still has it.
+      base::Hash32 marcador = lienzo.capas[antes].contenido;
+      if (std::holds_alternative<varnel_core::capa::ClaseCapa::Grupo>(lienzo.capas[antes].clase)) {
+        if (auto px = varnel_ops::pixeles_de_madre(lienzo, almacen, lienzo.capas[antes].id)) {
+          marcador = almacen.insertar(std::move(*px));
+        }
+      }
       for (std::size_t i = 0; i < filtrado->efectos.size(); ++i) {
         const std::size_t fuente = i == 0 ? antes : lienzo.capas.size() - 1;
         lienzo.capas[fuente].visible = false;
@@ -264,7 +274,6 @@ void construir_nodos_svg(std::span<const foreign_svg::NodoSvg> nodos, const std:
         efecto.padre = padre;
         lienzo.apilar(std::move(efecto));
       }
-      (void)primera;
     }
   }
 }
@@ -355,7 +364,18 @@ model::Model inicializar_con(Arranque arranque) {
   }
   auto imagenes = walk_imagenes(raiz);
 
+  // Layers computed from others (the effects of an SVG) are computed before the
+  // first picture, which shows them as they are and not as placeholders; the
+  // history starts from the document with them fresh. AI layers wait for the
+  // first run of the pipeline, which has the provider at hand.
+  auto regen = regeneracion::regenerar_stale_con_ia(cargado->lienzo, cargado->almacen, nullptr);
+  if (regen.error) cargado->estado = "error ops: " + *regen.error;
+
   auto compuesto = compose::recomponer_en_cpu(cargado->lienzo, cargado->almacen);
+  // Without a picture the canvas shows the empty state: say why the picture is missing.
+  if (!compuesto) {
+    cargado->estado = "no se pudo mostrar la imagen: " + compose::motivo_del_fallo(cargado->lienzo, compuesto.error());
+  }
 
   model::Model m;
   m.pasos = model::Pasos::nuevo(cargado->lienzo, kLimitePasos);
@@ -363,7 +383,7 @@ model::Model inicializar_con(Arranque arranque) {
   m.almacen = std::move(cargado->almacen);
   m.capa_activa = cargado->activa;
   m.estado = std::move(cargado->estado);
-  m.compuesto = std::move(compuesto);
+  if (compuesto) m.compuesto = std::move(*compuesto);
   // The CPU composed exactly this document: the first edit may compose its box only.
   if (m.compuesto) m.lienzo_compuesto = m.lienzo;
   m.compuesto_cpu = m.compuesto.has_value();

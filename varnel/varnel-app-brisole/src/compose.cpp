@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/memoria.h"
+#include "base/utf8.h"
 #include "base/paralelo.h"
 #include "varnel/historial.h"
 #include "varnel/regeneracion.h"
@@ -391,6 +392,52 @@ void poner_compuesto(model::Model& m, Composicion c) {
 
 }  // namespace
 
+namespace {
+
+// A layer's name as a short message quotes it: at most 24 characters.
+std::string nombre_corto(std::string_view nombre) {
+  constexpr std::size_t kMaximo = 24;
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < nombre.size(); ++i) {
+    if (base::is_utf8_continuation(static_cast<unsigned char>(nombre[i]))) continue;
+    if (caracteres++ == kMaximo) return std::string(nombre.substr(0, i)) + "…";
+  }
+  return std::string(nombre);
+}
+
+}  // namespace
+
+std::string motivo_del_fallo(const model::Lienzo& lienzo, const varnel_render::Error& error) {
+  using varnel_render::Error;
+  // The layer that names the buffer: as pixels it draws (groups and
+  // adjustments name an all-zero hash they never read), or as its mask.
+  const auto capa_de = [&](const base::Hash32& hash, bool mascara) -> const varnel_core::capa::Capa* {
+    for (const auto& capa : lienzo.capas) {
+      if (mascara ? capa.mascara == hash
+                  : capa.contenido == hash && !std::holds_alternative<varnel_core::capa::ClaseCapa::Grupo>(capa.clase) &&
+                        !std::holds_alternative<varnel_core::capa::ClaseCapa::Ajuste>(capa.clase)) {
+        return &capa;
+      }
+    }
+    return nullptr;
+  };
+  const auto cual = [&](const varnel_core::capa::Capa* capa) {
+    return capa ? "de la capa '" + nombre_corto(capa->nombre) + "'" : std::string("de una capa");
+  };
+  if (const auto* e = std::get_if<Error::BufferFaltante>(&error)) {
+    if (const auto* capa = capa_de(e->hash, false)) return "falta el contenido " + cual(capa);
+    if (const auto* capa = capa_de(e->hash, true)) return "falta la máscara " + cual(capa);
+    return "falta el contenido de una capa";
+  }
+  if (const auto* e = std::get_if<Error::TamanioRgba>(&error)) {
+    return "el contenido " + cual(capa_de(e->hash, false)) + " no tiene el tamaño del lienzo";
+  }
+  if (const auto* e = std::get_if<Error::TamanioMascara>(&error)) {
+    return "la máscara " + cual(capa_de(e->hash, true)) + " no tiene el tamaño del lienzo";
+  }
+  return error.texto();
+}
+
 std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
   return como_imagen(componer_todo(lienzo, almacen));
 }
@@ -407,8 +454,11 @@ std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const mod
   return imagen_compuesta(imagen->ancho, imagen->alto, std::move(imagen->bytes), {});
 }
 
-std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen) {
-  return como_imagen(componer_todo(lienzo, almacen, false));
+std::expected<scene::Image, varnel_render::Error> recomponer_en_cpu(const model::Lienzo& lienzo,
+                                                                    const model::AlmacenEnMemoria& almacen) {
+  auto imagen = componer_en_cpu(lienzo, almacen);
+  if (!imagen) return std::unexpected(imagen.error());
+  return imagen_compuesta(imagen->ancho, imagen->alto, std::move(imagen->bytes), {});
 }
 
 model::Histograma histograma_rgb(std::span<const std::uint8_t> rgba) {

@@ -388,7 +388,7 @@ void brazo(Contexto& c, Msg::ExportarImagen&& x) {
   if (!imagen) {
     std::error_code ec;
     std::filesystem::remove(*ruta, ec);
-    return fallo(imagen.error().texto());
+    return fallo(compose::motivo_del_fallo(c.m.lienzo, imagen.error()));
   }
   c.m.estado = "exportando → " + ruta->string() + "…";
   c.handle.spawn([imagen = std::move(*imagen), ruta = *ruta, formato = x.formato, calidad = x.calidad, toast_id,

@@ -422,7 +422,8 @@ TEST(Exportar, AFailedExportReportsAndLeavesNoFile) {
   HandleDePrueba h;
   Model m = varnel::update::update(std::move(e.m), Msg::ExportarImagen{1, 90}, h);
   EXPECT_TRUE(carpeta.archivos().empty());
-  EXPECT_TRUE(m.estado.starts_with("export falló: ")) << m.estado;
+  // Said in words, naming the layer, not the buffer's hash.
+  EXPECT_EQ(m.estado, "export falló: falta el contenido de la capa 'fondo'");
   ASSERT_EQ(m.toasts.size(), 1u);
   EXPECT_EQ(m.toasts[0].text, m.estado);
   EXPECT_EQ(m.toasts[0].kind, brisole_widget_toast::ToastKind::Error);

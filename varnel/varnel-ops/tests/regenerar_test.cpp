@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "pixel_dulsa_mock/pixel_dulsa_mock.h"
 #include "varnel_core/hash.h"
 
@@ -238,3 +240,122 @@ TEST(TransformacionIa, PromptYRegistro) {
 }
 
 }  // namespace
+
+namespace grupos {
+
+base::Uuid id_de(std::uint8_t primero) {
+  base::Uuid u;
+  u.bytes[0] = primero;
+  return u;
+}
+
+Bytes solido(std::size_t pixeles, std::array<std::uint8_t, 4> c) {
+  Bytes b;
+  for (std::size_t i = 0; i < pixeles; ++i) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+
+}  // namespace grupos
+
+// A group holds no pixels of its own: what it hands to the layers made from it
+// is what it shows, its visible layers composed, whatever its own visibility,
+// opacity, blend mode and mask.
+TEST(Regenerar, MadreGrupoDaLoQueElGrupoMuestra) {
+  using grupos::solido;
+  Documento d(3, 2);
+  Capa g = Capa::grupo("g");
+  g.visible = false;
+  g.opacidad = 0.3f;
+  g.modo = capa::ModoFusion::Multiplicar;
+  g.mascara = d.almacen.insertar(Bytes(6, 0));
+  Capa rojo = Capa::raster("rojo", d.almacen.insertar(solido(6, {255, 0, 0, 255})));
+  Bytes punto(24, 0);
+  punto[2] = punto[3] = 255;  // blue at (0, 0), the rest transparent
+  Capa azul = Capa::raster("azul", d.almacen.insertar(punto));
+  Capa oculta = Capa::raster("oculta", d.almacen.insertar(solido(6, {0, 255, 0, 255})));
+  oculta.visible = false;
+  for (Capa* c : {&rojo, &azul, &oculta}) c->padre = g.id;
+  const base::Uuid g_id = g.id;
+  for (Capa* c : {&g, &rojo, &azul, &oculta}) d.lienzo.apilar(*c);
+  const base::Uuid x = d.derivada("x", g_id, local(OpLocal::Invertir{}));
+
+  Bytes muestra = solido(6, {255, 0, 0, 255});
+  muestra[0] = 0, muestra[2] = 255;
+  EXPECT_EQ(varnel_ops::pixeles_de_madre(d.lienzo, d.almacen, g_id), muestra);
+  const auto r = varnel_ops::regenerar_stale(d.lienzo, d.almacen);
+  ASSERT_TRUE(r.has_value()) << r.error().texto();
+  Bytes invertida = solido(6, {0, 255, 255, 255});
+  invertida[0] = 255, invertida[2] = 0;
+  EXPECT_EQ(d.pixeles(x), invertida);
+
+  // A group with nothing visible shows transparency; an adjustment layer has no pixels to hand over.
+  Documento e(2, 2);
+  Capa vacio = Capa::grupo("vacío");
+  const base::Uuid vacio_id = vacio.id;
+  e.lienzo.apilar(vacio);
+  Capa ajuste = Capa::ajuste("ajuste", OpLocal::Invertir{});
+  const base::Uuid ajuste_id = ajuste.id;
+  e.lienzo.apilar(ajuste);
+  EXPECT_EQ(varnel_ops::pixeles_de_madre(e.lienzo, e.almacen, vacio_id), Bytes(16, 0));
+  EXPECT_EQ(varnel_ops::pixeles_de_madre(e.lienzo, e.almacen, ajuste_id),
+            (std::unexpected(Error{Error::BufferFaltante{}})));
+  // A layer inside the group whose pixels are missing fails as a missing buffer of its own.
+  base::Hash32 perdido{};
+  perdido[0] = 7;
+  Capa rota = Capa::raster("rota", perdido);
+  rota.padre = vacio_id;
+  e.lienzo.apilar(rota);
+  EXPECT_EQ(varnel_ops::pixeles_de_madre(e.lienzo, e.almacen, vacio_id),
+            (std::unexpected(Error{Error::BufferFaltante{perdido}})));
+}
+
+// A layer made from a group waits for the stale layers inside the group, and
+// the layers made from it wait with it, whatever their ids say: the
+// dependency graph alone would let it blur the placeholder it stands on.
+TEST(Regenerar, LoHechoDeUnGrupoEsperaALasPendientesDeDentro) {
+  using grupos::id_de;
+  using grupos::solido;
+  struct Caso {
+    const char* nombre;
+    std::uint8_t g, r, dentro, fuera, cadena;  // first id bytes
+  };
+  const Caso casos[] = {
+      {"the effect of the group sorts before the layer inside", 1, 2, 4, 3, 5},
+      {"the layer inside sorts first", 5, 4, 1, 2, 3},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    varnel_ops::Lienzo l{2, 1, {}};
+    auto almacen = varnel_ops::AlmacenEnMemoria::nuevo();
+    const base::Hash32 rojo = almacen.insertar(solido(2, {255, 0, 0, 255}));
+    Capa g = Capa::grupo("g");
+    g.id = id_de(caso.g);
+    Capa r = Capa::raster("r", rojo);
+    r.id = id_de(caso.r);
+    r.padre = g.id;
+    r.visible = false;
+    // Inside the group, standing on its source's pixels until regenerated.
+    Capa dentro = Capa::derivada("dentro", r.id, local(OpLocal::Invertir{}), rojo);
+    dentro.id = id_de(caso.dentro);
+    dentro.padre = g.id;
+    Capa fuera = Capa::derivada("fuera", g.id, local(OpLocal::Invertir{}), rojo);
+    fuera.id = id_de(caso.fuera);
+    Capa cadena = Capa::derivada("cadena", fuera.id, local(OpLocal::Invertir{}), rojo);
+    cadena.id = id_de(caso.cadena);
+    for (Capa* c : {&g, &r, &dentro, &fuera, &cadena}) l.apilar(*c);
+
+    const auto hecho = varnel_ops::regenerar_stale(l, almacen);
+    ASSERT_TRUE(hecho.has_value()) << hecho.error().texto();
+    ASSERT_EQ(hecho->size(), 3u);
+    EXPECT_EQ((*hecho)[0].id, dentro.id);
+    EXPECT_EQ((*hecho)[1].id, fuera.id);
+    EXPECT_EQ((*hecho)[2].id, cadena.id);
+    const auto px = [&](const Capa& c) {
+      auto b = almacen.traer(l.capa(c.id)->contenido);
+      return b ? Bytes(b->begin(), b->end()) : Bytes{};
+    };
+    EXPECT_EQ(px(dentro), solido(2, {0, 255, 255, 255}));
+    EXPECT_EQ(px(fuera), solido(2, {255, 0, 0, 255}));
+    EXPECT_EQ(px(cadena), solido(2, {0, 255, 255, 255}));
+  }
+}

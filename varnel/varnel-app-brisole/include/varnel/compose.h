@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "scene/scene.h"
@@ -27,12 +28,17 @@ void recomponer_todo_de_cero(model::Model& m);
 // composite itself, shared and not copied, when it is that image of this
 // document; else composed now into a buffer of the pool.
 std::expected<scene::Image, varnel_render::Error> imagen_para_exportar(const model::Model& m);
+// Why a composition failed, short and in the user's words: the layer whose
+// pixels or mask are missing or of another size, by name, never by hash.
+std::string motivo_del_fallo(const model::Lienzo& lienzo, const varnel_render::Error& error);
 // The composite as a scene image; none when the CPU composition fails.
 std::optional<scene::Image> recomponer(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen);
 // The same on the CPU whether or not the GPU is in use (start-up composes
 // while the GPU compositor is being built), into a buffer from the pool the
-// later compositions take theirs from and give theirs back to.
-std::optional<scene::Image> recomponer_en_cpu(const model::Lienzo& lienzo, const model::AlmacenEnMemoria& almacen);
+// later compositions take theirs from and give theirs back to; the
+// compositor's error when it fails.
+std::expected<scene::Image, varnel_render::Error> recomponer_en_cpu(const model::Lienzo& lienzo,
+                                                                    const model::AlmacenEnMemoria& almacen);
 // Thumbnails only for content and mask hashes that have none; entries of gone hashes dropped.
 void sincronizar_thumbs(model::Model& m);
 // Red, green and blue counts over every whole pixel; alpha and trailing bytes ignored.

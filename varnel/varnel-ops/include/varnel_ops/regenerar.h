@@ -25,13 +25,20 @@ using varnel_core::capa::Capa;
 using varnel_core::lienzo::Lienzo;
 using varnel_render::AlmacenEnMemoria;
 
-// Recomputes every stale derived or composite layer, sources first; returns
+// Recomputes every stale derived or composite layer, sources first (a layer
+// made from a group after the stale layers inside the group); returns
 // copies of the regenerated layers in that order. The first error stops the
 // walk: layers regenerated before it keep their new content and mark.
 std::expected<std::vector<Capa>, Error> regenerar_stale_con_ia(Lienzo& lienzo, AlmacenEnMemoria& almacen,
                                                                pixel_dulsa_core::Proveedor& proveedor);
 // The same walk without a provider: layers with an AI transformation stay stale.
 std::expected<std::vector<Capa>, Error> regenerar_stale(Lienzo& lienzo, AlmacenEnMemoria& almacen);
+
+// The pixels a layer hands to the layers derived or composed from it: its
+// stored content; for a group, the layers inside it composed as the group
+// composes them, without the group's own opacity, mask, blend mode or
+// visibility (a group holds no content of its own).
+std::expected<Bytes, Error> pixeles_de_madre(const Lienzo& lienzo, AlmacenEnMemoria& almacen, const base::Uuid& id);
 
 // The recomputed pixels of a stale composite layer; nothing for an absent,
 // non-composite or fresh layer.
