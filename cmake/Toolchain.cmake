@@ -1,10 +1,21 @@
 # Compiler flags shared by every target, and the fast-build helpers when present.
 
+# A launcher given on the command line (a timing wrapper, say) is kept.
 find_program(CCACHE_PROGRAM ccache)
-if(CCACHE_PROGRAM)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
+
+# Compile jobs of the units that need the most memory (the editor's application and its tests,
+# up to about 1 GB each in the sanitizer build) share a pool sized to the machine's memory at
+# 1.5 GB a job, so a machine with many cores and little memory never runs out.
+cmake_host_system_information(RESULT VARNEL_MEMORIA_MIB QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR VARNEL_TRABAJOS_PESADOS "${VARNEL_MEMORIA_MIB} / 1536")
+if(VARNEL_TRABAJOS_PESADOS LESS 1)
+  set(VARNEL_TRABAJOS_PESADOS 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS pesados=${VARNEL_TRABAJOS_PESADOS})
 
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM AND NOT VARNEL_FUZZ)
