@@ -311,19 +311,22 @@ TEST(Hotkeys, PlusAndMinusZoomLikeTheirMenuRows) {
   EXPECT_EQ(z.pan, (std::pair{12.0f, -7.0f}));
 }
 
-// The sidebar's search field takes no keys. Pinned, it shows no caret, so nothing promises that
-// typing goes to it; the letters stay hotkeys.
-TEST(Hotkeys, PinnedSearchFieldShowsNoCaretAndLettersStayHotkeys) {
-  Model m;
-  m.capa_activa = kId;
-  m.rag.update(brisole_widget_rag_sidebar::state::msg::SetPinned{true});
-  ASSERT_TRUE(m.rag.pinned);
-  const auto raiz = varnel::Varnel::view(m);
-  const auto* campo = brisole_compositor::testkit::find_by_label(raiz, "Buscar");
-  ASSERT_NE(campo, nullptr);
-  EXPECT_EQ(brisole_compositor::testkit::all_text(*campo), "Buscar…");
-  EXPECT_EQ(brisole_compositor::testkit::all_text(*campo).find("▌"), std::string::npos);
-  EXPECT_TRUE(iguales(varnel::Varnel::on_key(m, car("p")), Msg::ElegirHerramienta{Herramienta::Pincel}));
+// The sidebar's search field takes no keys. Pinned, it draws its caret after the query, and the
+// letters typed are still tool hotkeys.
+TEST(Hotkeys, PinnedSearchFieldDrawsItsCaretAndLettersStayHotkeys) {
+  for (const auto& [consulta, mostrado] : {std::pair{"", "▌"}, std::pair{"ab", "ab▌"}}) {
+    SCOPED_TRACE(consulta);
+    Model m;
+    m.capa_activa = kId;
+    m.rag.query = consulta;
+    m.rag.update(brisole_widget_rag_sidebar::state::msg::SetPinned{true});
+    ASSERT_TRUE(m.rag.pinned);
+    const auto raiz = varnel::Varnel::view(m);
+    const auto* campo = brisole_compositor::testkit::find_by_label(raiz, "Buscar");
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(brisole_compositor::testkit::all_text(*campo), mostrado);
+    EXPECT_TRUE(iguales(varnel::Varnel::on_key(m, car("p")), Msg::ElegirHerramienta{Herramienta::Pincel}));
+  }
 }
 
 TEST(Rueda, ZoomAboutTheCursorInsideTheCanvasOnly) {

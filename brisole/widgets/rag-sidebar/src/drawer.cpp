@@ -22,10 +22,12 @@ View icon_box(brisole_icons::Icon icon, const Color& color, float side, float st
   return centred(View::new_().width(side).height(side)).children(brisole_icons::icon_view(icon, color, stroke));
 }
 
-// The field takes no keys: it shows the query and pins the drawer when clicked. A caret would
-// promise typing that goes elsewhere, so a pinned field shows only its active background.
+// The caret follows `pinned` alone. The field takes no keys: the query it shows changes only
+// through the state's SetQuery, which the application sends.
 View search_field(const RagPanelSpec& drawer, const RagSidebarStyle& style) {
-  std::string shown = drawer.query.empty() ? std::string("Buscar…") : drawer.query;
+  std::string shown = drawer.query;
+  if (drawer.pinned) shown += "▌";
+  if (drawer.query.empty() && !drawer.pinned) shown = "Buscar…";
   const Color& ink = drawer.query.empty() ? style.muted : style.text;
   View text_box = centred_across(View::new_().width(0).flex_grow(1).height(20))
                       .children(View::new_()

@@ -46,10 +46,9 @@ TEST(RagDrawer, SearchFieldAndActionButtonFollowQueryAndPin) {
   };
   const std::vector<Case> cases = {
       {"empty, unpinned", "", false, "Buscar…", s.muted, s.field_bg, "Opciones de disposición", 100, true},
-      // Pinned shows no caret: the field takes no keys.
-      {"two letters, pinned", "ab", true, "ab", s.text, s.field_bg_active, "Limpiar la búsqueda", 200, false},
+      {"two letters, pinned", "ab", true, "ab▌", s.text, s.field_bg_active, "Limpiar la búsqueda", 200, false},
       {"two letters, unpinned", "ab", false, "ab", s.text, s.field_bg, "Limpiar la búsqueda", 200, false},
-      {"empty, pinned", "", true, "Buscar…", s.muted, s.field_bg_active, "Opciones de disposición", 100, true},
+      {"empty, pinned", "", true, "▌", s.muted, s.field_bg_active, "Opciones de disposición", 100, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
