@@ -63,14 +63,19 @@ def importar_pil():
         raise Omitir("python3 has no PIL (Debian package python3-pil)")
 
 
+def exigir(*programas):
+    """Skips the scenario when one of the programs is not installed."""
+    for programa in programas:
+        if shutil.which(programa) is None:
+            raise Omitir(f"{programa} is not installed")
+
+
 class Pantalla:
     """A private Xvfb server, so no other test's windows or pointer get in the way. Wide enough
     for three editor windows side by side."""
 
     def __init__(self, ancho=3600, alto=1080):
-        for programa in ("Xvfb", "xdotool"):
-            if shutil.which(programa) is None:
-                raise Omitir(f"{programa} is not installed")
+        exigir("Xvfb", "xdotool")
         leer, escribir = os.pipe()
         self.proceso = subprocess.Popen(
             ["Xvfb", "-displayfd", str(escribir), "-screen", "0", f"{ancho}x{alto}x24", "-nolisten", "tcp"],

@@ -11,7 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, esperar, iguales, main, paso  # noqa: E402
+from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, esperar, exigir, iguales, main, paso  # noqa: E402
 
 DATOS_E2E = Path(__file__).resolve().parent / "data"
 
@@ -132,10 +132,8 @@ def portapapeles_renombrar(ctx):
     the field, selected with Ctrl+A and copied with Ctrl+C, is what another program (xclip) reads
     from the clipboard; text another program put on the clipboard is pasted with Ctrl+V and becomes
     the layer's name on Enter, as an exported PSD shows. No clipboard owner is left behind."""
-    import shutil
     from PIL import Image
-    if shutil.which("xclip") is None:
-        raise Omitir("xclip is not installed")
+    exigir("xclip")
     ed = ctx.editor(nombre="portapapeles")
     ed.esperar_ventana()
     quieta = ed.captura()
@@ -563,11 +561,8 @@ def vector_svg(ctx):
     """An SVG on the command line; a vector rectangle added from the shapes drawer of the sidebar;
     "Exportar SVG (vectores)" from "Archivo". The file is well-formed (xmllint), and rsvg-convert
     renders it like the editor's own PNG export of the same document, the rectangle included."""
-    import shutil
     import subprocess
-    for programa in ("xmllint", "rsvg-convert"):
-        if shutil.which(programa) is None:
-            raise Omitir(f"{programa} is not installed")
+    exigir("xmllint", "rsvg-convert")
     ruta = _svg_de_prueba(ctx)
     W, H = 320, 200
     ed = ctx.editor(ruta, nombre="svg")
@@ -664,12 +659,9 @@ def svg_desenfoque(ctx):
     """An SVG whose rectangle carries a blur opens as its picture: the canvas shows the rectangle,
     not the empty state, and Ctrl+S exports what rsvg-convert renders of the file. JPEG, WebP and
     SVG exported from "Archivo" are read back by ImageMagick, xmllint and rsvg-convert."""
-    import shutil
     import subprocess
     from PIL import Image, ImageChops
-    for programa in ("xmllint", "rsvg-convert", "identify"):
-        if shutil.which(programa) is None:
-            raise Omitir(f"{programa} is not installed")
+    exigir("xmllint", "rsvg-convert", "identify")
     ruta = _svg_desenfocado(ctx)
     W, H = 120, 80
     ed = ctx.editor(ruta, nombre="desenfoque")
