@@ -134,8 +134,7 @@ struct TrabajoTerminado {
   bool operator==(const TrabajoTerminado&) const = default;
 };
 struct Picker {
-  PickerMsg msg;
-  bool operator==(const Picker&) const = default;
+  PickerMsg msg;  // not comparable: neither is this message
 };
 struct AgregarCapaDesdeArchivo {
   std::filesystem::path ruta;
@@ -150,8 +149,7 @@ struct RenombrarTecla {
   bool operator==(const RenombrarTecla&) const = default;
 };
 struct RenombrarEntrada {
-  TextInputEvent evento; Uuid id;
-  bool operator==(const RenombrarEntrada&) const = default;
+  TextInputEvent evento; Uuid id;  // the event is not comparable: neither is this message
 };
 struct RenombrarConfirmar {
   bool operator==(const RenombrarConfirmar&) const = default;
