@@ -1,8 +1,9 @@
 // Generated names of the message variants, in declaration order.
 #include "varnel/msg.h"
 
-#include <array>
 #include <utility>
+
+#include "msg_variantes.h"
 
 namespace varnel::model {
 namespace {
@@ -160,24 +161,33 @@ constexpr const char* kNombres[kVariantesMsg] = {
 const char* nombre(const Msg& m) { return kNombres[m.index()]; }
 
 namespace {
-// One mover per variant: builds the variant from the value behind the pointer.
-template <std::size_t... I>
-constexpr auto movedores(std::index_sequence<I...>) {
-  using Mover = MsgVariante (*)(void*);
-  return std::array<Mover, sizeof...(I)>{[](void* valor) {
-    using T = std::variant_alternative_t<I, MsgVariante>;
-    return MsgVariante(std::in_place_index<I>, std::move(*static_cast<T*>(valor)));
-  }...};
+const variantes::Operaciones& operaciones(std::size_t indice) {
+  using variantes::kCortes;
+  using variantes::rango;
+  if (indice >= kVariantesMsg) throw std::bad_variant_access();  // a source left valueless by a failed copy
+  if (indice < kCortes[1]) return rango<kCortes[0], kCortes[1]>()[indice];
+  if (indice < kCortes[2]) return rango<kCortes[1], kCortes[2]>()[indice - kCortes[1]];
+  if (indice < kCortes[3]) return rango<kCortes[2], kCortes[3]>()[indice - kCortes[2]];
+  return rango<kCortes[3], kCortes[4]>()[indice - kCortes[3]];
 }
-constexpr auto kMovedores = movedores(std::make_index_sequence<kVariantesMsg>{});
 }  // namespace
 
-Msg::Msg(Tomar, std::size_t indice, void* valor) : MsgVariante(kMovedores[indice](valor)) {}
+// Each builds the first variant, then sets the wanted one in its place.
 Msg::Msg() = default;
-Msg::Msg(const Msg& otro) = default;
-Msg::Msg(Msg&& otro) noexcept = default;
-Msg& Msg::operator=(const Msg& otro) = default;
-Msg& Msg::operator=(Msg&& otro) noexcept = default;
+Msg::Msg(Tomar, std::size_t indice, void* valor) : MsgVariante() { operaciones(indice).tomar(*this, valor); }
+Msg::Msg(const Msg& otro) : MsgVariante() { operaciones(otro.index()).copiar(*this, otro); }
+Msg::Msg(Msg&& otro) noexcept : MsgVariante() { operaciones(otro.index()).mover(*this, otro); }
+Msg& Msg::operator=(const Msg& otro) {
+  if (this != &otro) {
+    Msg copia(otro);
+    *this = std::move(copia);
+  }
+  return *this;
+}
+Msg& Msg::operator=(Msg&& otro) noexcept {
+  if (this != &otro) operaciones(otro.index()).mover(*this, otro);
+  return *this;
+}
 Msg::~Msg() = default;
 
 }  // namespace varnel::model
