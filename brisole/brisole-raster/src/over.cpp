@@ -102,7 +102,8 @@ std::string coords_cambiadas(const std::vector<float>& antes, const std::vector<
     // NaN differs from everything, itself included.
     if (antes[i] == ahora[i]) continue;
     if (n++ > 0) out += " ";
-    out += "[" + std::to_string(i) + "] " + f32_texto(antes[i]) + "→" + f32_texto(ahora[i]);
+    // '[' as a char: with a string GCC 12 at -O2 wrongly sees operator+ copy up to PTRDIFF_MAX bytes (-Wrestrict).
+    out += '[' + std::to_string(i) + "] " + f32_texto(antes[i]) + "→" + f32_texto(ahora[i]);
   }
   return out;
 }

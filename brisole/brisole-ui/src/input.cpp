@@ -174,7 +174,8 @@ namespace {
 std::string n0(double v) { return texto::fijo(v, 0); }
 std::string rect_diag(const std::optional<brisole_layout::Rect>& r) {
   if (!r) return "None";
-  return "(" + n0(r->x) + "," + n0(r->y) + "," + n0(r->width) + "," + n0(r->height) + ")";
+  // '(' as a char: with a string GCC 12 at -O2 wrongly sees operator+ copy up to PTRDIFF_MAX bytes (-Wrestrict).
+  return '(' + n0(r->x) + "," + n0(r->y) + "," + n0(r->width) + "," + n0(r->height) + ")";
 }
 }  // namespace
 

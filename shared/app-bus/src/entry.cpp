@@ -48,8 +48,9 @@ std::string toml_string(std::string_view s) {
     if (c == '"' || c == '\\' || is_control(c)) basic_ok = false;
     if (c == '\'' || is_control(c)) literal_ok = false;
   }
-  if (basic_ok) return "\"" + std::string(s) + "\"";
-  if (literal_ok) return "'" + std::string(s) + "'";
+  // Quotes as chars: with strings GCC 12 at -O2 wrongly sees operator+ copy up to PTRDIFF_MAX bytes (-Wrestrict).
+  if (basic_ok) return '"' + std::string(s) + '"';
+  if (literal_ok) return '\'' + std::string(s) + '\'';
   // Escaped basic string: reads back to the same text.
   std::string out = "\"";
   for (const char ch : s) {

@@ -174,6 +174,8 @@ std::array<std::uint8_t, 36> mensaje_capacidad(const B32& k, std::uint32_t c) {
 
 registro::Bytes mensaje_rotacion_clave(const B32& a, const B32& b, std::uint64_t n) {
   registro::Bytes m(kDominioRotacion.begin(), kDominioRotacion.end());
+  // Sized once: growing inside insert makes GCC 12 at -O2 wrongly see a copy past the domain's end (-Warray-bounds).
+  m.reserve(m.size() + a.size() + b.size() + 8);
   m.insert(m.end(), a.begin(), a.end());
   m.insert(m.end(), b.begin(), b.end());
   registro::le(m, n, 8);
@@ -183,6 +185,8 @@ registro::Bytes mensaje_rotacion_clave(const B32& a, const B32& b, std::uint64_t
 registro::Bytes mensaje_revocacion_clave(const B32& k, std::uint8_t c, std::uint64_t n,
                                          std::optional<std::uint64_t> m) {
   registro::Bytes r(kDominioRevocacion.begin(), kDominioRevocacion.end());
+  // Sized once: growing inside insert makes GCC 12 at -O2 wrongly see a copy past the domain's end (-Warray-bounds).
+  r.reserve(r.size() + k.size() + 1 + 8 + 1 + 8);
   r.insert(r.end(), k.begin(), k.end());
   r.push_back(c);
   registro::le(r, n, 8);

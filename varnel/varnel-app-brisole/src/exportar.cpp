@@ -37,7 +37,8 @@ std::expected<std::filesystem::path, std::string> reservar_nombre(const std::fil
   constexpr std::uint32_t kIntentos = 100000;
   for (std::uint32_t n = 0; n < kIntentos; ++n) {
     std::string nombre = "varnel-export-" + std::to_string(secs);
-    if (n > 0) nombre += "-" + std::to_string(n);
+    // '-' as a char: with a string GCC 12 at -O2 wrongly sees operator+ copy up to PTRDIFF_MAX bytes (-Wrestrict).
+    if (n > 0) nombre += '-' + std::to_string(n);
     nombre += ".";
     nombre += ext;
     const std::filesystem::path ruta = carpeta.empty() ? std::filesystem::path(nombre) : carpeta / nombre;

@@ -119,7 +119,8 @@ class Lector {
   Resultado<std::array<std::uint8_t, N>> fijos() {
     auto leidos = crudos(N);
     if (!leidos) return std::unexpected(leidos.error());
-    std::array<std::uint8_t, N> valor;
+    // Zeroed only for GCC 12 at -O2, which cannot see the N bytes read overwrite all of it (-Wmaybe-uninitialized).
+    std::array<std::uint8_t, N> valor{};
     std::copy(leidos->begin(), leidos->end(), valor.begin());
     return valor;
   }

@@ -279,7 +279,8 @@ bool mover_pixeles_seleccion(Model& m, std::int32_t dx, std::int32_t dy) {
       m.overlay_seleccion.reset();
     }
   }
-  const auto con_signo = [](std::int32_t v) { return (v < 0 ? "-" : "+") + numero(v < 0 ? -std::int64_t{v} : v); };
+  // The sign as a char: with a string GCC 12 at -O2 wrongly sees operator+ copy up to PTRDIFF_MAX bytes (-Wrestrict).
+  const auto con_signo = [](std::int32_t v) { return (v < 0 ? '-' : '+') + numero(v < 0 ? -std::int64_t{v} : v); };
   m.estado = "movida selección (" + con_signo(dx) + ", " + con_signo(dy) + ")";
   return true;
 }

@@ -111,7 +111,8 @@ std::optional<View> vista_overlay(const model::Model& m, Instante ahora, viewpor
     };
     View selector = brisole_module_file_picker::view(
         *m.picker, m.imagenes, m.raiz, p,
-        [](brisole_module_file_picker::PickerMsg pm) { return Msg(Msg::Picker{std::move(pm)}); });
+        // By reference: moved through a by-value copy, GCC 12 at -O2 wrongly sees the message uninitialized.
+        [](brisole_module_file_picker::PickerMsg&& pm) { return Msg(Msg::Picker{std::move(pm)}); });
     return View::column()
         .width(bc::percent(1.0f))
         .height(bc::percent(1.0f))
