@@ -82,6 +82,37 @@ struct Banco : BancoDe<App> {
   void push(window::WindowEvent event) { backend->push(state().window->id(), std::move(event)); }
 };
 
+// The test application showing `vista`, the watchdog silent; input goes to the main window (id 1).
+struct BancoEntrada : Banco {
+  explicit BancoEntrada(std::function<brisole_compositor::View(const Model&)> vista) {
+    mandos.vista = std::move(vista);
+  }
+  void push(window::WindowEvent event, std::optional<window::Instant> at = std::nullopt) {
+    backend->push(1, std::move(event), at);
+  }
+  void move(double x, double y, std::optional<window::Instant> at = std::nullopt) {
+    push(window::CursorMoved{0, {x, y}}, at);
+  }
+  void press(window::MouseButton b = window::MouseButton::Left, std::optional<window::Instant> at = std::nullopt) {
+    push(window::MouseInput{0, window::ElementState::Pressed, b}, at);
+  }
+  void release(std::optional<window::Instant> at = std::nullopt) {
+    push(window::MouseInput{0, window::ElementState::Released, window::MouseButton::Left}, at);
+  }
+  void click_at(double x, double y) {
+    move(x, y);
+    press();
+    release();
+  }
+};
+
+// A 100 × 50 box at (0, 0) and another at (0, 60), on a 1180 × 720 root.
+inline brisole_compositor::View dos_cajas(brisole_compositor::View a, brisole_compositor::View b) {
+  using brisole_compositor::percent;
+  return brisole_compositor::View::column().width(percent(1.0f)).height(percent(1.0f))
+      .gap(0, 10).children(std::move(a).width(100).height(50), std::move(b).width(100).height(50));
+}
+
 inline Msg note(std::string text) { return Msg{Msg::Kind::Note, 0, std::move(text)}; }
 
 // The premultiplied RGBA8 pixel of the last upload.
@@ -95,3 +126,7 @@ inline std::array<int, 4> rgba(const scene::Color& c) {
 }
 
 }  // namespace prueba
+
+// The runtime and its bench over the test application are built once, in banco.cpp, not in every test.
+extern template class brisole_ui::Runtime<prueba::App>;
+extern template struct prueba::BancoDe<prueba::App>;

@@ -213,7 +213,7 @@ TEST(ImportarPsdCompositor, ArchivoDeImageMagick) {
   ASSERT_EQ(d.lienzo.capas.size(), 2u);
   EXPECT_EQ(d.lienzo.capas[0].nombre, "fondo");
   EXPECT_EQ(d.lienzo.capas[1].nombre, "verde");
-  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 2, 0}));
+  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 2, 0, {}}));
   // Green at half alpha over blue, where the green layer lies.
   auto imagen = varnel_render::componer(d.lienzo, VistaBuffers{&d.buffers});
   ASSERT_TRUE(imagen.has_value());

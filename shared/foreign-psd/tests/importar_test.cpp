@@ -84,7 +84,7 @@ TEST(ImportarPsd, GrupoPassThroughSeDisuelveEnSusMiembros) {
   auto d = importar_ok(archivo_a_mano({capa("a", 0), capa("", 0)}, {grupo(0, "G", std::nullopt, 0, 128)}));
   EXPECT_EQ(resumen(d), (std::vector<Resumen>{{"G/a", 128 / 255.0f, true, ModoFusion::Normal},
                                               {"G", 128 / 255.0f, true, ModoFusion::Normal}}));
-  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 2, 1}));
+  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 2, 1, {}}));
   for (const auto& c : d.lienzo.capas) {
     EXPECT_FALSE(c.padre.has_value());
     EXPECT_FALSE(c.mascara.has_value());
@@ -210,7 +210,7 @@ TEST(ImportarPsd, ArchivoPlanoEsUnaCapaComposicion) {
   ASSERT_TRUE(a.has_value());
   auto d = importar_ok(*a);
   EXPECT_EQ(resumen(d), (std::vector<Resumen>{{"composición", 1.0f, true, ModoFusion::Normal}}));
-  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 1, 0}));
+  EXPECT_EQ(d.informe, (InformeImportacion{{}, {}, 1, 0, {}}));
   EXPECT_EQ(d.lienzo.ancho, 2u);
   EXPECT_EQ(d.lienzo.alto, 1u);
   EXPECT_EQ(guardado(d, d.lienzo.capas[0].contenido), (Bytes{10, 30, 50, 255, 20, 40, 60, 255}));

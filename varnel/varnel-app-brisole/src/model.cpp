@@ -6,6 +6,11 @@
 
 namespace varnel::model {
 
+Model::Model() = default;
+Model::Model(Model&&) noexcept = default;
+Model& Model::operator=(Model&&) noexcept = default;
+Model::~Model() = default;
+
 const varnel_core::capa::Capa* Model::activa() const {
   return capa_activa ? lienzo.capa(*capa_activa) : nullptr;
 }

@@ -27,6 +27,13 @@ const T* msg_as(const bc::OptMsg& m) {
   return app ? std::get_if<T>(app) : nullptr;
 }
 
+// A hash with every byte b, standing for a stored buffer.
+inline base::Hash32 hash_de(std::uint8_t b) {
+  base::Hash32 h{};
+  h.fill(b);
+  return h;
+}
+
 inline scene::Image imagen(std::uint32_t w, std::uint32_t h, std::uint8_t v = 200) {
   std::vector<std::uint8_t> px(std::size_t{w} * h * 4, v);
   return scene::Image{std::make_shared<const scene::ImageData>(std::move(px)), w, h};

@@ -51,6 +51,14 @@ Capa nueva(std::string nombre, const Hash32& contenido, ClaseCapa clase, OrigenC
 
 }  // namespace
 
+Capa::Capa() = default;
+Capa::Capa(const Capa&) = default;
+Capa::Capa(Capa&&) noexcept = default;
+Capa& Capa::operator=(const Capa&) = default;
+Capa& Capa::operator=(Capa&&) noexcept = default;
+Capa::~Capa() = default;
+bool Capa::operator==(const Capa&) const = default;
+
 Capa Capa::raster(std::string nombre, const Hash32& contenido) {
   return nueva(std::move(nombre), contenido, ClaseCapa::Raster{}, OrigenCapa::Ninguno{});
 }

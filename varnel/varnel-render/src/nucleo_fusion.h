@@ -8,7 +8,14 @@
 
 // The row kernels are built from many small vector helpers; a helper left
 // out of line passes its vectors through memory and costs more than its work.
+// Unoptimized builds (the sanitizer tests) keep every value in memory anyway;
+// forcing the helpers inline there only makes each kernel one huge function,
+// several times slower to compile, so they stay ordinary calls.
+#ifdef __OPTIMIZE__
 #define VARNEL_EN_LINEA [[gnu::always_inline]] inline
+#else
+#define VARNEL_EN_LINEA inline
+#endif
 
 namespace varnel_render::nucleo {
 

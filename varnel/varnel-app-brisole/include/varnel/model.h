@@ -184,6 +184,13 @@ inline constexpr std::uint16_t kSeccionesIniciales[kDientes] = {0, 7, 31, 3, 31,
 brisole_widget_rag_sidebar::state::RagSidebarState rag_inicial();
 
 struct Model {
+  // Built, moved and destroyed in model.cpp alone: the members' own special
+  // functions are many templates, compiled there once instead of in every unit.
+  Model();
+  Model(Model&&) noexcept;
+  Model& operator=(Model&&) noexcept;
+  ~Model();
+
   // Document and history.
   Lienzo lienzo;
   Pasos pasos;

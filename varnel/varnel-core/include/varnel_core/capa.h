@@ -200,7 +200,15 @@ struct Capa {
   std::optional<Uuid> padre;
   bool clipping = false;
 
-  bool operator==(const Capa&) const = default;
+  // Built, copied, compared and destroyed in capa.cpp alone: the variants'
+  // special functions are many templates, compiled there once.
+  Capa();
+  Capa(const Capa&);
+  Capa(Capa&&) noexcept;
+  Capa& operator=(const Capa&);
+  Capa& operator=(Capa&&) noexcept;
+  ~Capa();
+  bool operator==(const Capa&) const;
 
   // Every constructor draws a fresh UUID v4; opacity 1, visible, no mask,
   // top level, no clipping, Normal.
