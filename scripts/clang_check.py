@@ -92,14 +92,19 @@ def clang_command(entry, clang, clangxx):
         args = args[1:]
     out = [clangxx if entry["file"].endswith((".cpp", ".cc", ".cxx")) else clang]
     skip = False
-    for a in args[1:]:
+    for i, a in enumerate(args[1:], 1):
         if skip:
             skip = False
+            continue
+        # GCC's precompiled header: clang would take its .gch for one of its own; every source
+        # includes what it needs anyway.
+        if a == "-include" and i + 1 < len(args) and args[i + 1].endswith("cmake_pch.hxx"):
+            skip = True
             continue
         if a in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
             continue
-        if a in ("-c", "-MD", "-MMD") or re.fullmatch(r"-O[0-9sgz]?|-g\d?", a):
+        if a in ("-c", "-MD", "-MMD", "-Winvalid-pch") or re.fullmatch(r"-O[0-9sgz]?|-g\d?", a):
             continue
         # clang 16 knows C++23 only by its draft name.
         out.append(re.sub(r"^-std=(c|gnu)\+\+23$", r"-std=\1++2b", a))

@@ -7,6 +7,8 @@ cd "$root"
 bash scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$root"
+# The editor's targets use precompiled headers, which ccache caches only when told to.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 build="$root/build/test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Test -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON >/dev/null
 # The fuzz build is clang's and CI does not run it: the sources where GCC and clang may part
