@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "brisole_ui/runtime.h"
 #include "prueba_app.h"
 #include "window/fake.h"
+#include "window_testing/screen.h"
 
 namespace prueba {
 
@@ -55,6 +58,23 @@ struct BancoDe {
   }
   BancoDe(const BancoDe&) = delete;
   BancoDe& operator=(const BancoDe&) = delete;
+
+  // A step that holds the loop at its idle turns until `hecho` answers true, while what other
+  // threads post keeps arriving; the test fails if that takes longer than a working runtime ever
+  // could.
+  void hasta(std::function<bool()> hecho) {
+    pasos.push_back([this, hecho = std::move(hecho), fin = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+      if (hecho()) return;
+      const auto ahora = std::chrono::steady_clock::now();
+      if (!fin) fin = ahora + window_testing::kPlazo;
+      if (ahora >= *fin) {
+        ADD_FAILURE() << "the loop waited " << window_testing::kPlazo.count() << " s for a step's condition";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --paso;  // this step again at the next idle turn
+    });
+  }
 
   void correr() { EXPECT_TRUE(loop->run_app(*rt).has_value()); }
   brisole_ui::RuntimeState<A>& state() { return *rt->state(); }

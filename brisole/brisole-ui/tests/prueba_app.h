@@ -14,6 +14,7 @@
 #include "brisole_clipboard/clipboard.h"
 #include "brisole_compositor/view.h"
 #include "brisole_ui/app.h"
+#include "brisole_ui/eventloop.h"
 #include "brisole_ui_events/entrada.h"
 #include "brisole_widget_text_input/view.h"
 #include "window/fake.h"
@@ -229,7 +230,12 @@ struct App {
     return Msg{Msg::Kind::Note, 0, "tecla " + name + (event.released ? " suelta" : "")};
   }
 
-  static void on_frame(Model& model) { model.frames += 1; }
+  // After every present when BRISOLE_VSYNC_FRAMES is set. Traced on standard error, after the
+  // runtime's own diagnostics of the input that led to the frame.
+  static void on_frame(Model& model) {
+    model.frames += 1;
+    if (mandos.traza) brisole_ui::eventloop::aviso_error("cuadro " + std::to_string(model.frames));
+  }
 };
 
 static_assert(brisole_ui::App<App>);

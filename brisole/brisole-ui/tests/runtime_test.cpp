@@ -193,7 +193,7 @@ TEST(Mensajes, TenPostsFromAWorkerArriveInOrderWithOneRedraw) {
 TEST(Mensajes, SpawnedJobsReturnTheirMessageAndLateOnesAreDropped) {
   Banco banco;
   banco.pasos.push_back([&] { banco.post(Msg{Msg::Kind::Spawn, 42, {}}); });
-  banco.pasos.push_back([&] { std::this_thread::sleep_for(100ms); });
+  banco.hasta([&] { return std::ranges::count(banco.model().log, 42) == 1; });
   // A job that outlives the loop: its post fails quietly.
   brisole_ui::Handle<Msg> late = banco.rt->handle();
   banco.pasos.push_back([&] {});
@@ -202,8 +202,15 @@ TEST(Mensajes, SpawnedJobsReturnTheirMessageAndLateOnesAreDropped) {
   EXPECT_THAT(banco.model().log, testing::Contains(42));
   banco.rt.reset();
   late.despachar(add(1));
-  late.spawn([] { return add(2); });
-  std::this_thread::sleep_for(20ms);
+  // The job's message carries a token; once the token is gone, the post was tried and dropped.
+  auto token = std::make_shared<const brisole_widget_text_input::TextInputEvent>();
+  std::weak_ptr<const brisole_widget_text_input::TextInputEvent> seen = token;
+  late.spawn([token = std::move(token)] {
+    Msg msg = add(2);
+    msg.campo = token;
+    return msg;
+  });
+  EXPECT_TRUE(window_testing::esperar_que([&] { return seen.expired(); }));
 }
 
 TEST(Handle, DetachedDropsAndLiftedConvertsOnTheCallingThread) {

@@ -36,4 +36,6 @@ void mensaje_por_conexion(void* conexion, unsigned long id, bool esperar) {
   }
 }
 
+void sincronizar(void* conexion) { XSync(static_cast<Display*>(conexion), False); }
+
 }  // namespace window_testing

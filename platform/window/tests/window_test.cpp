@@ -422,8 +422,10 @@ struct SdlRun {
 };
 
 // Opens a window, runs `script` (shell commands given the X window id) on a
-// helper thread, and collects the window's events until the script ended and
-// the queue has been quiet for a moment.
+// helper thread, and collects the window's events until every one the script
+// caused has been through the loop: once the script has ended, a round trip to
+// the server brings them all into the connection's queue, and the next pass
+// collects them with what `inside` pushed.
 void run_sdl_script(const std::string& title, const std::function<std::string(std::uint64_t)>& script,
                     const std::function<void(ActiveEventLoop&, WindowId)>& inside, SdlRun& result) {
   auto backend = window::sdl::create_backend();
@@ -434,7 +436,7 @@ void run_sdl_script(const std::string& title, const std::function<std::string(st
   Handler<int> handler;
   std::shared_ptr<window::Window> win;
   std::thread helper;
-  std::optional<window::Instant> quiet_until;
+  std::optional<int> passes_since_sync;
   window::Instant give_up;
   handler.on_resumed = [&](ActiveEventLoop& active) {
     window::WindowAttributes attributes;
@@ -445,7 +447,7 @@ void run_sdl_script(const std::string& title, const std::function<std::string(st
     win = *created;
     auto handles = win->native_handles();
     ASSERT_EQ(handles.kind, window::NativeHandles::Kind::X11);
-    give_up = active.now() + 20s;
+    give_up = active.now() + window_testing::kPlazo;
     std::string commands = script(handles.window);
     helper = std::thread([proxy, commands, &result] {
       result.title_seen = run(commands);
@@ -457,19 +459,25 @@ void run_sdl_script(const std::string& title, const std::function<std::string(st
   };
   handler.on_user = [&](ActiveEventLoop& active, int) {
     inside(active, win->id());
-    quiet_until = active.now() + 300ms;
+    window_testing::sincronizar(win->native_handles().display);
+    passes_since_sync = 0;
   };
   handler.on_about_to_wait = [&](ActiveEventLoop& active) {
-    if ((quiet_until && active.now() >= *quiet_until) || active.now() >= give_up) {
+    if (passes_since_sync && (*passes_since_sync)++ > 0) {
       active.exit();
       return;
     }
-    active.set_control_flow(window::ControlFlow::wait_until(quiet_until.value_or(give_up)));
+    if (active.now() >= give_up) {
+      ADD_FAILURE() << "the script did not end within " << window_testing::kPlazo.count() << " s";
+      active.exit();
+      return;
+    }
+    active.set_control_flow(passes_since_sync ? window::ControlFlow::poll() : window::ControlFlow::wait_until(give_up));
   };
   auto ran = loop->run_app(handler);
   if (helper.joinable()) helper.join();
   ASSERT_TRUE(ran.has_value());
-  ASSERT_TRUE(quiet_until.has_value()) << "the helper never finished";
+  ASSERT_TRUE(passes_since_sync.has_value()) << "the helper never finished";
 }
 
 template <class T>
@@ -489,7 +497,7 @@ TEST(SdlWindow, Utf8TitleAndTranslatedInputUnderX) {
       title,
       [](std::uint64_t wid) {
         std::string id = std::to_string(wid);
-        return "xdotool windowfocus --sync " + id + " && sleep 0.2 && xdotool getwindowname " + id +
+        return "xdotool windowfocus --sync " + id + " && xdotool getwindowname " + id +
                " && xdotool key --delay 20 a shift+b Return ctrl+c F5 && "
                "xdotool mousemove --sync --window " + id + " 40 30 click 1 click 4 click 5 click 3";
       },
@@ -627,11 +635,17 @@ TEST(SdlWindow, ClipboardRoundTripWithXclip) {
   if (!xclip.empty()) run("kill " + xclip + " 2>/dev/null");  // already gone when we took the clipboard
 }
 
-// Whether the main thread is asleep in poll(), as the backend's wait is while nothing is queued.
-bool main_thread_polls() {
+// The system call the main thread is in; -1 when it runs.
+long main_thread_syscall() {
   std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
   long number = -1;
-  return static_cast<bool>(in >> number) && (number == SYS_poll || number == SYS_ppoll);
+  return in >> number ? number : -1;
+}
+
+// Whether the main thread is asleep in poll(), as the backend's wait is while nothing is queued.
+bool main_thread_polls() {
+  const long number = main_thread_syscall();
+  return number == SYS_poll || number == SYS_ppoll;
 }
 
 // A close request that arrives while the backend sleeps comes out of the collect right after the
@@ -649,8 +663,7 @@ TEST(SdlWindow, TheEventThatEndsAWaitIsCollectedRightAfterIt) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     std::thread closer([xid] {
-      const auto limit = std::chrono::steady_clock::now() + 30s;
-      while (!main_thread_polls() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+      window_testing::esperar_que(main_thread_polls, window_testing::kPlazo, 1ms);
       EXPECT_TRUE(window_testing::pedir_cierre_x11(xid));
     });
     (*backend)->wait(std::nullopt);
@@ -719,8 +732,16 @@ TEST(SdlWindow, ProxyWakesTheLoopAndDeadlinesAreNotMissed) {
     } else if (!deadline_met && active.now() >= deadline) {
       deadline_met = true;
       active.set_control_flow(window::ControlFlow::wait());  // only a post can wake it now
+      // The posts go once the loop is asleep in its wait: in poll(), or, with no window shown for
+      // the server to wake it, between the library's polls of its queue.
       poster = std::thread([proxy] {
-        std::this_thread::sleep_for(20ms);
+        window_testing::esperar_que(
+            [] {
+              const long number = main_thread_syscall();
+              return number == SYS_poll || number == SYS_ppoll || number == SYS_nanosleep ||
+                     number == SYS_clock_nanosleep;
+            },
+            window_testing::kPlazo, 1ms);
         for (int i = 0; i < 3; ++i) (void)proxy.send_event(i);
       });
     }

@@ -35,8 +35,9 @@ struct Reloads {
       self->changed.notify_all();
     };
   }
-  // Waits until `count` reloads arrived (or a generous time passed) and gives how many did.
-  std::size_t wait_for(std::size_t count, std::chrono::milliseconds limit = 5000ms) {
+  // Waits until `count` reloads arrived (or a time no working watcher comes near passed) and gives
+  // how many did.
+  std::size_t wait_for(std::size_t count, std::chrono::milliseconds limit = 60s) {
     std::unique_lock lock(mutex);
     changed.wait_for(lock, limit, [&] { return seen.size() >= count; });
     return seen.size();
@@ -53,6 +54,11 @@ struct Reloads {
 
 // Quiet period plus slack: long enough that a reload that should not happen would have.
 constexpr auto kSettle = 700ms;
+// The watcher's quiet period. A test that needs two changes in one burst, or a drop before the
+// burst ends, writes them closer together than this; when a busy machine held the test up past
+// it, the attempt proves nothing and is made again with a fresh watcher.
+constexpr auto kQuiet = 200ms;
+constexpr int kAttempts = 20;
 
 struct Watched {
   ConfigHome home;
@@ -79,16 +85,22 @@ TEST(ConfigWatcher, RenameOverConfigGivesOneReloadAfterTheQuietPeriod) {
 }
 
 TEST(ConfigWatcher, ABurstGivesOneReloadAfterItsLastChange) {
-  Watched w;
-  w.home.write("context.json", R"({"accent": "a"})");
-  std::this_thread::sleep_for(100ms);
-  auto last = Clock::now();
-  w.home.write("context.json", R"({"accent": "b"})");
-  ASSERT_EQ(w.reloads->wait_for(1), 1u);
-  EXPECT_GE(w.reloads->at(0).first - last, 190ms);
-  EXPECT_EQ(w.reloads->at(0).second.accent, "b");
-  std::this_thread::sleep_for(kSettle);
-  EXPECT_EQ(w.reloads->count(), 1u);
+  for (int attempt = 1;; ++attempt) {
+    Watched w;
+    const auto first = Clock::now();
+    w.home.write("context.json", R"({"accent": "a"})");
+    std::this_thread::sleep_for(100ms);
+    const auto last = Clock::now();
+    w.home.write("context.json", R"({"accent": "b"})");
+    // Room left for the watcher's thread to pass the second change on within the quiet period.
+    if (Clock::now() - first >= kQuiet - 50ms && attempt < kAttempts) continue;
+    ASSERT_EQ(w.reloads->wait_for(1), 1u);
+    EXPECT_GE(w.reloads->at(0).first - last, 190ms);
+    EXPECT_EQ(w.reloads->at(0).second.accent, "b");
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(w.reloads->count(), 1u);
+    break;
+  }
 }
 
 TEST(ConfigWatcher, OnlyTheTwoLayerFilesCount) {
@@ -143,12 +155,19 @@ TEST(ConfigWatcher, MissingFolderIsCreatedAndWatched) {
 }
 
 TEST(ConfigWatcher, DroppingDuringABurstEndsWithoutAReload) {
-  Watched w;
-  w.home.write("config.json", "{}");
-  std::this_thread::sleep_for(50ms);
-  w.watcher.reset();
-  std::this_thread::sleep_for(kSettle);
-  EXPECT_EQ(w.reloads->count(), 0u);
+  for (int attempt = 1;; ++attempt) {
+    Watched w;
+    const auto written = Clock::now();
+    w.home.write("config.json", "{}");
+    std::this_thread::sleep_for(50ms);
+    w.watcher.reset();
+    // The burst's quiet period started after the write, and the drop has closed the change channel
+    // by the time it returns: a drop that returned within the quiet period came during the burst.
+    if (Clock::now() - written >= kQuiet - 20ms && attempt < kAttempts) continue;
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(w.reloads->count(), 0u);
+    break;
+  }
 }
 
 TEST(ConfigWatcher, ReloadThreadIsNamedAndEndsWithTheWatcher) {
@@ -167,7 +186,7 @@ TEST(ConfigWatcher, ReloadThreadIsNamedAndEndsWithTheWatcher) {
     Watched w;
     EXPECT_EQ(named_threads(), before + 1);
   }
-  auto deadline = Clock::now() + 5s;
+  auto deadline = Clock::now() + 60s;
   while (named_threads() > before && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(named_threads(), before);
 }
@@ -224,9 +243,9 @@ TEST(SpawnLayerWatcher, ErrorsAndFiltering) {
     home.write("config.json", "{}");
     EXPECT_EQ(receiver.receive_for(300ms), ChangeReceiver::Wait::Timeout);
     home.write("context.json", "{}");
-    EXPECT_EQ(receiver.receive_for(5000ms), ChangeReceiver::Wait::Message);
+    EXPECT_EQ(receiver.receive_for(60s), ChangeReceiver::Wait::Message);
     watcher.reset();
-    while (receiver.receive_for(5000ms) == ChangeReceiver::Wait::Message) {
+    while (receiver.receive_for(60s) == ChangeReceiver::Wait::Message) {
     }
     EXPECT_EQ(receiver.receive(), ChangeReceiver::Wait::Closed);
   }

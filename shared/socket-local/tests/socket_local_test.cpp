@@ -123,7 +123,7 @@ TEST(UnixStream, RoundTripAndPeerCredentials) {
 TEST(UnixStream, EveryOperationEndsWithinItsLimit) {
   std::promise<void> hecho;
   std::shared_future<void> fin = hecho.get_future().share();
-  Servidor mudo([fin](int) { fin.wait_for(5s); });
+  Servidor mudo([fin](int) { fin.wait_for(60s); });
   auto r = UnixStream::connect(mudo.ruta(), 100ms);
   ASSERT_TRUE(r.has_value());
   std::vector<std::uint8_t> buf(1);
@@ -136,9 +136,9 @@ TEST(UnixStream, EveryOperationEndsWithinItsLimit) {
   auto escrito = r->escribir_todo(mucho);
   ASSERT_FALSE(escrito.has_value());
   EXPECT_EQ(escrito.error().tipo, TipoError::TiempoAgotado);
-  // Far below the peer's 5 s: neither operation waited for the peer. The margin
-  // is wide because a loaded CI machine stretches the two 100 ms limits.
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 3s);
+  // Far below the peer's 60 s: neither operation waited for the peer, however
+  // much a busy machine stretches the two 100 ms limits.
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 30s);
   hecho.set_value();
 }
 

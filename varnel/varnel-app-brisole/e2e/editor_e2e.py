@@ -271,17 +271,15 @@ class Editor:
     def mover(self, x, y):
         self.pantalla.xdotool("mousemove", "--window", self.ventana, "--sync", x, y)
 
-    def arrastrar(self, puntos, boton=1, pausa=0.03):
+    def arrastrar(self, puntos, boton=1):
         """Presses at the first point, moves through the others, releases at the last one
-        (window coordinates)."""
+        (window coordinates). The server hands the editor each step in order, and a drag follows
+        the pointer whatever frame is on the screen: no step waits for the one before."""
         paso(f"{self.nombre}: drag {puntos[0]} -> {puntos[-1]}")
         self.mover(*puntos[0])
-        time.sleep(pausa)
         self.pantalla.xdotool("mousedown", boton)
         for p in puntos[1:]:
-            time.sleep(pausa)
             self.mover(*p)
-        time.sleep(pausa)
         self.pantalla.xdotool("mouseup", boton)
 
     def clic(self, x, y, boton=1):
@@ -296,7 +294,7 @@ class Editor:
     def soltar_archivo(self, ruta):
         paso(f"{self.nombre}: drop {ruta}")
         r = subprocess.run([self.herramienta_x, "soltar", self.ventana, str(ruta)], env=self.pantalla.entorno,
-                           capture_output=True, text=True, timeout=40)
+                           capture_output=True, text=True, timeout=90)
         comprobar(r.returncode == 0, f"drop of {ruta} failed: {r.stderr.strip()}")
 
     # -- results --

@@ -6,7 +6,6 @@ Exit 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool, ImageMagick, PIL, xmllint
 """
 
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -337,8 +336,7 @@ def captura_readme(ctx):
     ed.esperar_quieta(antes=quieta)
     _, _, w, h = ed.geometria()
     ed.arrastrar([(120 + 10 * i, h // 2 + 120 - (i * i) // 3) for i in range(0, 30, 3)])
-    ed.pantalla.xdotool("mousemove", "--window", ed.ventana, w - 10, h - 10)
-    time.sleep(1.0)
+    ed.mover(w - 10, h - 10)
     ctx.guardar(ed.esperar_quieta(), "captura-readme.png")
     ed.comprobar_salida_limpia()
 

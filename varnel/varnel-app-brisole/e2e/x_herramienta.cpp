@@ -110,7 +110,7 @@ int soltar(Display* d, Window destino, const std::filesystem::path& archivo, int
          CurrentTime, static_cast<long>(a.copy));
 
   enum class Paso { EsperaEstado, EsperaFin } paso = Paso::EsperaEstado;
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < limite) {
     if (XPending(d) == 0) {
       pollfd pfd{ConnectionNumber(d), POLLIN, 0};

@@ -25,6 +25,7 @@
 #include "varnel_render/codificar.h"
 #include "varnel_render/exportar.h"
 #include "mensajes.h"
+#include "window_testing/screen.h"
 
 namespace {
 
@@ -562,16 +563,23 @@ class EventosFalsos {
         if (c < 0) return;
         std::string trama;
         std::uint8_t cab[4];
-        if (::recv(c, cab, 4, MSG_WAITALL) == 4) {
+        const bool pedido = ::recv(c, cab, 4, MSG_WAITALL) == 4;
+        if (pedido) {
           const std::uint32_t n = cab[0] | cab[1] << 8 | cab[2] << 16 | std::uint32_t{cab[3]} << 24;
           trama.resize(n);
           if (n > 0 && ::recv(c, trama.data(), n, MSG_WAITALL) != static_cast<ssize_t>(n)) trama.clear();
+        }
+        // Kept before the answer, which the sender waits for: what was emitted is here once the
+        // emission has returned.
+        {
+          std::lock_guard l(mutex_);
+          tramas_.push_back(std::move(trama));
+        }
+        if (pedido) {
           const std::uint8_t listo[5] = {1, 0, 0, 0, 0};
           ::send(c, listo, sizeof(listo), MSG_NOSIGNAL);
         }
         ::close(c);
-        std::lock_guard l(mutex_);
-        tramas_.push_back(std::move(trama));
       }
     });
   }
@@ -582,15 +590,12 @@ class EventosFalsos {
     if (antes_) ::setenv("XDG_RUNTIME_DIR", antes_->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(carpeta_);
   }
-  // The frames received, after waiting up to a second for at least `n`.
+  // The frames received, after waiting for at least `n` (a job's emission comes from its thread).
   std::vector<std::string> tramas(std::size_t n) {
-    for (int i = 0; i < 100; ++i) {
-      {
-        std::lock_guard l(mutex_);
-        if (tramas_.size() >= n) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    window_testing::esperar_que([&] {
+      std::lock_guard l(mutex_);
+      return tramas_.size() >= n;
+    });
     std::lock_guard l(mutex_);
     return tramas_;
   }
@@ -683,7 +688,6 @@ TEST(ExportarDocumento, AnUncreatableFileReportsAndEmitsNothing) {
   EXPECT_EQ(m.toasts[0].text, m.estado);
   EXPECT_EQ(m.toasts[0].kind, brisole_widget_toast::ToastKind::Error);
   EXPECT_EQ(m.contador, 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(eventos.tramas(0).empty());
   fs::create_directories(carpeta.aqui);
 }

@@ -20,6 +20,7 @@
 #include "varnel/update.h"
 #include "varnel/viewport.h"
 #include "mensajes.h"
+#include "window_testing/screen.h"
 
 namespace {
 
@@ -312,9 +313,12 @@ class Servicio {
         if (c < 0) return;
         std::string todo;
         char buf[4096];
-        // One request frame, then the "done" answer (tag 0), as the service does.
+        // One request frame, then the "done" answer (tag 0), as the service does. The frame is
+        // kept before the answer, which the sender waits for: what was emitted is here once the
+        // emission has returned.
         std::uint8_t cab[4];
-        if (::recv(c, cab, 4, MSG_WAITALL) == 4) {
+        const bool pedido = ::recv(c, cab, 4, MSG_WAITALL) == 4;
+        if (pedido) {
           const std::uint32_t n = cab[0] | cab[1] << 8 | cab[2] << 16 | std::uint32_t{cab[3]} << 24;
           std::uint32_t leido = 0;
           while (leido < n) {
@@ -323,12 +327,16 @@ class Servicio {
             todo.append(buf, static_cast<std::size_t>(r));
             leido += static_cast<std::uint32_t>(r);
           }
+        }
+        {
+          std::lock_guard l(mutex_);
+          tramas_.push_back(std::move(todo));
+        }
+        if (pedido) {
           const std::uint8_t listo[5] = {1, 0, 0, 0, 0};
           ::send(c, listo, sizeof(listo), MSG_NOSIGNAL);
         }
         ::close(c);
-        std::lock_guard l(mutex_);
-        tramas_.push_back(std::move(todo));
       }
     });
   }
@@ -404,7 +412,7 @@ TEST(Exportar, TwoExportsInOneSecondWriteTwoFilesAndTwoCheckpoints) {
     fs::remove(carpeta.aqui / "id.txt");
   }
   // One checkpoint per export, each naming the canvas.
-  for (int i = 0; i < 100 && servicio.tramas().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  window_testing::esperar_que([&] { return servicio.tramas().size() >= 2; });
   const auto tramas = servicio.tramas();
   ASSERT_EQ(tramas.size(), 2u);
   for (const auto& t : tramas) EXPECT_NE(t.find("export png · 8×6 · 1 capas"), std::string::npos);
@@ -428,7 +436,6 @@ TEST(Exportar, AFailedExportReportsAndLeavesNoFile) {
   EXPECT_EQ(m.toasts[0].text, m.estado);
   EXPECT_EQ(m.toasts[0].kind, brisole_widget_toast::ToastKind::Error);
   EXPECT_EQ(m.contador, 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(servicio.tramas().empty());
 }
 

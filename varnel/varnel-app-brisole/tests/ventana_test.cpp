@@ -69,23 +69,21 @@ std::size_t contar_color(unsigned long id, int r, int g, int b) {
 TEST(Ventana, OpensAPsdShowsItAndExitsZeroWhenClosed) {
   if (!hay_pantalla()) GTEST_SKIP() << "DISPLAY is not set: needs an X server (xvfb-run)";
   Editor editor(std::string("'") + VARNEL_TEST_DATA + "/dos-capas.psd'");
-  const std::optional<unsigned long> ventana = editor.ventana(60s, "^varnel");
+  const std::optional<unsigned long> ventana = editor.ventana(window_testing::kPlazo, "^varnel");
   ASSERT_TRUE(ventana.has_value()) << editor.err();
   const unsigned long id = *ventana;
   EXPECT_EQ(correr("xdotool getwindowname " + std::to_string(id)), "varnel · editor de imágenes por capas\n");
   EXPECT_THAT(correr("xdotool getwindowgeometry " + std::to_string(id)), testing::HasSubstr("Geometry: 1180x720"));
-  ASSERT_TRUE(editor.esperar_err("primer-present", 30s)) << editor.err();
+  ASSERT_TRUE(editor.esperar_err("primer-present", window_testing::kPlazo)) << editor.err();
   // The picture's green disc is on screen, scaled up to fit the canvas.
   std::size_t verdes = 0;
-  for (int intento = 0; intento < 30 && verdes < 1000; ++intento) {
-    verdes = contar_color(id, 0, 128, 0);
-    if (verdes < 1000) std::this_thread::sleep_for(100ms);
-  }
+  window_testing::esperar_que([&] { return (verdes = contar_color(id, 0, 128, 0)) >= 1000; }, window_testing::kPlazo,
+                              100ms);
   EXPECT_GE(verdes, 1000u);
   // Still running until the window is closed.
   EXPECT_EQ(editor.esperar_salida(1s), std::nullopt);
   ASSERT_TRUE(pedir_cierre_x11(id));
-  EXPECT_EQ(editor.esperar_salida(30s), std::optional<int>(0)) << editor.err();
+  EXPECT_EQ(editor.esperar_salida(window_testing::kPlazo), std::optional<int>(0)) << editor.err();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "varnel/app.h"
 #include "varnel/viewport.h"
 #include "window/fake.h"
+#include "window_testing/screen.h"
 #include "window_testing/x_cerrar.h"
 
 using window_testing::pedir_cierre_x11;
@@ -443,18 +444,15 @@ TEST(VentanaVisual, XServerClickOnArchivoOpensItsDropdown) {
          std::string(VARNEL_EXE) + "' '" + VARNEL_TEST_DATA + "/dos-capas.psd' 2>'" + dir +
          "/err'; echo $? >'" + dir + "/rc') >/dev/null 2>&1 &");
   const std::string id_texto =
-      correr("timeout 30 xdotool search --sync --onlyvisible --name '^varnel' 2>/dev/null | head -1");
+      correr("timeout 60 xdotool search --sync --onlyvisible --name '^varnel' 2>/dev/null | head -1");
   ASSERT_FALSE(id_texto.empty());
   const unsigned long id = std::strtoul(id_texto.c_str(), nullptr, 10);
   // Below the "Archivo" title, over the left of the picture.
   constexpr int x0 = 20, y0 = 100, x1 = 240, y1 = 250;
   auto esperar = [&](auto condicion) {
     std::optional<Cuadro> c;
-    for (int intento = 0; intento < 100; ++intento) {
-      c = capturar(id);
-      if (c && condicion(*c)) return c;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    window_testing::esperar_que([&] { return (c = capturar(id)) && condicion(*c); }, window_testing::kPlazo,
+                                std::chrono::milliseconds(100));
     return c;
   };
   const Rgb kRojo{255, 0, 0};
@@ -469,8 +467,8 @@ TEST(VentanaVisual, XServerClickOnArchivoOpensItsDropdown) {
   if (const char* d = std::getenv("VARNEL_VISUAL_DIR"); d && *d) guardar(*abierto, "e-xvfb-menu");
   EXPECT_GT(abierto->parte(x0, y0, x1, y1, kPanel, 6), 0.5);
   EXPECT_TRUE(pedir_cierre_x11(id));
-  for (int intento = 0; intento < 300 && correr("cat '" + dir + "/rc' 2>/dev/null").empty(); ++intento)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  window_testing::esperar_que([&] { return !correr("cat '" + dir + "/rc' 2>/dev/null").empty(); },
+                              window_testing::kPlazo, std::chrono::milliseconds(100));
   EXPECT_EQ(correr("cat '" + dir + "/rc' 2>/dev/null"), "0\n") << correr("cat '" + dir + "/err'");
   correr("rm -rf '" + dir + "'");
 }

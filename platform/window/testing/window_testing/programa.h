@@ -49,12 +49,9 @@ class Programa {
 
   // The exit code, once the program has ended within `limite`.
   std::optional<int> esperar_salida(std::chrono::seconds limite) const {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    do {
-      if (const std::string rc = leer("rc"); !rc.empty()) return std::atoi(rc.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < fin);
-    return std::nullopt;
+    std::string rc;
+    if (!esperar_que([&] { return !(rc = leer("rc")).empty(); }, limite)) return std::nullopt;
+    return std::atoi(rc.c_str());
   }
   bool esperar_out(const std::string& texto, std::chrono::seconds limite) const { return esperar("out", texto, limite); }
   bool esperar_err(const std::string& texto, std::chrono::seconds limite) const { return esperar("err", texto, limite); }
@@ -77,13 +74,14 @@ class Programa {
   }
   // Its first visible window, waited for up to `limite`.
   std::optional<unsigned long> ventana(std::chrono::seconds limite, const std::string& nombre = ".") const {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    do {
-      if (auto ids = ventanas(nombre); !ids.empty()) return ids.front();
-      if (!leer("rc").empty()) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < fin);
-    return std::nullopt;
+    std::optional<unsigned long> id;
+    esperar_que(
+        [&] {
+          if (auto ids = ventanas(nombre); !ids.empty()) id = ids.front();
+          return id.has_value() || !leer("rc").empty();
+        },
+        limite, std::chrono::milliseconds(100));
+    return id;
   }
 
  private:
@@ -94,12 +92,7 @@ class Programa {
     return s.str();
   }
   bool esperar(const std::string& archivo, const std::string& texto, std::chrono::seconds limite) const {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    do {
-      if (leer(archivo).find(texto) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < fin);
-    return false;
+    return esperar_que([&] { return leer(archivo).find(texto) != std::string::npos; }, limite);
   }
 
   std::string dir_;

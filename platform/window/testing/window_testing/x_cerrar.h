@@ -13,4 +13,9 @@ bool pedir_cierre_x11(unsigned long id);
 // by then, else the answer is left for the connection's next read (or its closing).
 void mensaje_por_conexion(void* conexion, unsigned long id, bool esperar);
 
+// A round trip to the server over the open connection `conexion` (an Xlib Display): every event
+// the server made for it before, the input of X tools that have exited included, is then in the
+// connection's queue, for the next read of its events.
+void sincronizar(void* conexion);
+
 }  // namespace window_testing

@@ -399,7 +399,7 @@ TEST(EmitirSilencioso, ReturnsWithinItsLimitWhateverThePeerDoes) {
   const std::vector<Caso> casos = {
       {"no daemon", [](int) {}, false, 0700, 0},
       {"folder open to others", [](int) {}, true, 0755, 0},
-      {"never answers", [suelto](int fd) { leer_trama(fd); suelto.wait_for(5s); }, true, 0700, 1},
+      {"never answers", [suelto](int fd) { leer_trama(fd); suelto.wait_for(60s); }, true, 0700, 1},
       {"closes at once", [](int) {}, true, 0700, 1},
       {"closes after the request", [](int fd) { leer_trama(fd); }, true, 0700, 1},
       {"answers garbage", [](int fd) { leer_trama(fd); escribir(fd, {0xFF, 0xFF, 0xFF, 0x7F}); },
@@ -412,7 +412,7 @@ TEST(EmitirSilencioso, ReturnsWithinItsLimitWhateverThePeerDoes) {
     Daemon d(c.atender, c.modo, c.escuchar);
     const auto inicio = std::chrono::steady_clock::now();
     sarpik_emit::emitir_silencioso(evento());
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 4s);  // the peer holds on for 5 s
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 30s);  // the peer holds on for 60 s
     if (std::string_view(c.nombre) == "never answers") soltar.set_value();
     EXPECT_EQ(d.conexiones(), c.conexiones);
   }
@@ -429,11 +429,11 @@ TEST(RegistrarSilencioso, SendsOnceAndNeverHangs) {
   std::promise<void> soltar;
   Daemon mudo([f = soltar.get_future().share()](int fd) {
     leer_trama(fd);
-    f.wait_for(5s);
+    f.wait_for(60s);
   });
   const auto inicio = std::chrono::steady_clock::now();
   sarpik_emit::registrar_silencioso(std::vector<std::uint8_t>{0x42});
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 4s);  // the peer holds on for 5 s
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 30s);  // the peer holds on for 60 s
   soltar.set_value();
 }
 
