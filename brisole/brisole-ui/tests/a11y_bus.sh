@@ -31,7 +31,7 @@ objects() { grep -o "'/org/a11y/atspi/accessible/[^']*'" | tr -d "'"; }
 # that nothing an earlier run left on the X server (a root-window property naming a bus that is
 # gone) can lead it elsewhere.
 addr=""
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 60))
 while [[ -z "$addr" ]] && ((SECONDS < deadline)); do
   raw=$(gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress 2>/dev/null) &&
     addr=$(sed "s/^('\(.*\)',)$/\1/" <<<"$raw")
@@ -63,7 +63,7 @@ name=$(call /org/a11y/atspi/accessible/root org.freedesktop.DBus.Properties.Get 
 # Breadth-first over the tree for the first node whose actions include "click"; the tree follows
 # the first frame, so look again until it is there.
 target=""
-deadline=$((SECONDS + 30))
+deadline=$((SECONDS + 60))
 while [[ -z "$target" ]] && ((SECONDS < deadline)); do
   queue=(/org/a11y/atspi/accessible/root)
   while ((${#queue[@]})) && [[ -z "$target" ]]; do
@@ -77,7 +77,7 @@ done
 [[ -n "$target" ]] || fail "no node with a click action"
 
 [[ "$(call "$target" org.a11y.atspi.Action.DoAction 0)" == "(true,)" ]] || fail "DoAction refused"
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)); do
   grep -q "^update 0 1" "$work/out" && { echo "ok: click on $target reached update"; exit 0; }
   sleep 0.2

@@ -237,13 +237,10 @@ TEST(Handle, DetachedDropsAndLiftedConvertsOnTheCallingThread) {
     EXPECT_EQ(got[0], std::pair(40, std::this_thread::get_id()));
   }
   child.spawn([] { return Hijo{5}; });
-  for (int i = 0; i < 400; ++i) {
-    {
-      std::lock_guard lock(m);
-      if (got.size() == 2) break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
+  window_testing::esperar_que([&] {
+    std::lock_guard lock(m);
+    return got.size() == 2;
+  });
   std::lock_guard lock(m);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].first, 50);
@@ -264,7 +261,7 @@ struct Llegadas {
   }
   bool esperar(int cuantas) {
     std::unique_lock lock(m);
-    return cambio.wait_for(lock, 10s, [&] { return n >= cuantas; });
+    return cambio.wait_for(lock, window_testing::kPlazo, [&] { return n >= cuantas; });
   }
 };
 
@@ -288,7 +285,7 @@ TEST(Trabajadores, AWorkerThatFinishedTakesTheNextJob) {
   auto llegadas = std::make_shared<Llegadas>();
   brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });
   ASSERT_TRUE(llegadas->esperar(1));
-  for (int i = 0; i < 1000 && brisole_ui::trabajadores::cifras().ociosos == 0; ++i) std::this_thread::sleep_for(5ms);
+  window_testing::esperar_que([] { return brisole_ui::trabajadores::cifras().ociosos > 0; });
   const brisole_ui::trabajadores::Cifras antes = brisole_ui::trabajadores::cifras();
   ASSERT_GE(antes.ociosos, 1u);
   brisole_ui::trabajadores::lanzar([llegadas] { llegadas->llegar(); });

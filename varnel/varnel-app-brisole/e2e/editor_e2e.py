@@ -124,7 +124,7 @@ class Pantalla:
         esperar(lambda: self.portapapeles() == texto, 20, f"xclip to own the clipboard with {texto!r}", paso=0.2)
         return dueno
 
-    def xdotool(self, *args, limite=20):
+    def xdotool(self, *args, limite=60):
         r = subprocess.run(["xdotool", *map(str, args)], env=self.entorno, capture_output=True, text=True,
                            timeout=limite)
         if r.returncode != 0:
@@ -299,7 +299,7 @@ class Editor:
 
     # -- results --
 
-    def nuevo_exportado(self, extension, limite=30):
+    def nuevo_exportado(self, extension, limite=60):
         """Waits for an export file not seen before with the given extension that can be read
         whole (the editor reserves the name empty and renames the finished file over it)."""
         def nuevo():

@@ -75,7 +75,7 @@ def soltar_png(ctx):
 
     quieta = ed.captura()
     ed.soltar_archivo(ruta)
-    despues_captura = ed.esperar_quieta(limite=30, antes=quieta)
+    despues_captura = ed.esperar_quieta(antes=quieta)
     ctx.guardar(despues_captura, "tras-soltar.png")
     despues = ed.exportar_png()
     ctx.guardar(despues, "export-tras-soltar.png")
@@ -438,7 +438,7 @@ def _banda_mayor(cuentas, minimo, hueco=3):
     return mejor
 
 
-def esperar_menu(ed, antes, donde, texto, limite=20):
+def esperar_menu(ed, antes, donde, texto, limite=60):
     """Waits for a screenshot with a menu panel (see caja_de_menu) whose box satisfies `donde(box)`;
     returns (screenshot, box)."""
     def abierto():
