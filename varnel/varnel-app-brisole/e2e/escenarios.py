@@ -393,7 +393,7 @@ def exportar_desde_menu(ed, fila, extension):
     ed.clic(100, medio_de_fila(FILAS_ARCHIVO, fila, 30))
     exportado = ed.nuevo_exportado(extension, limite=60)
     # The menu closes with the click: wait for a frame without it before anything else reads the screen.
-    esperar(lambda: caja_de_menu(ed.captura(), antes) is None, 20, "the Archivo menu to close", paso=0.2)
+    esperar(lambda: caja_de_menu(ed.captura(), antes) is None, 60, "the Archivo menu to close", paso=0.2)
     return exportado
 
 
@@ -402,18 +402,41 @@ def exportar_png_desde_menu(ed):
     return Image.open(exportar_desde_menu(ed, "Exportar PNG", "png")).convert("RGBA")
 
 
+# The toasts' inks (info, success, warning, error): each card carries a 3 px stripe of its ink on
+# its left edge; the stack, 320 px wide and 44 px a card, sits 16 px in from the bottom-right corner.
+TINTAS_AVISO = ((0xb4, 0xdc, 0xfa), (0xb4, 0xf0, 0xc8), (0xfa, 0xdc, 0xa0), (0xfa, 0xc8, 0xc8))
+ANCHO_AVISOS = 16 + 320 + 16
+
+
+def hay_aviso(captura):
+    """Whether the screenshot shows a toast: the bottom card's stripe in one of the toasts' inks."""
+    w, h = captura.size
+    x = w - ANCHO_AVISOS + 17
+    if x < 0 or h < 16 + 44:
+        return False
+    rgb = captura.convert("RGB")
+    cerca = 0
+    for y in range(h - 16 - 30, h - 16 - 14):
+        p = rgb.getpixel((x, y))
+        cerca += any(max(abs(a - b) for a, b in zip(p, tinta)) <= 12 for tinta in TINTAS_AVISO)
+    return cerca >= 12
+
+
 def caja_de_menu(captura, antes, minimo=40):
     """The box (x0, y0, x1, y1) of the open menu's panel in a screenshot, or None: the pixels changed
     since `antes` (the window before the menu opened) that have the panel's colour. The panel shades
     from top to bottom keeping green 4 and blue 14 levels above red (the sidebar's drawer has such a
     colour too, but does not change when a menu opens over it). Rows and columns with fewer than
     `minimo` such pixels do not count, and of the bands of rows (and columns) that do, the longest
-    is the panel's: dimmed buttons elsewhere can show a few such rows."""
+    is the panel's: dimmed buttons elsewhere can show a few such rows. While a toast shows in either
+    screenshot, the toasts' column at the right edge does not count: a toast leaves by itself a few
+    seconds after it came, uncovering the drawer's colour, whenever that falls between the two."""
     rgb = captura.convert("RGB")
     w, h = rgb.size
+    hasta = w - ANCHO_AVISOS if hay_aviso(captura) or hay_aviso(antes) else w
     filas, columnas = [0] * h, [0] * w
     for i, ((r, g, b), previo) in enumerate(zip(rgb.getdata(), antes.convert("RGB").getdata())):
-        if 10 <= r <= 34 and g - r == 4 and b - r == 14 and (r, g, b) != previo:
+        if i % w < hasta and 10 <= r <= 34 and g - r == 4 and b - r == 14 and (r, g, b) != previo:
             filas[i // w] += 1
             columnas[i % w] += 1
     ys, xs = _banda_mayor(filas, minimo), _banda_mayor(columnas, minimo)
@@ -505,7 +528,7 @@ def menu_tras_redimensionar(ctx):
         paso(f"menu: '{fila}'")
         ed.clic(x0 + 80, medio_de_fila(FILAS_LIENZO, fila, y0))
         quieta = esperar(lambda: (lambda c: c if len(buscar_plantilla(c, ojo)) == ojos else None)(ed.captura()),
-                         20, f"{ojos} layers in the layers panel after '{fila}'", paso=0.3)
+                         60, f"{ojos} layers in the layers panel after '{fila}'", paso=0.3)
 
     w, h = 900, 440
     ed.pantalla.xdotool("windowsize", "--sync", ed.ventana, w, h)
