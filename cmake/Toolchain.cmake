@@ -45,9 +45,15 @@ endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Release)
 endif()
-# The test build: optimised enough to run the pixel tests quickly, with full debug info.
-set(CMAKE_CXX_FLAGS_TEST "-O1 -g" CACHE STRING "")
-set(CMAKE_C_FLAGS_TEST "-O1 -g" CACHE STRING "")
+# The test build: the line tables a sanitizer report needs to name file and line, and -Og, which
+# compiles the project in about the time -O0 does with them and runs its tests faster. CMake has
+# made the cache entries, empty, by the time this file runs, so an empty one is filled; a value
+# given on the command line stays.
+foreach(lang C CXX)
+  if(NOT CMAKE_${lang}_FLAGS_TEST)
+    set(CMAKE_${lang}_FLAGS_TEST "-Og -g1" CACHE STRING "Flags of the Test build" FORCE)
+  endif()
+endforeach()
 
 # Thin static archives: a library's archive names its objects instead of copying them, which
 # halves the disk a debug build takes (the editor's objects alone are several gigabytes).

@@ -36,9 +36,11 @@ function(varnel_test name)
   target_compile_definitions(${name}_test PRIVATE
     VARNEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name}_test)
+  # A hang fails the test that hangs, named, instead of the whole run: far beyond what the slowest
+  # test executable takes on a busy 2-core machine.
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "VARNEL_TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts/${name}"
-    LABELS "${ARG_LABELS}")
+    LABELS "${ARG_LABELS}" TIMEOUT 900)
   # Screen tests share one X server: windows of two of them at once overlap in screenshots.
   if("xvfb" IN_LIST ARG_LABELS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_server)
@@ -72,7 +74,7 @@ function(varnel_fuzzer name)
     add_executable(fuzz_${name}_replay ${ARG_SOURCE})
     target_link_libraries(fuzz_${name}_replay PRIVATE fuzz_replay_main ${ARG_DEPS})
     add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay "${corpus}")
-    set_tests_properties(fuzz_${name}_replay PROPERTIES LABELS fuzz)
+    set_tests_properties(fuzz_${name}_replay PROPERTIES LABELS fuzz TIMEOUT 300)
   endif()
 endfunction()
 
