@@ -3,19 +3,10 @@
 // undo, and the exports with their files, toasts and checkpoints.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "comun.h"
 #include "ops_escena.h"
@@ -25,7 +16,7 @@
 #include "varnel_render/codificar.h"
 #include "varnel_render/exportar.h"
 #include "mensajes.h"
-#include "window_testing/screen.h"
+#include "servicio_eventos.h"
 
 namespace {
 
@@ -541,74 +532,6 @@ TEST(ArmasArchivo, ImportedLayerToastsAndFailuresCopyTheStatus) {
   EXPECT_EQ(m.toasts[1].id, 1u);
 }
 
-// The event service's stand-in: a 0700 runtime folder with sarpik.sock that
-// keeps each request frame and answers "done".
-class EventosFalsos {
- public:
-  EventosFalsos() {
-    char plantilla[] = "/tmp/varnel-doc-eventos-XXXXXX";
-    carpeta_ = ::mkdtemp(plantilla);
-    ::chmod(carpeta_.c_str(), 0700);
-    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) antes_ = v;
-    ::setenv("XDG_RUNTIME_DIR", carpeta_.c_str(), 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un dir{};
-    dir.sun_family = AF_UNIX;
-    std::strcpy(dir.sun_path, (carpeta_ / "sarpik.sock").c_str());
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&dir), sizeof(dir)), 0);
-    EXPECT_EQ(::listen(fd_, 8), 0);
-    hilo_ = std::thread([this] {
-      for (;;) {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        std::string trama;
-        std::uint8_t cab[4];
-        const bool pedido = ::recv(c, cab, 4, MSG_WAITALL) == 4;
-        if (pedido) {
-          const std::uint32_t n = cab[0] | cab[1] << 8 | cab[2] << 16 | std::uint32_t{cab[3]} << 24;
-          trama.resize(n);
-          if (n > 0 && ::recv(c, trama.data(), n, MSG_WAITALL) != static_cast<ssize_t>(n)) trama.clear();
-        }
-        // Kept before the answer, which the sender waits for: what was emitted is here once the
-        // emission has returned.
-        {
-          std::lock_guard l(mutex_);
-          tramas_.push_back(std::move(trama));
-        }
-        if (pedido) {
-          const std::uint8_t listo[5] = {1, 0, 0, 0, 0};
-          ::send(c, listo, sizeof(listo), MSG_NOSIGNAL);
-        }
-        ::close(c);
-      }
-    });
-  }
-  ~EventosFalsos() {
-    ::shutdown(fd_, SHUT_RDWR);
-    hilo_.join();
-    ::close(fd_);
-    if (antes_) ::setenv("XDG_RUNTIME_DIR", antes_->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(carpeta_);
-  }
-  // The frames received, after waiting for at least `n` (a job's emission comes from its thread).
-  std::vector<std::string> tramas(std::size_t n) {
-    window_testing::esperar_que([&] {
-      std::lock_guard l(mutex_);
-      return tramas_.size() >= n;
-    });
-    std::lock_guard l(mutex_);
-    return tramas_;
-  }
-
- private:
-  fs::path carpeta_;
-  std::optional<std::string> antes_;
-  int fd_ = -1;
-  std::thread hilo_;
-  std::mutex mutex_;
-  std::vector<std::string> tramas_;
-};
-
 // The test runs inside a fresh working directory and comes back.
 struct EnCarpeta {
   fs::path antes = fs::current_path();
@@ -641,7 +564,7 @@ TEST(ExportarDocumento, EachFormatWritesItsFileToastAndOneCheckpoint) {
       {2, "webp", "WEBP", 8},
   };
   for (const auto& caso : casos) {
-    EventosFalsos eventos;
+    prueba::ServicioEventos eventos;
     EnCarpeta carpeta(std::string("export_") + caso.ext);
     DosCapas d;
     HandleDePrueba h;
@@ -675,7 +598,7 @@ TEST(ExportarDocumento, EachFormatWritesItsFileToastAndOneCheckpoint) {
 }
 
 TEST(ExportarDocumento, AnUncreatableFileReportsAndEmitsNothing) {
-  EventosFalsos eventos;
+  prueba::ServicioEventos eventos;
   EnCarpeta carpeta("export_sin_carpeta");
   // The working directory disappears under the editor.
   fs::remove_all(carpeta.aqui);

@@ -1,16 +1,9 @@
 // Update scenarios for the tool, brush, selection, key and export arms.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "comun.h"
 #include "ops_escena.h"
@@ -20,7 +13,7 @@
 #include "varnel/update.h"
 #include "varnel/viewport.h"
 #include "mensajes.h"
-#include "window_testing/screen.h"
+#include "servicio_eventos.h"
 
 namespace {
 
@@ -291,76 +284,6 @@ TEST(Rueda, ZoomsOnlyInsideTheCanvas) {
 
 // ---- Export ----
 
-// The event service's stand-in: a 0700 runtime folder with sarpik.sock that
-// counts connections and keeps the frames it is sent.
-class Servicio {
- public:
-  Servicio() {
-    char plantilla[] = "/tmp/varnel-eventos-XXXXXX";
-    carpeta_ = ::mkdtemp(plantilla);
-    ::chmod(carpeta_.c_str(), 0700);
-    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) antes_ = v;
-    ::setenv("XDG_RUNTIME_DIR", carpeta_.c_str(), 1);
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un dir{};
-    dir.sun_family = AF_UNIX;
-    std::strcpy(dir.sun_path, (carpeta_ / "sarpik.sock").c_str());
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&dir), sizeof(dir)), 0);
-    EXPECT_EQ(::listen(fd_, 8), 0);
-    hilo_ = std::thread([this] {
-      for (;;) {
-        const int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        std::string todo;
-        char buf[4096];
-        // One request frame, then the "done" answer (tag 0), as the service does. The frame is
-        // kept before the answer, which the sender waits for: what was emitted is here once the
-        // emission has returned.
-        std::uint8_t cab[4];
-        const bool pedido = ::recv(c, cab, 4, MSG_WAITALL) == 4;
-        if (pedido) {
-          const std::uint32_t n = cab[0] | cab[1] << 8 | cab[2] << 16 | std::uint32_t{cab[3]} << 24;
-          std::uint32_t leido = 0;
-          while (leido < n) {
-            const ssize_t r = ::recv(c, buf, std::min<std::size_t>(sizeof(buf), n - leido), 0);
-            if (r <= 0) break;
-            todo.append(buf, static_cast<std::size_t>(r));
-            leido += static_cast<std::uint32_t>(r);
-          }
-        }
-        {
-          std::lock_guard l(mutex_);
-          tramas_.push_back(std::move(todo));
-        }
-        if (pedido) {
-          const std::uint8_t listo[5] = {1, 0, 0, 0, 0};
-          ::send(c, listo, sizeof(listo), MSG_NOSIGNAL);
-        }
-        ::close(c);
-      }
-    });
-  }
-  ~Servicio() {
-    ::shutdown(fd_, SHUT_RDWR);
-    hilo_.join();
-    ::close(fd_);
-    if (antes_) ::setenv("XDG_RUNTIME_DIR", antes_->c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(carpeta_);
-  }
-  std::vector<std::string> tramas() {
-    std::lock_guard l(mutex_);
-    return tramas_;
-  }
-
- private:
-  fs::path carpeta_;
-  std::optional<std::string> antes_;
-  int fd_ = -1;
-  std::thread hilo_;
-  std::mutex mutex_;
-  std::vector<std::string> tramas_;
-};
-
 // Runs the body inside a fresh working directory and comes back.
 struct EnCarpeta {
   fs::path antes = fs::current_path();
@@ -376,7 +299,7 @@ struct EnCarpeta {
 };
 
 TEST(Exportar, TwoExportsInOneSecondWriteTwoFilesAndTwoCheckpoints) {
-  Servicio servicio;
+  prueba::ServicioEventos servicio;
   EnCarpeta carpeta("export_dos");
   Escena e(8, 6);
   e.raster("fondo", solido(8, 6, {10, 200, 30, 255}));
@@ -412,14 +335,13 @@ TEST(Exportar, TwoExportsInOneSecondWriteTwoFilesAndTwoCheckpoints) {
     fs::remove(carpeta.aqui / "id.txt");
   }
   // One checkpoint per export, each naming the canvas.
-  window_testing::esperar_que([&] { return servicio.tramas().size() >= 2; });
-  const auto tramas = servicio.tramas();
+  const auto tramas = servicio.tramas(2);
   ASSERT_EQ(tramas.size(), 2u);
   for (const auto& t : tramas) EXPECT_NE(t.find("export png · 8×6 · 1 capas"), std::string::npos);
 }
 
 TEST(Exportar, AFailedExportReportsAndLeavesNoFile) {
-  Servicio servicio;
+  prueba::ServicioEventos servicio;
   EnCarpeta carpeta("export_falla");
   Escena e(8, 6);
   e.raster("fondo", solido(8, 6, {10, 200, 30, 255}));
