@@ -98,3 +98,26 @@ ${symbol}_end:
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${file}")
   target_sources(${target} PRIVATE "${asm}")
 endfunction()
+
+# varnel_sanitizer_defaults(): in the sanitizer build, links cmake/sanitizer_defaults.cpp into every
+# executable made so far, so that a test, the editor and every program a test starts run with the
+# same sanitizer flags however they are started. Called once, after every folder has been added.
+function(varnel_sanitizer_defaults)
+  if(NOT VARNEL_SANITIZE)
+    return()
+  endif()
+  add_library(varnel_sanitizer_defaults OBJECT "${PROJECT_SOURCE_DIR}/cmake/sanitizer_defaults.cpp")
+  set(folders "${PROJECT_SOURCE_DIR}")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:varnel_sanitizer_defaults>)
+      endif()
+    endforeach()
+    get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+  endwhile()
+endfunction()

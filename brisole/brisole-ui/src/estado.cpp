@@ -109,7 +109,13 @@ EstadoBase::EstadoBase(std::shared_ptr<window::Window> window_, std::unique_ptr<
   if (ajustes.boundary_hint) detector = std::make_unique<brisole_compositor::sugerencia::DetectorBoundaries>();
 }
 
-EstadoBase::~EstadoBase() = default;
+EstadoBase::~EstadoBase() {
+  // The window goes as soon as nothing presents to it, before the device: releasing the device
+  // ends the GPU instance, which waits for the driver's threads, and a closed window must not stay
+  // on screen meanwhile.
+  surface.reset();
+  window.reset();
+}
 
 void EstadoBase::invalidar_render() {
   std::optional<RenderCache> cache = std::exchange(render_cache, std::nullopt);

@@ -1,5 +1,13 @@
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "state.h"
 
@@ -45,6 +53,10 @@ std::vector<std::shared_ptr<AdapterState>> enumerate(const std::shared_ptr<Insta
   std::vector<std::shared_ptr<AdapterState>> out;
   std::uint32_t count = 0;
   if (vkEnumeratePhysicalDevices(instance->instance, &count, nullptr) != VK_SUCCESS) return out;
+  // The driver's exit handler, which joins its background threads, is registered once the devices
+  // have been enumerated; exit handlers run in reverse order, so this one runs before it.
+  static std::once_flag exit_hook;
+  std::call_once(exit_hook, [] { std::atexit(lift_lowered_threads); });
   std::vector<VkPhysicalDevice> physicals(count);
   if (vkEnumeratePhysicalDevices(instance->instance, &count, physicals.data()) < 0) return out;
   physicals.resize(count);
@@ -251,7 +263,38 @@ std::uint32_t bytes_per_pixel(Format format) {
 
 // ---- instance and adapters ----
 
+void detail::lift_lowered_threads() {
+  const pid_t self = gettid();
+  errno = 0;
+  const int own_nice = getpriority(PRIO_PROCESS, 0);  // the calling thread's
+  if (errno != 0) return;
+  const int own_policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+  const bool own_normal = own_policy != SCHED_BATCH && own_policy != SCHED_IDLE;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return;
+  while (const dirent* entry = readdir(tasks)) {
+    char* end = nullptr;
+    const long tid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || tid == self) continue;
+    // Each step may fail: the thread may have ended, or raising a nice value may be refused.
+    const int policy = sched_getscheduler(static_cast<pid_t>(tid));
+    if (policy < 0) continue;
+    const int base_policy = policy & ~SCHED_RESET_ON_FORK;
+    if (own_normal && (base_policy == SCHED_BATCH || base_policy == SCHED_IDLE)) {
+      const sched_param normal{};
+      sched_setscheduler(static_cast<pid_t>(tid), SCHED_OTHER | (policy & SCHED_RESET_ON_FORK), &normal);
+    }
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno == 0 && nice > own_nice) setpriority(PRIO_PROCESS, static_cast<id_t>(tid), own_nice);
+  }
+  closedir(tasks);
+}
+
 InstanceState::~InstanceState() {
+  // Destroying the instance joins the driver's background threads: they must not wait at the
+  // lowest priority while we wait for them.
+  if (instance != VK_NULL_HANDLE) lift_lowered_threads();
   if (messenger != VK_NULL_HANDLE) {
     auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));

@@ -25,6 +25,16 @@ Error vk_error(VkResult result, std::string_view what);
 VkFormat vk_format(Format format);
 Format from_vk(VkFormat format);
 
+// Drivers run their housekeeping threads at the lowest priority (Mesa's shader-cache writer runs at
+// nice 19 under SCHED_BATCH), yet destroying an instance joins them, and so does the driver's own
+// exit handler. On a machine whose cores are all busy such a thread gets a sliver of a core, and
+// the waiting thread, and with it the end of the process, waited minutes. Before such a wait the
+// waiter lends its priority: every other thread of the process below the calling thread's level
+// (a larger nice value; SCHED_BATCH or SCHED_IDLE while the caller is normal) is raised to it.
+// Nothing is ever lowered. Raising a nice value needs CAP_SYS_NICE or a high enough RLIMIT_NICE;
+// where it is refused, a thread keeps the priority it had.
+void lift_lowered_threads();
+
 struct InstanceState {
   VkInstance instance = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;

@@ -1,11 +1,18 @@
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +134,87 @@ TEST(Vulkan, SoftwareAdaptersAreChosenOnlyWhenAllowed) {
   EXPECT_EQ(vk.device->label(), "brisole-hal-device");
   EXPECT_GT(vk.device->limits().max_texture_dimension_2d, 0u);
   EXPECT_FALSE(vk.device->is_lost());
+}
+
+// A thread that sets its own policy and nice value, then waits to be released, as a driver's
+// background thread waits for work.
+class Lowered {
+ public:
+  Lowered(int policy, int nice) {
+    std::promise<pid_t> started;
+    std::future<pid_t> tid = started.get_future();
+    thread_ = std::thread([this, policy, nice, started = std::move(started)]() mutable {
+      const sched_param param{};
+      sched_setscheduler(0, policy, &param);
+      setpriority(PRIO_PROCESS, 0, nice);
+      started.set_value(gettid());
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return released_; });
+    });
+    tid_ = tid.get();
+  }
+  ~Lowered() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  pid_t tid() const { return tid_; }
+  int policy() const { return sched_getscheduler(tid_) & ~SCHED_RESET_ON_FORK; }
+  int nice() const { return getpriority(PRIO_PROCESS, static_cast<id_t>(tid_)); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool released_ = false;
+  std::thread thread_;
+  pid_t tid_ = 0;
+};
+
+// Destroying an instance joins the driver's lowest-priority threads; before that wait, every thread
+// of the process below the destroying thread's level is raised to that level, and none is lowered.
+TEST(Vulkan, DestroyingAnInstanceRaisesThreadsBelowTheCallersPriority) {
+  errno = 0;
+  if (getpriority(PRIO_PROCESS, 0) != 0 || errno != 0) GTEST_SKIP() << "the test runs at a nice value other than 0";
+  auto created = gpu::Instance::create();
+  if (!created) GTEST_SKIP() << "no Vulkan instance: " << created.error().text;
+  std::optional<gpu::Instance> instance = std::move(*created);
+  (void)instance->adapters();  // the driver starts its threads for its devices
+  // Lowering a nice value needs CAP_SYS_NICE or RLIMIT_NICE; without them only SCHED_BATCH can
+  // change (to SCHED_OTHER), and every nice value stays.
+  const bool may_raise = [] {
+    const Lowered probe(SCHED_OTHER, 1);
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(probe.tid()), 0) == 0;
+  }();
+  constexpr int kCaller = 3;
+  struct Case {
+    const char* name;
+    int policy;
+    int nice;
+    int want_policy;
+    int want_nice;
+  };
+  const std::vector<Case> cases{
+      {"batch at nice 19, as the driver's cache writer", SCHED_BATCH, 19, SCHED_OTHER, kCaller},
+      {"normal at a larger nice value", SCHED_OTHER, 10, SCHED_OTHER, kCaller},
+      {"idle at the caller's nice value", SCHED_IDLE, kCaller, SCHED_OTHER, kCaller},
+      {"above the caller: left alone", SCHED_OTHER, 0, SCHED_OTHER, 0},
+      {"at the caller's level", SCHED_OTHER, kCaller, SCHED_OTHER, kCaller},
+  };
+  std::vector<std::unique_ptr<Lowered>> threads;
+  for (const Case& c : cases) threads.push_back(std::make_unique<Lowered>(c.policy, c.nice));
+  std::thread([&] {
+    setpriority(PRIO_PROCESS, 0, kCaller);
+    instance.reset();
+  }).join();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(threads[i]->policy(), may_raise || c.policy == SCHED_BATCH ? c.want_policy : c.policy);
+    EXPECT_EQ(threads[i]->nice(), may_raise ? c.want_nice : c.nice);
+  }
 }
 
 TEST(Vulkan, ComputeShaderWritesABufferThatReadsBack) {
