@@ -39,6 +39,10 @@ class Fallo(AssertionError):
     pass
 
 
+class Vencido(Fallo):
+    """A wait ran out of time."""
+
+
 def comprobar(condicion, texto):
     if not condicion:
         raise Fallo(texto)
@@ -52,8 +56,45 @@ def esperar(condicion, limite, texto, paso=0.1):
         if valor:
             return valor
         if time.monotonic() > fin:
-            raise Fallo(f"timed out after {limite:.0f} s waiting for {texto}")
+            raise Vencido(f"timed out after {limite:.0f} s waiting for {texto}")
         time.sleep(paso)
+
+
+# The toasts' stack: cards 320 px wide and 44 high, 8 px apart, 16 px in from the window's
+# bottom-right corner, the newest at the bottom. Each card carries a 3 px stripe of its ink (info,
+# success, warning, error) on its left edge, and its shadow darkens up to 32 px around it.
+TINTAS_AVISO = ((0xb4, 0xdc, 0xfa), (0xb4, 0xf0, 0xc8), (0xfa, 0xdc, 0xa0), (0xfa, 0xc8, 0xc8))
+ANCHO_AVISO, ALTO_AVISO, MARGEN_AVISOS, SOMBRA_AVISO = 320, 44, 16, 32
+
+
+def hay_aviso(captura):
+    """Whether the screenshot shows a toast: the bottom card's stripe in one of the toasts' inks."""
+    w, h = captura.size
+    x = w - MARGEN_AVISOS - ANCHO_AVISO + 1
+    if x < 0 or h < MARGEN_AVISOS + ALTO_AVISO:
+        return False
+    rgb = captura.convert("RGB")
+    cerca = 0
+    for y in range(h - MARGEN_AVISOS - 30, h - MARGEN_AVISOS - 14):
+        p = rgb.getpixel((x, y))
+        cerca += any(max(abs(a - b) for a, b in zip(p, tinta)) <= 12 for tinta in TINTAS_AVISO)
+    return cerca >= 12
+
+
+def esquina_de_avisos(tamano):
+    """The box a stack of up to four toasts and their shadows can reach in a window of that size."""
+    w, h = tamano
+    alto = 4 * ALTO_AVISO + 3 * 8
+    return (max(w - MARGEN_AVISOS - ANCHO_AVISO - SOMBRA_AVISO, 0), max(h - MARGEN_AVISOS - alto - SOMBRA_AVISO, 0),
+            w, h)
+
+
+def fuera_de_avisos(captura):
+    """The screenshot with the toasts' corner painted black: what shows there comes and goes by
+    itself, a few seconds after whatever raised it."""
+    limpia = captura.copy()
+    limpia.paste((0, 0, 0), esquina_de_avisos(captura.size))
+    return limpia
 
 
 def importar_pil():
@@ -186,24 +227,69 @@ class Editor:
         comprobar(r.returncode == 0, "capture failed: " + r.stderr.decode(errors="replace").strip())
         return Image.open(io.BytesIO(r.stdout)).convert("RGB")
 
-    def esperar_quieta(self, limite=60, antes=None):
-        """Waits until the window shows a drawn frame (not a single colour) that holds still for
-        two captures in a row; with `antes`, one that also differs from that earlier capture."""
-        anterior = [None]
+    def esperar_pantalla(self, juzgar, limite, texto, referencia=None, paso=0.3):
+        """Polls screenshots until `juzgar(captura)` returns (value, measure) with a truthy value, and
+        returns that value. `measure` says in words what the screenshot showed. On a time-out the
+        last screenshot and `referencia` (the one it was compared against, if any) are kept among
+        the artefacts, and the failure gives the last measure and whether each showed a toast."""
+        ultima = {}
 
-        def quieta():
+        def una():
             comprobar(self.proceso.poll() is None,
                       f"{self.nombre} exited with {self.proceso.returncode}:\n" + self.stderr()[-3000:])
             c = self.captura()
+            valor, ultima["medida"] = juzgar(c)
+            ultima["captura"] = c
+            return valor
+        try:
+            return esperar(una, limite, texto, paso)
+        except Vencido as e:
+            c = ultima.get("captura")
+            partes = [str(e), f"last screenshot: {ultima.get('medida')}"]
+            if c is not None:
+                partes.append(f"toast in the last screenshot: {'yes' if hay_aviso(c) else 'no'}")
+            if referencia is not None:
+                partes.append(f"in the one compared against: {'yes' if hay_aviso(referencia) else 'no'}")
+            guardadas = self._guardar_espera(c, referencia)
+            if guardadas:
+                partes.append("kept: " + ", ".join(guardadas))
+            raise Vencido("; ".join(partes)) from None
+
+    def _guardar_espera(self, ultima, referencia):
+        """Keeps a timed-out wait's screenshots among the artefacts; returns their names."""
+        if self.artefactos is None:
+            return []
+        self._esperas_vencidas = getattr(self, "_esperas_vencidas", 0) + 1
+        base = f"{self.nombre}-espera-{self._esperas_vencidas}"
+        nombres = []
+        for imagen, sufijo in [(ultima, "ultima"), (referencia, "referencia")]:
+            if imagen is not None:
+                self.artefactos.mkdir(parents=True, exist_ok=True)
+                nombre = f"{base}-{sufijo}.png"
+                imagen.save(self.artefactos / nombre)
+                nombres.append(nombre)
+        return nombres
+
+    def esperar_quieta(self, limite=60, antes=None):
+        """Waits until the window shows a drawn frame (not a single colour) that holds still for
+        two captures in a row; with `antes`, one that also differs from that earlier capture
+        outside the toasts' corner: a toast coming or going is not what a step waits for."""
+        anterior = [None]
+        antes_sin_avisos = fuera_de_avisos(antes) if antes is not None else None
+
+        def quieta(c):
             previa, anterior[0] = anterior[0], c
             if c.getextrema() and all(lo == hi for lo, hi in c.getextrema()):
-                return None
-            if antes is not None and antes.size == c.size and _iguales(antes, c):
-                return None
-            if previa is not None and previa.size == c.size and _iguales(previa, c):
-                return c
-            return None
-        return esperar(quieta, limite, f"a still frame of {self.nombre}", paso=0.3)
+                return None, "a single colour"
+            if antes is not None and antes.size == c.size and _iguales(antes_sin_avisos, fuera_de_avisos(c)):
+                return None, "the same as the one before the step, but for the toasts' corner"
+            if previa is None or previa.size != c.size:
+                return None, "the first of its size"
+            cambio = caja_diferente(previa, c)
+            if cambio is None:
+                return c, "still"
+            return None, f"changed at {cambio} since the screenshot before it"
+        return self.esperar_pantalla(quieta, limite, f"a still frame of {self.nombre}", referencia=antes)
 
     def cerrar(self, limite=60):
         """Asks the window to close as a window manager does; returns the exit code."""

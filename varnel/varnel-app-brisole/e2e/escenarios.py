@@ -10,7 +10,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from editor_e2e import Omitir, buscar_plantilla, caja_diferente, comprobar, esperar, exigir, iguales, main, paso  # noqa: E402
+from editor_e2e import (Omitir, buscar_plantilla, caja_diferente, comprobar, esperar, exigir, fuera_de_avisos,  # noqa: E402
+                        iguales, main, paso)
 
 DATOS_E2E = Path(__file__).resolve().parent / "data"
 
@@ -75,7 +76,12 @@ def soltar_png(ctx):
 
     quieta = ed.captura()
     ed.soltar_archivo(ruta)
-    despues_captura = ed.esperar_quieta(antes=quieta)
+
+    def con_rojo(c):  # the dropped layer on the canvas: a large patch of its red
+        n = sum(n for n, color in c.getcolors(1 << 20) if color == (255, 0, 0))
+        return (c if n > 2000 else None), f"{n} pixels of the dropped picture's red"
+    ed.esperar_pantalla(con_rojo, 60, "the dropped picture on the canvas", referencia=quieta)
+    despues_captura = ed.esperar_quieta()
     ctx.guardar(despues_captura, "tras-soltar.png")
     despues = ed.exportar_png()
     ctx.guardar(despues, "export-tras-soltar.png")
@@ -353,13 +359,13 @@ RECTANGULO = (60, 120, 220, 255)  # a new rectangle's colour while no colour was
 
 
 def abrir_menu(ed, titulo):
-    """Clicks the title; returns the screenshot with its dropdown open (a panel under the title, not
-    the drawer's) and the one before the click."""
+    """Clicks the title; returns the screenshot with its dropdown open and still, and the dropdown's
+    box."""
     quieta = ed.captura()
     x = TITULOS[titulo]
     ed.clic(x, 15)
-    abierto, _ = esperar_menu(ed, quieta, lambda c: c[0] < x < c[2], f"the {titulo} dropdown")
-    return abierto, quieta
+    # The dropdown opens under the 30 px bar, below the title.
+    return esperar_menu(ed, quieta, (x, 30 + 16), f"the {titulo} dropdown")
 
 
 # A menu's panel: below a title of 33 px its rows, 32 px each, with 11 px separators (None). The
@@ -387,13 +393,16 @@ def medio_de_fila(filas, etiqueta, arriba):
 
 def exportar_desde_menu(ed, fila, extension):
     """Opens "Archivo" with a click on its title and clicks one of its export rows; returns the new
-    file."""
-    _, antes = abrir_menu(ed, "Archivo")
+    file once the menu has closed."""
+    abierto, caja = abrir_menu(ed, "Archivo")
     paso(f"{ed.nombre}: Archivo > {fila}")
     ed.clic(100, medio_de_fila(FILAS_ARCHIVO, fila, 30))
     exportado = ed.nuevo_exportado(extension, limite=60)
     # The menu closes with the click: wait for a frame without it before anything else reads the screen.
-    esperar(lambda: caja_de_menu(ed.captura(), antes) is None, 60, "the Archivo menu to close", paso=0.2)
+    def cerrado(c):
+        filas = filas_con_panel(c, abierto, caja)
+        return not filas, f"the panel still shows in {len(filas)} rows of its box {caja}, from y {filas[:1]}"
+    ed.esperar_pantalla(cerrado, 60, "the Archivo menu to close", referencia=abierto, paso=0.2)
     return exportado
 
 
@@ -402,73 +411,106 @@ def exportar_png_desde_menu(ed):
     return Image.open(exportar_desde_menu(ed, "Exportar PNG", "png")).convert("RGBA")
 
 
-# The toasts' inks (info, success, warning, error): each card carries a 3 px stripe of its ink on
-# its left edge; the stack, 320 px wide and 44 px a card, sits 16 px in from the bottom-right corner.
-TINTAS_AVISO = ((0xb4, 0xdc, 0xfa), (0xb4, 0xf0, 0xc8), (0xfa, 0xdc, 0xa0), (0xfa, 0xc8, 0xc8))
-ANCHO_AVISOS = 16 + 320 + 16
+def _color_de_panel(rgb):
+    """255 where an RGB picture has a menu panel's colour, 0 elsewhere. The panel shades from top to
+    bottom keeping green 4 and blue 14 levels above red."""
+    from PIL import ImageChops
+    r, g, b = rgb.split()
+    rojo = r.point(lambda v: 255 if 10 <= v <= 34 else 0)
+    verde = ImageChops.subtract(g, r).point(lambda v: 255 if v == 4 else 0)
+    azul = ImageChops.subtract(b, r).point(lambda v: 255 if v == 14 else 0)
+    return ImageChops.darker(rojo, ImageChops.darker(verde, azul))
 
 
-def hay_aviso(captura):
-    """Whether the screenshot shows a toast: the bottom card's stripe in one of the toasts' inks."""
-    w, h = captura.size
-    x = w - ANCHO_AVISOS + 17
-    if x < 0 or h < 16 + 44:
-        return False
+def _iguales_en(a, b):
+    """255 where two same-sized RGB pictures have the same pixel, 0 elsewhere."""
+    from PIL import ImageChops
+    d = ImageChops.difference(a, b).split()
+    return ImageChops.lighter(d[0], ImageChops.lighter(d[1], d[2])).point(lambda v: 255 if v == 0 else 0)
+
+
+def _por_fila(mascara):
+    """How many pixels of each row of a 0/255 mask are set."""
+    w, h = mascara.size
+    datos = mascara.tobytes()
+    return [datos.count(255, y * w, (y + 1) * w) for y in range(h)]
+
+
+def _por_columna(mascara):
+    from PIL import Image
+    return _por_fila(mascara.transpose(Image.Transpose.TRANSPOSE))
+
+
+def caja_de_menu(captura, antes, semilla, minimo=40):
+    """The box (x0, y0, x1, y1) of the menu panel that covers the point `semilla` of a screenshot, or
+    None. The panel's pixels are those of its colour that changed since `antes`, the window before
+    the menu opened (the sidebar's drawer has that colour too, but it does not change when a menu
+    opens over it). Rows and columns with fewer than `minimo` such pixels do not count; the panel is
+    the band of rows through the point, then the band of columns through it within those rows, then
+    the rows again within those columns. Whatever else changed to that colour (the drawer uncovered
+    by a toast that left after `antes` was taken) is not the panel unless it touches it."""
+    from PIL import ImageChops
+    if captura.size != antes.size:
+        return None
+    x, y = semilla
     rgb = captura.convert("RGB")
-    cerca = 0
-    for y in range(h - 16 - 30, h - 16 - 14):
-        p = rgb.getpixel((x, y))
-        cerca += any(max(abs(a - b) for a, b in zip(p, tinta)) <= 12 for tinta in TINTAS_AVISO)
-    return cerca >= 12
-
-
-def caja_de_menu(captura, antes, minimo=40):
-    """The box (x0, y0, x1, y1) of the open menu's panel in a screenshot, or None: the pixels changed
-    since `antes` (the window before the menu opened) that have the panel's colour. The panel shades
-    from top to bottom keeping green 4 and blue 14 levels above red (the sidebar's drawer has such a
-    colour too, but does not change when a menu opens over it). Rows and columns with fewer than
-    `minimo` such pixels do not count, and of the bands of rows (and columns) that do, the longest
-    is the panel's: dimmed buttons elsewhere can show a few such rows. While a toast shows in either
-    screenshot, the toasts' column at the right edge does not count: a toast leaves by itself a few
-    seconds after it came, uncovering the drawer's colour, whenever that falls between the two."""
-    rgb = captura.convert("RGB")
-    w, h = rgb.size
-    hasta = w - ANCHO_AVISOS if hay_aviso(captura) or hay_aviso(antes) else w
-    filas, columnas = [0] * h, [0] * w
-    for i, ((r, g, b), previo) in enumerate(zip(rgb.getdata(), antes.convert("RGB").getdata())):
-        if i % w < hasta and 10 <= r <= 34 and g - r == 4 and b - r == 14 and (r, g, b) != previo:
-            filas[i // w] += 1
-            columnas[i % w] += 1
-    ys, xs = _banda_mayor(filas, minimo), _banda_mayor(columnas, minimo)
-    if ys is None or xs is None:
+    mascara = ImageChops.darker(_color_de_panel(rgb), ImageChops.invert(_iguales_en(rgb, antes.convert("RGB"))))
+    w, h = mascara.size
+    ys = _banda_en(_por_fila(mascara), y, minimo)
+    if ys is None:
+        return None
+    xs = _banda_en(_por_columna(mascara.crop((0, ys[0], w, ys[1]))), x, minimo)
+    if xs is None:
+        return None
+    ys = _banda_en(_por_fila(mascara.crop((xs[0], 0, xs[1], h))), y, minimo)
+    if ys is None:
         return None
     return xs[0], ys[0], xs[1], ys[1]
 
 
-def _banda_mayor(cuentas, minimo, hueco=3):
-    """The longest run (start, end exclusive) of indices whose count reaches `minimo`, bridging gaps
-    of up to `hueco` (text lines of a row); None when no count does."""
-    mejor, inicio, ultimo = None, None, None
-    for i, n in enumerate(cuentas + [0] * (hueco + 1)):
+def filas_con_panel(captura, abierto, caja, minimo=40):
+    """The rows of `caja` in which a screenshot still shows at least `minimo` pixels of the panel as
+    the screenshot `abierto` showed it there: the panel's colour, unchanged. Empty once the menu has
+    closed, whatever happened elsewhere in the window."""
+    from PIL import ImageChops
+    if captura.size != abierto.size:
+        return []
+    visto = abierto.convert("RGB").crop(caja)
+    sigue = ImageChops.darker(_color_de_panel(visto), _iguales_en(captura.convert("RGB").crop(caja), visto))
+    return [caja[1] + i for i, n in enumerate(_por_fila(sigue)) if n >= minimo]
+
+
+def _banda_en(cuentas, i, minimo, hueco=3):
+    """The run (start, end exclusive) of indices whose count reaches `minimo` that holds index `i`,
+    bridging gaps of up to `hueco` (text lines of a row); None when `i` is in none."""
+    inicio, ultimo = None, None
+    for j, n in enumerate(cuentas + [0] * (hueco + 1)):
         if n >= minimo:
             if inicio is None:
-                inicio = i
-            ultimo = i
-        elif inicio is not None and i - ultimo > hueco:
-            if mejor is None or ultimo + 1 - inicio > mejor[1] - mejor[0]:
-                mejor = (inicio, ultimo + 1)
+                inicio = j
+            ultimo = j
+        elif inicio is not None and j - ultimo > hueco:
+            if inicio <= i <= ultimo:
+                return inicio, ultimo + 1
             inicio = None
-    return mejor
+    return None
 
 
-def esperar_menu(ed, antes, donde, texto, limite=60):
-    """Waits for a screenshot with a menu panel (see caja_de_menu) whose box satisfies `donde(box)`;
+def esperar_menu(ed, antes, semilla, texto, limite=60):
+    """Waits for a menu panel that covers the point `semilla` (see caja_de_menu) to show and hold
+    still (its box and pixels the same in two screenshots in a row: not in the middle of opening);
     returns (screenshot, box)."""
-    def abierto():
-        c = ed.captura()
-        caja = caja_de_menu(c, antes) if c.size == antes.size else None
-        return (c, caja) if caja is not None and donde(caja) else None
-    return esperar(abierto, limite, texto, paso=0.2)
+    previo = [None]
+
+    def abierto(c):
+        caja = caja_de_menu(c, antes, semilla)
+        anterior, previo[0] = previo[0], (c, caja)
+        if caja is None:
+            return None, f"no menu panel at {semilla}"
+        if anterior is None or anterior[1] != caja or not iguales(anterior[0].crop(caja), c.crop(caja)):
+            return None, f"a menu panel at {caja}, not yet still"
+        return (c, caja), f"a menu panel at {caja}"
+    return ed.esperar_pantalla(abierto, limite, texto, referencia=antes, paso=0.2)
 
 
 def exportar_psd_y_reabrir(ctx):
@@ -518,7 +560,8 @@ def menu_tras_redimensionar(ctx):
         quieta = ed.esperar_quieta()
         paso(f"menu: right click at {x},{y}")
         ed.pantalla.xdotool("click", 3)
-        abierto, caja = esperar_menu(ed, quieta, lambda c: True, "the canvas menu")
+        # The menu opens at the click, pushed up to keep inside the window: its last row holds the click.
+        abierto, caja = esperar_menu(ed, quieta, (x + 20, y - 4), "the canvas menu")
         ctx.guardar(abierto, f"menu-lienzo-{ojos}.png")
         x0, y0, x1, y1 = caja
         comprobar(x0 >= 0 and y0 >= 0 and x1 <= w and y1 <= h,
@@ -527,15 +570,17 @@ def menu_tras_redimensionar(ctx):
                   f"the canvas menu shows {x1 - x0}x{y1 - y0}, not its whole panel ({alto} high)")
         paso(f"menu: '{fila}'")
         ed.clic(x0 + 80, medio_de_fila(FILAS_LIENZO, fila, y0))
-        quieta = esperar(lambda: (lambda c: c if len(buscar_plantilla(c, ojo)) == ojos else None)(ed.captura()),
-                         60, f"{ojos} layers in the layers panel after '{fila}'", paso=0.3)
+        def con_ojos(c):
+            hallados = buscar_plantilla(c, ojo)
+            return (c if len(hallados) == ojos else None), f"eyes at {hallados}"
+        quieta = ed.esperar_pantalla(con_ojos, 60, f"{ojos} layers in the layers panel after '{fila}'",
+                                     referencia=abierto)
 
     w, h = 900, 440
     ed.pantalla.xdotool("windowsize", "--sync", ed.ventana, w, h)
     ed.esperar_quieta(antes=quieta)
-    abierto, antes = abrir_menu(ed, "Editar")
+    abierto, caja = abrir_menu(ed, "Editar")
     ctx.guardar(abierto, "menu-editar.png")
-    caja = caja_de_menu(abierto, antes)
     # Squeezed to the window's height: its bottom edge shows, a few pixels above the window's.
     comprobar(caja[2] <= w - 3 and caja[3] <= h - 3,
               f"the open Editar menu shows at {caja}, not wholly inside the {w}x{h} window")
@@ -596,24 +641,23 @@ def vector_svg(ctx):
     # section adds a rectangle, half the canvas wide and high, centred.
     _, _, ancho, alto = ed.geometria()
     cajon = ancho - 460  # the drawer's left edge; the 44 px rail is left of it
-    capas = ed.captura().crop((cajon, 0, ancho, alto))
+    capas = fuera_de_avisos(ed.captura()).crop((cajon, 0, ancho, alto))
     paso("svg: the shapes tooth")
     ed.clic(cajon - 22, DIENTE_FORMAS_Y)
 
-    def cajon_formas():  # the drawer redrawn whole: not just a hover
-        c = ed.captura()
-        caja = caja_diferente(c.crop((cajon, 0, ancho, alto)), capas, 30)
-        return c if caja is not None and caja[3] - caja[1] > alto // 2 else None
-    ctx.guardar(esperar(cajon_formas, 20, "the shapes drawer in place of the layers panel", paso=0.3),
-                "cajon-formas.png")
+    def cajon_formas(c):  # the drawer redrawn whole: not just a hover, nor a toast that left
+        caja = caja_diferente(fuera_de_avisos(c).crop((cajon, 0, ancho, alto)), capas, 30)
+        return (c if caja is not None and caja[3] - caja[1] > alto // 2 else None), f"the drawer changed at {caja}"
+    ctx.guardar(ed.esperar_pantalla(cajon_formas, 20, "the shapes drawer in place of the layers panel",
+                                    referencia=capas), "cajon-formas.png")
     paso("svg: the rectangle button")
     ed.clic(cajon + BOTON_RECTANGULO[0], BOTON_RECTANGULO[1])
 
-    def con_rectangulo():  # a large patch of the rectangle's colour on the canvas
-        c = ed.captura()
+    def con_rectangulo(c):  # a large patch of the rectangle's colour on the canvas
         colores = c.crop((0, 60, cajon - 44, c.size[1])).getcolors(1 << 20)
-        return c if sum(n for n, col in colores if col == RECTANGULO[:3]) > 2000 else None
-    ctx.guardar(esperar(con_rectangulo, 20, "the rectangle on the canvas", paso=0.3), "rectangulo.png")
+        n = sum(n for n, col in colores if col == RECTANGULO[:3])
+        return (c if n > 2000 else None), f"{n} pixels of the rectangle's colour"
+    ctx.guardar(ed.esperar_pantalla(con_rectangulo, 20, "the rectangle on the canvas"), "rectangulo.png")
     con_rect = exportar_png_desde_menu(ed)
     ctx.guardar(con_rect, "export-con-rectangulo.png")
 
