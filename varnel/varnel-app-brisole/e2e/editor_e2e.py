@@ -184,6 +184,7 @@ class Editor:
         self.artefactos = artefactos
         self.err_ruta = self.dir.parent / (self.dir.name + ".stderr")
         self.exportados = set()
+        self.esperas_vencidas = 0
         entorno = dict(pantalla.entorno, BRISOLE_GPU_SOFTWARE="1",
                        LSAN_OPTIONS=os.environ.get("LSAN_OPTIONS", "print_suppressions=0"))
         self._err = open(self.err_ruta, "wb")
@@ -259,8 +260,8 @@ class Editor:
         """Keeps a timed-out wait's screenshots among the artefacts; returns their names."""
         if self.artefactos is None:
             return []
-        self._esperas_vencidas = getattr(self, "_esperas_vencidas", 0) + 1
-        base = f"{self.nombre}-espera-{self._esperas_vencidas}"
+        self.esperas_vencidas += 1
+        base = f"{self.nombre}-espera-{self.esperas_vencidas}"
         nombres = []
         for imagen, sufijo in [(ultima, "ultima"), (referencia, "referencia")]:
             if imagen is not None:

@@ -52,7 +52,7 @@ class MenuArchivo(unittest.TestCase):
         self.assertIsNone(E.caja_de_menu(self.despues, self.antes, BAJO_ARCHIVO))
 
     def test_closed_once_its_box_no_longer_shows_the_panel(self):
-        w, h = self.abierto.size
+        w = self.abierto.size[0]
         casos = [  # (screenshot, whether the panel still shows in its box)
             ("the window after the menu closed", self.despues, False),
             ("the menu as seen open", self.abierto, True),
